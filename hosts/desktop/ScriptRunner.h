@@ -1,0 +1,37 @@
+// The headless script: one command per line, "#" starts a comment (docs/runner.md). The runner
+// knows the engine commands (touches, back, wait, idle, shot); other parts of the desktop host
+// add their own with registerCommand.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace kvdesk {
+
+class ScriptRunner {
+ public:
+  // Returns false and sets `error` when the arguments are bad or the command fails.
+  using Command = std::function<bool(const std::vector<std::string>& args, std::string& error)>;
+  // A check of pending work for `idle` (requests, downloads); true while something is pending.
+  using PendingCheck = std::function<bool()>;
+
+  ScriptRunner();
+  void registerCommand(const std::string& name, Command command);
+  void addPendingCheck(PendingCheck check);
+  bool hasPendingWork() const;
+
+  // Runs the script; on a malformed or failing line reports "FILE:LINE: message" in `error`.
+  bool runFile(const std::string& path, std::string& error);
+  bool runText(const std::string& text, const std::string& name, std::string& error);
+
+  // Advances the virtual clock frame by frame for `seconds`.
+  static void runFrames(double seconds);
+
+ private:
+  std::map<std::string, Command> m_commands;
+  std::vector<PendingCheck> m_pending;
+};
+
+}  // namespace kvdesk
