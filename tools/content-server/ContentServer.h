@@ -11,11 +11,15 @@
 #include <string>
 #include <thread>
 
+#include <httplib.h>
+
 #include "tools/content-server/Catalogue.h"
 #include "tools/content-server/FaultRules.h"
 #include "tools/content-server/RequestLog.h"
 
 namespace kvserver {
+
+class ConnectionStream;
 
 class ContentServer {
  public:
@@ -47,7 +51,7 @@ class ContentServer {
  private:
   class Server;
   friend class Server;
-  void handle(class ConnectionStream& connection, const struct LoggedRequest& head,
+  void handle(ConnectionStream& connection, const LoggedRequest& head,
               const httplib::Request& request, httplib::Response& response);
   void serveFile(const std::string& path, std::string& body, std::string& contentType,
                  int& status) const;
