@@ -113,7 +113,9 @@ void ZuHttp::sendCMD900(Callback callback, const std::string& parameter) {
   postHttpConnection(parameter, callback);
 }
 
-void ZuHttp::stopHttp() { m_tag = "0"; }
+void ZuHttp::stopHttp() {
+  m_tag = "0";
+}
 
 void ZuHttp::onHttpRequestCompleted(kv::HttpClient*, kv::HttpResponse* response) {
   if (!response || !response->getHttpRequest()) return;

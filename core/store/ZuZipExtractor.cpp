@@ -102,8 +102,8 @@ bool ZuZipExtractor::extractCurrent(void* handle, const std::string& target) {
 
   const std::string path = target + "/" + entry;
   // O_NOFOLLOW: a link planted at the output path must not redirect the write.
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC,
-                        kFileMode);
+  const int fd =
+      ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, kFileMode);
   FILE* out = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
   if (!out) {
     if (fd >= 0) ::close(fd);

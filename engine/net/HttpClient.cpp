@@ -137,7 +137,8 @@ Outcome HttpClient::Worker::perform(const Job& job) {
     return out;
   }
   curl_slist* headers = nullptr;
-  for (const auto& line : job.headers) headers = curl_slist_append(headers, line.c_str());
+  for (const auto& line : job.headers)
+    headers = curl_slist_append(headers, line.c_str());
   char errorText[CURL_ERROR_SIZE] = {0};
   Transfer transfer;
   curl_easy_setopt(easy, CURLOPT_URL, job.url.c_str());
@@ -212,20 +213,26 @@ HttpClient* HttpClient::getInstance() {
   return client.get();
 }
 
-void HttpClient::destroyInstance() { sharedClient().reset(); }
+void HttpClient::destroyInstance() {
+  sharedClient().reset();
+}
 
 HttpClient::HttpClient() : m_delivery(std::make_shared<Delivery>()) {
   static std::once_flag curlReady;
   std::call_once(curlReady, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-HttpClient::~HttpClient() { shutdown(); }
+HttpClient::~HttpClient() {
+  shutdown();
+}
 
 void HttpClient::setConnectTimeout(std::chrono::milliseconds timeout) {
   m_connectTimeout = timeout;
 }
 
-void HttpClient::setReadTimeout(std::chrono::milliseconds timeout) { m_readTimeout = timeout; }
+void HttpClient::setReadTimeout(std::chrono::milliseconds timeout) {
+  m_readTimeout = timeout;
+}
 
 void HttpClient::send(HttpRequest* request) {
   if (!request) return;
@@ -266,7 +273,9 @@ void HttpClient::cancel(const std::string& tag) {
   }
 }
 
-bool HttpClient::hasPendingWork() const { return !m_delivery->inFlight.empty(); }
+bool HttpClient::hasPendingWork() const {
+  return !m_delivery->inFlight.empty();
+}
 
 void HttpClient::shutdown() {
   if (m_worker) {

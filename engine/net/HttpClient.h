@@ -45,8 +45,7 @@ class HttpClient {
  private:
   struct Worker;
   struct Delivery;
-  void deliver(uint64_t id, bool completed, long status, std::vector<char> body,
-               std::string error);
+  void deliver(uint64_t id, bool completed, long status, std::vector<char> body, std::string error);
 
   std::chrono::milliseconds m_connectTimeout{30000};
   std::chrono::milliseconds m_readTimeout{30000};

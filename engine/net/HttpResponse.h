@@ -1,5 +1,6 @@
 // The outcome of one HttpRequest as its completion sees it: whether the transfer ran to its end,
-// the HTTP status, the body received (also the part of a transfer that broke off) and an error text.
+// the HTTP status, the body received (also the part of a transfer that broke off) and an error
+// text.
 #pragma once
 
 #include <string>

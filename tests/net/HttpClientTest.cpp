@@ -56,25 +56,56 @@ struct TransferCase {
 TEST(HttpClient, TransfersAndBrokenTransfers) {
   const std::vector<TransferCase> cases = {
       {"plain file", {}, "/files/big.bin", true, 200, 100000, ""},
-      {"chunked, no length", {{FaultRule::Kind::Chunked, "/files/*"}}, "/files/big.bin", true,
-       200, 100000, ""},
+      {"chunked, no length",
+       {{FaultRule::Kind::Chunked, "/files/*"}},
+       "/files/big.bin",
+       true,
+       200,
+       100000,
+       ""},
       {"missing file", {}, "/files/none.bin", true, 404, 9, ""},
-      {"status 500", {{FaultRule::Kind::Status, "/files/*=500"}}, "/files/big.bin", true, 500, 9,
+      {"status 500",
+       {{FaultRule::Kind::Status, "/files/*=500"}},
+       "/files/big.bin",
+       true,
+       500,
+       9,
        ""},
-      {"body cut after 1000 bytes", {{FaultRule::Kind::Cut, "/files/*=1000"}}, "/files/big.bin",
-       false, 200, 1000, "transfer closed"},
-      {"chunked body cut", {{FaultRule::Kind::Chunked, "/files/*"}, {FaultRule::Kind::Cut,
-       "/files/*=5000"}}, "/files/big.bin", false, 200, 5000, ""},
-      {"connection dropped", {{FaultRule::Kind::Drop, "/files/*"}}, "/files/big.bin", false, 0, 0,
+      {"body cut after 1000 bytes",
+       {{FaultRule::Kind::Cut, "/files/*=1000"}},
+       "/files/big.bin",
+       false,
+       200,
+       1000,
+       "transfer closed"},
+      {"chunked body cut",
+       {{FaultRule::Kind::Chunked, "/files/*"}, {FaultRule::Kind::Cut, "/files/*=5000"}},
+       "/files/big.bin",
+       false,
+       200,
+       5000,
        ""},
-      {"server never answers", {{FaultRule::Kind::Delay, "/files/*=60000"}}, "/files/big.bin",
-       false, 0, 0, "no data for 300 ms"},
+      {"connection dropped",
+       {{FaultRule::Kind::Drop, "/files/*"}},
+       "/files/big.bin",
+       false,
+       0,
+       0,
+       ""},
+      {"server never answers",
+       {{FaultRule::Kind::Delay, "/files/*=60000"}},
+       "/files/big.bin",
+       false,
+       0,
+       0,
+       "no data for 300 ms"},
       {"connection refused", {}, "", false, 0, 0, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     kvserver::FaultRules faults;
-    for (const auto& [kind, arg] : c.faults) ASSERT_TRUE(faults.add(kind, arg));
+    for (const auto& [kind, arg] : c.faults)
+      ASSERT_TRUE(faults.add(kind, arg));
     ServerFixture fixture(faults);
     const std::string url = c.path.empty()
                                 ? "http://127.0.0.1:" + std::to_string(closedPort()) + "/x"

@@ -105,7 +105,8 @@ class ServerFixture {
       std::istringstream s(line);
       if (!Json::parseFromStream(b, s, &v, &err)) continue;
       LoggedLine l{v["method"].asString(), v["path"].asString(), v["query"].asString(), {}};
-      for (const auto& h : v["headers"]) l.headers.emplace_back(h[0].asString(), h[1].asString());
+      for (const auto& h : v["headers"])
+        l.headers.emplace_back(h[0].asString(), h[1].asString());
       out.push_back(l);
     }
     return out;

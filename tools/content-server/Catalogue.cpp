@@ -105,10 +105,15 @@ bool Catalogue::load(const std::string& dir, std::string& error) {
   }
   for (const auto& p : root["packages"]) {
     Package pk;
-    for (auto [key, field] : {std::pair{"code", &pk.code}, {"subtitle", &pk.subtitle},
-                              {"title", &pk.title}, {"type", &pk.type},
-                              {"category", &pk.category}, {"flag", &pk.flag}, {"icon", &pk.icon},
-                              {"preview", &pk.preview}, {"archive", &pk.archive}}) {
+    for (auto [key, field] : {std::pair{"code", &pk.code},
+                              {"subtitle", &pk.subtitle},
+                              {"title", &pk.title},
+                              {"type", &pk.type},
+                              {"category", &pk.category},
+                              {"flag", &pk.flag},
+                              {"icon", &pk.icon},
+                              {"preview", &pk.preview},
+                              {"archive", &pk.archive}}) {
       if (!readText(p, key, *field, error, "package")) return false;
     }
     packages.push_back(pk);
@@ -129,9 +134,11 @@ std::optional<std::string> Catalogue::answer(const std::string& command, const s
 std::string Catalogue::startupAnswer(const std::string& baseUrl) const {
   std::vector<std::string> out;
   append(out, {std::to_string(notices.size())});
-  for (const auto& n : notices) append(out, {n.type, "", n.markets, ""});
+  for (const auto& n : notices)
+    append(out, {n.type, "", n.markets, ""});
   append(out, {std::to_string(ads.size())});
-  for (const auto& a : ads) append(out, {a.id, "", a.action, "", a.target, absolute(a.picture, baseUrl)});
+  for (const auto& a : ads)
+    append(out, {a.id, "", a.action, "", a.target, absolute(a.picture, baseUrl)});
   append(out, {"", "", userCode, nickname, noticeNo.empty() ? "0" : noticeNo, "", "", "", "", ""});
   return join(out);
 }
@@ -150,7 +157,8 @@ std::string Catalogue::packageAnswer(const std::string& baseUrl) const {
 std::string Catalogue::bannerAnswer(const std::string& baseUrl) const {
   std::vector<std::string> out;
   append(out, {std::to_string(banners.size())});
-  for (const auto& b : banners) append(out, {b.link, b.action, absolute(b.image, baseUrl)});
+  for (const auto& b : banners)
+    append(out, {b.link, b.action, absolute(b.image, baseUrl)});
   return join(out);
 }
 

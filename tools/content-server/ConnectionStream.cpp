@@ -53,7 +53,9 @@ bool ConnectionStream::is_readable() const {
   return !m_dropped && (m_bufferPos < m_bufferEnd || waitFor(POLLIN));
 }
 
-bool ConnectionStream::is_writable() const { return !m_dropped && waitFor(POLLOUT); }
+bool ConnectionStream::is_writable() const {
+  return !m_dropped && waitFor(POLLOUT);
+}
 
 ssize_t ConnectionStream::read(char* ptr, size_t size) {
   if (m_dropped) return -1;

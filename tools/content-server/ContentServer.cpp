@@ -78,7 +78,9 @@ class ContentServer::Server : public httplib::Server {
 
 ContentServer::ContentServer(Options options) : m_options(std::move(options)) {}
 
-ContentServer::~ContentServer() { stop(); }
+ContentServer::~ContentServer() {
+  stop();
+}
 
 std::string ContentServer::baseUrl() const {
   return std::string("http://") + kHost + ":" + std::to_string(m_port);

@@ -42,11 +42,21 @@ FaultPlan FaultRules::planFor(const std::vector<std::string>& keys) const {
     }
     if (!matches) continue;
     switch (rule.kind) {
-      case FaultRule::Kind::Delay: plan.delayMs = rule.value; break;
-      case FaultRule::Kind::Drop: plan.drop = true; break;
-      case FaultRule::Kind::Status: plan.status = static_cast<int>(rule.value); break;
-      case FaultRule::Kind::Chunked: plan.chunked = true; break;
-      case FaultRule::Kind::Cut: plan.cutAfter = static_cast<size_t>(rule.value); break;
+      case FaultRule::Kind::Delay:
+        plan.delayMs = rule.value;
+        break;
+      case FaultRule::Kind::Drop:
+        plan.drop = true;
+        break;
+      case FaultRule::Kind::Status:
+        plan.status = static_cast<int>(rule.value);
+        break;
+      case FaultRule::Kind::Chunked:
+        plan.chunked = true;
+        break;
+      case FaultRule::Kind::Cut:
+        plan.cutAfter = static_cast<size_t>(rule.value);
+        break;
     }
   }
   return plan;

@@ -13,7 +13,9 @@
 namespace {
 
 volatile std::sig_atomic_t g_stop = 0;
-void onSignal(int) { g_stop = 1; }
+void onSignal(int) {
+  g_stop = 1;
+}
 
 const char* kUsage =
     "usage: kelvoria-content-server --root DIR [--port N] [--action PATH] [--log FILE]\n"
@@ -54,9 +56,9 @@ int main(int argc, char** argv) {
       ok = value(options.logFile);
     } else if (a == "--delay" || a == "--drop" || a == "--status" || a == "--chunked" ||
                a == "--cut") {
-      const FaultRule::Kind kind = a == "--delay"    ? FaultRule::Kind::Delay
-                                   : a == "--drop"   ? FaultRule::Kind::Drop
-                                   : a == "--status" ? FaultRule::Kind::Status
+      const FaultRule::Kind kind = a == "--delay"     ? FaultRule::Kind::Delay
+                                   : a == "--drop"    ? FaultRule::Kind::Drop
+                                   : a == "--status"  ? FaultRule::Kind::Status
                                    : a == "--chunked" ? FaultRule::Kind::Chunked
                                                       : FaultRule::Kind::Cut;
       ok = value(v) && options.faults.add(kind, v);
@@ -89,7 +91,8 @@ int main(int argc, char** argv) {
   std::signal(SIGTERM, onSignal);
   sigset_t none;
   sigemptyset(&none);
-  while (!g_stop) sigsuspend(&none);
+  while (!g_stop)
+    sigsuspend(&none);
   server.stop();
   return 0;
 }
