@@ -1,5 +1,5 @@
 // Unpacks a zip archive (minizip) below a target folder, entry by entry in central-directory
-// order, each entry streamed through one 4096-byte block into a buffered output file. Folders of
+// order, each entry read in 4096-byte blocks into one reused output buffer. Folders of
 // entry paths are created as needed (0777). Never writes outside the target: names that start
 // with "/" or hold a ".." part (also between backslashes), names of 256 bytes or more and names
 // with a NUL byte are skipped with a log line; an entry that fails to read or its CRC check is
@@ -25,9 +25,9 @@ class ZuZipExtractor {
  private:
   bool extractCurrent(void* zip, const std::string& target);
   void makeFolders(const std::string& target, const std::string& name);
+  static bool writeAll(int fd, const char* data, size_t size, const std::string& path);
 
-  std::vector<char> m_block;
-  std::vector<char> m_fileBuffer;
+  std::vector<char> m_output;
   // Folders known to exist in this run, so that shared prefixes cost no further system calls.
   std::unordered_set<std::string> m_knownFolders;
 };
