@@ -52,6 +52,7 @@ int ZuZipExtractor::extract(const std::string& archive, const std::string& targe
   zlib_filefunc64_def input;
   ZuZipInput::fill(input);
   unzFile zip = unzOpen2_64(archive.c_str(), &input);
+  m_opened = zip != nullptr;
   if (!zip) {
     kv::log("zip open error: %s", archive.c_str());
     return 0;

@@ -18,6 +18,8 @@ class ZuZipExtractor {
   ZuZipExtractor();
   // Returns the number of files written completely.
   int extract(const std::string& archive, const std::string& target);
+  // Whether the last extract() could open its archive.
+  bool opened() const { return m_opened; }
 
   // True when writing `name` below a target cannot leave the target.
   static bool isSafeEntryName(const std::string& name);
@@ -28,6 +30,7 @@ class ZuZipExtractor {
   static bool writeAll(int fd, const char* data, size_t size, const std::string& path);
 
   std::vector<char> m_output;
+  bool m_opened = false;
   // Folders known to exist in this run, so that shared prefixes cost no further system calls.
   std::unordered_set<std::string> m_knownFolders;
 };
