@@ -19,6 +19,16 @@ constexpr std::array<const char*, 6> kDefaultFamilies = {"Noto Sans CJK KR", "No
                                                          "NanumGothic",      "Droid Sans Fallback"};
 constexpr const char* kLastResortPattern = "sans-serif:lang=ko";
 
+// Fontconfig's configuration lives from the first lookup to the end of the process; FcFini
+// at exit returns it, so leak checkers see only our own allocations.
+void ensureFontconfig() {
+  struct Session {
+    Session() { FcInit(); }
+    ~Session() { FcFini(); }
+  };
+  static Session session;
+}
+
 std::string normalisedFamily(const std::string& name) {
   std::string out;
   for (char ch : name) {
@@ -51,6 +61,7 @@ std::optional<FontFileRef> refFromPattern(FcPattern* match) {
 
 // Runs fontconfig's substitution and best match. The caller owns the returned pattern.
 FcPattern* bestMatch(FcPattern* pattern) {
+  ensureFontconfig();
   FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
   FcDefaultSubstitute(pattern);
   FcResult result = FcResultNoMatch;
@@ -69,6 +80,7 @@ bool matchHasFamily(FcPattern* match, const std::string& family) {
 }
 
 std::optional<FontFileRef> matchFamilyExactly(const std::string& fontName) {
+  ensureFontconfig();
   FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(fontName.c_str()));
   if (!pattern) return std::nullopt;
   FcChar8* requested = nullptr;
@@ -127,6 +139,7 @@ std::optional<FontFileRef> FontResolver::resolve(const std::string& fontName) {
 }
 
 std::optional<FontFileRef> FontResolver::findFontCovering(char32_t codepoint) {
+  ensureFontconfig();
   FcPattern* pattern = FcPatternCreate();
   FcCharSet* chars = FcCharSetCreate();
   FcCharSetAddChar(chars, codepoint);
