@@ -161,7 +161,7 @@ TEST_F(JniBridge, TextsCrossIntactBothWays) {
     EXPECT_EQ(helper->callStatic("echo", kTextToText, {text}).text, text);
   }
   const std::string fromJava = helper->callStatic("javaText", "()Ljava/lang/String;", {}).text;
-  EXPECT_EQ(fromJava, std::string("닉네임 😀\0end", 19));
+  EXPECT_EQ(fromJava, std::string("닉네임 😀\0end", 18));
   // Bytes that are not UTF-8 arrive as replacement characters, not as a crash.
   EXPECT_EQ(codePoints("a\xFF" "b\xE0\x80"), "61 fffd 62 fffd fffd");
 }
