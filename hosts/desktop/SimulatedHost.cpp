@@ -10,7 +10,6 @@
 #include "engine/platform/GLView.h"
 #include "engine/scene/Director.h"
 #include "hosts/desktop/FacePicture.h"
-#include "hosts/desktop/ScriptRunner.h"
 
 namespace kvdesk {
 
@@ -247,33 +246,6 @@ bool SimulatedHost::waitOrStop(double seconds) {
   std::unique_lock<std::mutex> lock(m_threadsMutex);
   return !m_stopSignal.wait_for(lock, std::chrono::duration<double>(seconds),
                                 [this] { return m_stopping; });
-}
-
-void SimulatedHost::registerScriptCommands(ScriptRunner& runner) {
-  runner.registerCommand("photo", [this](const std::vector<std::string>& args, std::string& e) {
-    if (args.size() != 1) {
-      e = "photo: expected one path";
-      return false;
-    }
-    return answerPhoto(args[0], e);
-  });
-  runner.registerCommand("photo-cancel",
-                         [this](const std::vector<std::string>& args, std::string& e) {
-                           if (!args.empty()) {
-                             e = "photo-cancel: takes no arguments";
-                             return false;
-                           }
-                           cancelPhoto();
-                           return true;
-                         });
-  runner.registerCommand("terms", [this](const std::vector<std::string>& args, std::string& e) {
-    if (!args.empty()) {
-      e = "terms: takes no arguments";
-      return false;
-    }
-    return acceptTerms(e);
-  });
-  runner.addPendingCheck([this] { return facesInProgress() > 0; });
 }
 
 }  // namespace kvdesk

@@ -17,7 +17,6 @@
 #include "engine/render/Image.h"
 #include "engine/scene/Director.h"
 #include "hosts/desktop/FacePicture.h"
-#include "hosts/desktop/ScriptRunner.h"
 #include "hosts/desktop/SimulatedHost.h"
 
 namespace {
@@ -263,8 +262,6 @@ TEST_F(DesktopBridge, GlobalValuesFromTheSimulatedHost) {
 TEST_F(DesktopBridge, ScriptedPhotoAnswersFromAHostThread) {
   kvdesk::SimulatedHost host(options);
   host.install();
-  kvdesk::ScriptRunner runner;
-  host.registerScriptCommands(runner);
   // A wide photo: the face is its centre square.
   const int w = 480, h = 240;
   std::vector<uint8_t> rgba(static_cast<size_t>(w) * h * 4);
@@ -276,10 +273,9 @@ TEST_F(DesktopBridge, ScriptedPhotoAnswersFromAHostThread) {
   ASSERT_TRUE(photo.initWithRGBA(rgba.data(), w, h));
   const std::string photoPath = (dir / "photo.png").string();
   ASSERT_TRUE(photo.saveToPng(photoPath, true));
-  const std::string photoLine = "photo " + photoPath + "\n";
   std::string error;
   // No request yet: the script line is refused.
-  EXPECT_FALSE(runner.runText(photoLine, "t", error));
+  EXPECT_FALSE(host.answerPhoto(photoPath, error));
 
   const std::thread::id mainThread = std::this_thread::get_id();
   std::vector<std::string> faces;
@@ -292,7 +288,7 @@ TEST_F(DesktopBridge, ScriptedPhotoAnswersFromAHostThread) {
       },
       "2", "");
   EXPECT_TRUE(host.photoRequestPending());
-  ASSERT_TRUE(runner.runText(photoLine, "t", error)) << error;
+  ASSERT_TRUE(host.answerPhoto(photoPath, error)) << error;
   drainUntil(host, [&] { return !faces.empty(); });
   ASSERT_EQ(faces.size(), 1u);
   EXPECT_EQ(receiverThread, mainThread);
@@ -310,11 +306,11 @@ TEST_F(DesktopBridge, ScriptedPhotoAnswersFromAHostThread) {
 
   // A cancelled request never answers.
   HostBridge::loadDefaultFace([&](const std::string& p) { faces.push_back(p); }, "1", "");
-  ASSERT_TRUE(runner.runText("photo-cancel\n", "t", error)) << error;
+  host.cancelPhoto();
   EXPECT_FALSE(host.photoRequestPending());
   queue().drain();
   EXPECT_EQ(faces.size(), 1u);
-  EXPECT_FALSE(runner.runText("photo /no/such/photo.png\n", "t", error));
+  EXPECT_FALSE(host.answerPhoto("/no/such/photo.png", error));
 
   const auto lines = hostLogLines();
   EXPECT_EQ(lines[0], "shotPhoto\t2\t");
@@ -325,10 +321,8 @@ TEST_F(DesktopBridge, ScriptedPhotoAnswersFromAHostThread) {
 TEST_F(DesktopBridge, ScriptedTermsAcceptFromAHostThread) {
   kvdesk::SimulatedHost host(options);
   host.install();
-  kvdesk::ScriptRunner runner;
-  host.registerScriptCommands(runner);
   std::string error;
-  EXPECT_FALSE(runner.runText("terms\n", "t", error)) << "terms were never shown";
+  EXPECT_FALSE(host.acceptTerms(error)) << "terms were never shown";
   int accepted = 0;
   std::thread::id where;
   HostBridge::showTerms([&] {
@@ -336,7 +330,7 @@ TEST_F(DesktopBridge, ScriptedTermsAcceptFromAHostThread) {
     where = std::this_thread::get_id();
   });
   EXPECT_TRUE(host.termsPending());
-  ASSERT_TRUE(runner.runText("terms\n", "t", error)) << error;
+  ASSERT_TRUE(host.acceptTerms(error)) << error;
   // The host thread posts the callback; wait for the post, then run it on this thread.
   while (queue().pending() == 0)
     std::this_thread::yield();
