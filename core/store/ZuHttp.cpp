@@ -186,6 +186,7 @@ void ZuHttp::downloadStickerFile(const std::string& url, int, const std::string&
   m_hostDownload = HostBridge::androidObb(m_url, m_path);
   m_abortDownload = false;
   m_downloading = true;
+  kv::Director::getInstance();  // the thread posts to it: it must not be created over there
   try {
     m_downloadThread = std::thread([] { downloadFile(nullptr); });
   } catch (const std::system_error& e) {
