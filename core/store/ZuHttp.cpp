@@ -13,6 +13,7 @@
 #include "core/store/ZuZipExtractor.h"
 #include "engine/base/Log.h"
 #include "engine/net/HttpClient.h"
+#include "engine/platform/FileUtils.h"
 #include "engine/scene/Director.h"
 
 namespace {
@@ -146,6 +147,38 @@ int ZuHttp::extractZip(const std::string& archive, const std::string& target) {
   ZuZipExtractor extractor;
   extractor.extract(archive, target);
   return 1;
+}
+
+// ---- pictures
+
+void ZuHttp::downloadUrlImage(const std::string& url, int id, const std::string& path) {
+  auto request = kv::HttpRequest::create();
+  request->setUrl(url);
+  request->setTag(path);
+  request->setUserData(reinterpret_cast<void*>(static_cast<intptr_t>(id)));
+  kv::RefPtr<ZuHttp> self(this);
+  request->setResponseCallback([self](kv::HttpClient* client, kv::HttpResponse* response) {
+    self->onHttpPNGImageComplete(client, response);
+  });
+  kv::HttpClient::getInstance()->send(request.get());
+}
+
+void ZuHttp::onHttpPNGImageComplete(kv::HttpClient*, kv::HttpResponse* response) {
+  if (!response || !response->getHttpRequest()) return;
+  kv::HttpRequest* request = response->getHttpRequest();
+  const std::string& path = request->getTag();
+  if (!path.empty()) kv::log("%s completed", path.c_str());
+  kv::log("response code: %d", static_cast<int>(response->getResponseCode()));
+  if (!response->isCompleted() || response->getResponseCode() != 200) {
+    kv::log("response failed");
+    kv::log("error buffer: %s", response->getErrorBuffer().c_str());
+    return;
+  }
+  // A cached picture is trusted for ever, so it appears under its name only once complete.
+  const auto& body = response->getResponseData();
+  if (!kv::FileUtils::getInstance()->writeDataToFile(path, body.data(), body.size(), true)) return;
+  const int id = static_cast<int>(reinterpret_cast<intptr_t>(request->getUserData()));
+  if (m_imageDelivery) m_imageDelivery(id, path);
 }
 
 // ---- package downloads

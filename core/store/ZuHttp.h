@@ -49,6 +49,15 @@ class ZuHttp : public kv::Node {
   // Always returns 1.
   static int extractZip(const std::string& archive, const std::string& target);
 
+  // ---- pictures
+  // Shows a cached picture on the item button registered under `id` (the buttons' side).
+  using ImageDelivery = std::function<void(int id, const std::string& path)>;
+  void setImageDelivery(ImageDelivery delivery) { m_imageDelivery = std::move(delivery); }
+  // Queues a GET of the picture `url` into the cache file `path` for the button `id`. Not
+  // subject to superseding: stopHttp() does not drop it.
+  void downloadUrlImage(const std::string& url, int id, const std::string& path);
+  void onHttpPNGImageComplete(kv::HttpClient* client, kv::HttpResponse* response);
+
   // ---- package downloads
   // Main-thread receivers of the running download: each received block (bytes, the total length
   // or -1), then the end. `installed` is false when the archive could not be fetched or opened;
@@ -86,6 +95,7 @@ class ZuHttp : public kv::Node {
   bool m_hostDownload = false;
   double content_length = -1;
 
+  ImageDelivery m_imageDelivery;
   ProgressHandler m_onProgress;
   FinishHandler m_onFinish;
   bool m_downloading = false;
