@@ -18,7 +18,9 @@ static double steadySeconds() {
 
 RealClock::RealClock() : m_last(steadySeconds()) {}
 
-double RealClock::now() const { return steadySeconds(); }
+double RealClock::now() const {
+  return steadySeconds();
+}
 
 double RealClock::tick() {
   double t = steadySeconds();

@@ -54,7 +54,7 @@ struct AffineTransform {
   Vec2 apply(Vec2 p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty}; }
   // this after o: (this * o)(p) == this(o(p)).
   AffineTransform operator*(const AffineTransform& o) const {
-    return {a * o.a + c * o.b, b * o.a + d * o.b, a * o.c + c * o.d,
+    return {a * o.a + c * o.b, b * o.a + d * o.b,        a * o.c + c * o.d,
             b * o.c + d * o.d, a * o.tx + c * o.ty + tx, b * o.tx + d * o.ty + ty};
   }
   AffineTransform inverse() const {
@@ -66,11 +66,16 @@ struct AffineTransform {
   // Column-major 4x4 for a GL uniform.
   void toMat4(float out[16]) const {
     float m[16] = {a, b, 0, 0, c, d, 0, 0, 0, 0, 1, 0, tx, ty, 0, 1};
-    for (int i = 0; i < 16; ++i) out[i] = m[i];
+    for (int i = 0; i < 16; ++i)
+      out[i] = m[i];
   }
 };
 
-inline float degreesToRadians(float deg) { return deg * 3.14159265358979f / 180.0f; }
-inline float radiansToDegrees(float rad) { return rad * 180.0f / 3.14159265358979f; }
+inline float degreesToRadians(float deg) {
+  return deg * 3.14159265358979f / 180.0f;
+}
+inline float radiansToDegrees(float rad) {
+  return rad * 180.0f / 3.14159265358979f;
+}
 
 }  // namespace kv

@@ -43,14 +43,16 @@ void log(const char* format, ...) {
   }
   va_end(copy);
   // One event is one line, whatever the text carried.
-  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+    line.pop_back();
 
   Sinks& s = sinks();
   std::lock_guard<std::mutex> lock(s.mutex);
   if (s.toStderr) {
     fprintf(stderr, "%s\n", line.c_str());
   }
-  for (auto& [id, sink] : s.sinks) sink(line);
+  for (auto& [id, sink] : s.sinks)
+    sink(line);
 }
 
 int addLogSink(LogSink sink) {

@@ -13,7 +13,8 @@ int TaskQueue::drain() {
     std::lock_guard<std::mutex> lock(m_mutex);
     batch.swap(m_tasks);
   }
-  for (auto& task : batch) task();
+  for (auto& task : batch)
+    task();
   return static_cast<int>(batch.size());
 }
 

@@ -29,6 +29,8 @@ class Layer;
 class Director {
  public:
   static Director* getInstance();
+  // The live director or null; never creates one (destructors use it).
+  static Director* existingInstance();
   // Tears the director down (end of the process, or between tests).
   static void destroyInstance();
 

@@ -10,22 +10,22 @@ namespace kvdesk {
 struct RunnerOptions {
   bool headless = false;
   int frameWidth = 640, frameHeight = 1136;
-  float zoom = 0.0f;      // window only; 0 picks a zoom that fits the screen
-  std::string assetDir;   // default: the repository's assets/
-  std::string dataDir;    // writable path and storage root; default a per-user data folder
+  float zoom = 0.0f;     // window only; 0 picks a zoom that fits the screen
+  std::string assetDir;  // default: the repository's assets/
+  std::string dataDir;   // writable path and storage root; default a per-user data folder
   std::string scriptFile;
   std::string shotFile;
-  std::string demo;       // "" (the app), "engine", "widgets", "canvas"
+  std::string demo;  // "" (the app), "engine", "widgets", "canvas"
 
   // Simulated Android host.
   std::string lang = "EN";  // KO | EN | ZH | JA
   std::string account = "tester";
-  std::string server;       // the host's "url" value
+  std::string server;  // the host's "url" value
   std::string market = "GO";
   std::string version = "3.0.9";
-  std::string face;         // answer of getDefaultFace; "no" when empty
-  std::string photo;        // photo the window host hands over for camera/album requests
-  std::string hostLog;      // one line per host call or command
+  std::string face;     // answer of getDefaultFace; "no" when empty
+  std::string photo;    // photo the window host hands over for camera/album requests
+  std::string hostLog;  // one line per host call or command
 };
 
 // Parses argv. On a bad or unknown option returns nullopt and fills `error`.

@@ -1,0 +1,243 @@
+#include "engine/scene/Director.h"
+
+#include <algorithm>
+
+#include "engine/base/Log.h"
+#include "engine/input/TouchDispatcher.h"
+#include "engine/platform/GLView.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/TextureCache.h"
+#include "engine/scene/Action.h"
+#include "engine/scene/Layer.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/Scheduler.h"
+
+namespace kv {
+
+namespace {
+Director* g_director = nullptr;
+}
+
+Director* Director::getInstance() {
+  if (!g_director) g_director = new Director();
+  return g_director;
+}
+
+Director* Director::existingInstance() {
+  return g_director;
+}
+
+void Director::destroyInstance() {
+  if (!g_director) return;
+  Director* d = g_director;
+  // Scenes go first (their nodes unregister from the services), then GL objects, then the view.
+  d->m_touch->cancelAll();
+  if (d->m_running && d->m_running->isRunning()) d->m_running->onExit();
+  d->m_running.reset();
+  d->m_stack.clear();
+  d->m_queue.clear();
+  if (d->m_renderer) TextureCache::getInstance()->removeAllTextures();
+  d->m_renderer.reset();
+  d->m_view.reset();
+  g_director = nullptr;
+  delete d;
+}
+
+Director::Director()
+    : m_clock(std::make_unique<VirtualClock>()),
+      m_scheduler(std::make_unique<Scheduler>()),
+      m_actions(std::make_unique<ActionManager>()),
+      m_touch(std::make_unique<TouchDispatcher>()) {
+  m_touch->setVisibleHeight(getVisibleSize().height);
+}
+
+Director::~Director() = default;
+
+// ---------------------------------------------------------------- set-up
+
+void Director::setOpenGLView(std::unique_ptr<GLView> view) {
+  m_renderer.reset();
+  m_view = std::move(view);
+  if (m_view && m_view->makeCurrent()) {
+    m_renderer = std::make_unique<Renderer>();
+  }
+  m_touch->setVisibleHeight(getVisibleSize().height);
+}
+
+void Director::setClock(std::unique_ptr<Clock> clock) {
+  if (clock) m_clock = std::move(clock);
+}
+
+void Director::setDesignResolutionSize(float width, float height) {
+  m_design = Size(width, height);
+  m_touch->setVisibleHeight(getVisibleSize().height);
+}
+
+void Director::setFrameSize(Size pixels) {
+  m_frameNoView = pixels;
+  m_touch->setVisibleHeight(getVisibleSize().height);
+}
+
+Size Director::getFrameSize() const {
+  return m_view ? m_view->getFrameSize() : m_frameNoView;
+}
+
+float Director::getContentScale() const {
+  Size frame = getFrameSize();
+  return frame.width > 0 ? frame.width / m_design.width : 1.0f;
+}
+
+Size Director::getVisibleSize() const {
+  // Fixed width: the design width always fills the frame; the height follows its aspect.
+  float scale = getContentScale();
+  return Size(m_design.width, getFrameSize().height / scale);
+}
+
+Vec2 Director::frameToView(Vec2 p) const {
+  float scale = getContentScale();
+  return {p.x / scale, p.y / scale};
+}
+
+// ---------------------------------------------------------------- scenes
+
+void Director::runWithScene(Scene* scene) {
+  if (!scene) return;
+  if (!m_stack.empty()) {
+    replaceScene(scene);
+    return;
+  }
+  m_stack.push_back(RefPtr<Scene>(scene));
+  setNextScene();
+}
+
+void Director::pushScene(Scene* scene) {
+  if (!scene) return;
+  m_stack.push_back(RefPtr<Scene>(scene));
+  m_sceneChanged = true;
+}
+
+void Director::popScene() {
+  if (m_stack.empty()) return;
+  m_stack.pop_back();
+  if (m_stack.empty()) {
+    end();
+    return;
+  }
+  m_sceneChanged = true;
+}
+
+void Director::replaceScene(Scene* scene) {
+  if (!scene) return;
+  if (m_stack.empty()) {
+    runWithScene(scene);
+    return;
+  }
+  m_stack.back() = RefPtr<Scene>(scene);
+  m_sceneChanged = true;
+}
+
+Scene* Director::getRunningScene() const {
+  return m_running.get();
+}
+
+void Director::setNextScene() {
+  m_sceneChanged = false;
+  RefPtr<Scene> next = m_stack.empty() ? RefPtr<Scene>() : m_stack.back();
+  if (next == m_running) return;
+  // A covered scene stops running: its timers wait and its layers take no touches.
+  m_touch->cancelAll();
+  if (m_running && m_running->isRunning()) m_running->onExit();
+  m_running = next;
+  if (m_running) m_running->onEnter();
+}
+
+void Director::end() {
+  m_ended = true;
+}
+
+// ---------------------------------------------------------------- frame loop
+
+void Director::pause() {
+  m_paused = true;
+}
+
+void Director::resume() {
+  if (!m_paused) return;
+  m_paused = false;
+  m_clock->tick();  // the time spent in the background is not a frame delta
+}
+
+void Director::mainLoop() {
+  if (m_ended || m_paused) return;
+  m_queue.drain();
+  if (m_sceneChanged) setNextScene();
+  float dt = static_cast<float>(m_clock->tick());
+  m_scheduler->update(dt);
+  m_actions->update(dt);
+  if (m_sceneChanged) setNextScene();
+  if (m_view && m_renderer) {
+    drawScene();
+    m_view->swapBuffers();
+  }
+  ++m_frames;
+}
+
+void Director::drawScene() {
+  if (!m_view || !m_renderer) return;
+  Size frame = m_view->getFrameSize();
+  m_renderer->beginFrame(static_cast<int>(frame.width), static_cast<int>(frame.height),
+                         getVisibleSize(), m_clearColor);
+  if (m_running) m_running->visit(*m_renderer, AffineTransform::identity());
+  m_renderer->endFrame();
+}
+
+void Director::reloadGLObjects() {
+  if (!m_view || !m_view->makeCurrent()) return;
+  if (m_renderer) m_renderer->reloadGLObjects();
+  log("GL objects reloaded");
+}
+
+// ---------------------------------------------------------------- input
+
+void Director::handleTouchDown(int id, float x, float y) {
+  m_touch->touchDown(id, frameToView({x, y}));
+}
+
+void Director::handleTouchesMove(const std::vector<int>& ids, const std::vector<Vec2>& points) {
+  std::vector<std::pair<int, Vec2>> moved;
+  for (size_t i = 0; i < ids.size() && i < points.size(); ++i)
+    moved.push_back({ids[i], frameToView(points[i])});
+  m_touch->touchesMove(moved);
+}
+
+void Director::handleTouchUp(int id, float x, float y) {
+  m_touch->touchUp(id, frameToView({x, y}));
+}
+
+void Director::handleTouchCancel(int id, float x, float y) {
+  m_touch->touchCancel(id, frameToView({x, y}));
+}
+
+void Director::handleBackKey() {
+  // Most recently enabled first; a handler may disable others or itself.
+  std::vector<BackKey> receivers(m_backKeys.rbegin(), m_backKeys.rend());
+  for (auto& r : receivers) {
+    auto still = std::find_if(m_backKeys.begin(), m_backKeys.end(),
+                              [&](const BackKey& b) { return b.id == r.id; });
+    if (still == m_backKeys.end() || !r.layer->isRunning()) continue;
+    RefPtr<Layer> keep(r.layer);
+    r.layer->onBackKey();
+  }
+}
+
+int Director::addBackKeyReceiver(Layer* layer) {
+  int id = m_nextBackKey++;
+  m_backKeys.push_back(BackKey{id, layer});
+  return id;
+}
+
+void Director::removeBackKeyReceiver(int id) {
+  std::erase_if(m_backKeys, [id](const BackKey& b) { return b.id == id; });
+}
+
+}  // namespace kv

@@ -1,0 +1,190 @@
+#include "hosts/desktop/ScriptRunner.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "engine/scene/Director.h"
+#include "hosts/desktop/Screenshot.h"
+
+namespace kvdesk {
+
+namespace {
+
+constexpr double kDefaultIdleBound = 10.0;  // seconds of virtual time
+
+bool parseNumber(const std::string& s, double& out) {
+  char* end = nullptr;
+  out = strtod(s.c_str(), &end);
+  return !s.empty() && *end == '\0' && std::isfinite(out);
+}
+
+bool parseId(const std::string& s, int& out) {
+  char* end = nullptr;
+  long v = strtol(s.c_str(), &end, 10);
+  if (s.empty() || *end != '\0' || v < 0 || v > 9) return false;
+  out = static_cast<int>(v);
+  return true;
+}
+
+// "ID X Y" in frame pixels.
+bool parseTouch(const std::vector<std::string>& a, int& id, double& x, double& y,
+                std::string& error) {
+  if (a.size() != 3 || !parseId(a[0], id) || !parseNumber(a[1], x) || !parseNumber(a[2], y)) {
+    error = "expected: ID X Y (finger 0..9, frame pixels)";
+    return false;
+  }
+  return true;
+}
+
+std::vector<std::string> splitWords(const std::string& line) {
+  std::vector<std::string> words;
+  std::istringstream in(line);
+  std::string w;
+  while (in >> w)
+    words.push_back(w);
+  return words;
+}
+
+// One frame after each input event, as a phone delivers events between frames.
+void oneFrame() {
+  kv::Director::getInstance()->mainLoop();
+}
+
+}  // namespace
+
+void ScriptRunner::runFrames(double seconds) {
+  kv::Director* d = kv::Director::getInstance();
+  int frames = static_cast<int>(std::ceil(seconds / d->getAnimationInterval() - 1e-9));
+  for (int i = 0; i < frames && !d->isEnded(); ++i)
+    d->mainLoop();
+}
+
+ScriptRunner::ScriptRunner() {
+  auto* d = kv::Director::getInstance();
+  registerCommand("down", [d](const std::vector<std::string>& a, std::string& e) {
+    int id;
+    double x, y;
+    if (!parseTouch(a, id, x, y, e)) return false;
+    d->handleTouchDown(id, static_cast<float>(x), static_cast<float>(y));
+    oneFrame();
+    return true;
+  });
+  registerCommand("move", [d](const std::vector<std::string>& a, std::string& e) {
+    int id;
+    double x, y;
+    if (!parseTouch(a, id, x, y, e)) return false;
+    d->handleTouchesMove({id}, {kv::Vec2(static_cast<float>(x), static_cast<float>(y))});
+    oneFrame();
+    return true;
+  });
+  registerCommand("up", [d](const std::vector<std::string>& a, std::string& e) {
+    int id;
+    double x, y;
+    if (!parseTouch(a, id, x, y, e)) return false;
+    d->handleTouchUp(id, static_cast<float>(x), static_cast<float>(y));
+    oneFrame();
+    return true;
+  });
+  registerCommand("cancel", [d](const std::vector<std::string>& a, std::string& e) {
+    int id;
+    double x, y;
+    if (!parseTouch(a, id, x, y, e)) return false;
+    d->handleTouchCancel(id, static_cast<float>(x), static_cast<float>(y));
+    oneFrame();
+    return true;
+  });
+  registerCommand("back", [d](const std::vector<std::string>& a, std::string& e) {
+    if (!a.empty()) {
+      e = "back takes no arguments";
+      return false;
+    }
+    d->handleBackKey();
+    oneFrame();
+    return true;
+  });
+  registerCommand("wait", [](const std::vector<std::string>& a, std::string& e) {
+    double s;
+    if (a.size() != 1 || !parseNumber(a[0], s) || s < 0 || s > 3600) {
+      e = "expected: wait SECONDS (0..3600)";
+      return false;
+    }
+    runFrames(s);
+    return true;
+  });
+  registerCommand("idle", [this, d](const std::vector<std::string>& a, std::string& e) {
+    double bound = kDefaultIdleBound;
+    if (a.size() > 1 || (a.size() == 1 && (!parseNumber(a[0], bound) || bound < 0))) {
+      e = "expected: idle [SECONDS]";
+      return false;
+    }
+    double waited = 0;
+    do {
+      d->mainLoop();
+      waited += d->getAnimationInterval();
+    } while (!d->isEnded() && waited < bound &&
+             (d->getTaskQueue().pending() > 0 || hasPendingWork()));
+    return true;
+  });
+  registerCommand("shot", [](const std::vector<std::string>& a, std::string& e) {
+    if (a.size() != 1) {
+      e = "expected: shot FILE";
+      return false;
+    }
+    return takeScreenshot(a[0], e);
+  });
+}
+
+void ScriptRunner::registerCommand(const std::string& name, Command command) {
+  m_commands[name] = std::move(command);
+}
+
+void ScriptRunner::addPendingCheck(PendingCheck check) {
+  m_pending.push_back(std::move(check));
+}
+
+bool ScriptRunner::hasPendingWork() const {
+  for (auto& check : m_pending)
+    if (check()) return true;
+  return false;
+}
+
+bool ScriptRunner::runFile(const std::string& path, std::string& error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    error = path + ": cannot open script";
+    return false;
+  }
+  std::stringstream text;
+  text << in.rdbuf();
+  return runText(text.str(), path, error);
+}
+
+bool ScriptRunner::runText(const std::string& text, const std::string& name, std::string& error) {
+  std::istringstream in(text);
+  std::string line;
+  int number = 0;
+  while (std::getline(in, line)) {
+    ++number;
+    if (kv::Director::getInstance()->isEnded()) break;
+    size_t hash = line.find('#');
+    if (hash != std::string::npos) line.erase(hash);
+    std::vector<std::string> words = splitWords(line);
+    if (words.empty()) continue;
+    auto it = m_commands.find(words[0]);
+    std::string message;
+    if (it == m_commands.end()) {
+      message = "unknown command '" + words[0] + "'";
+    } else {
+      std::vector<std::string> args(words.begin() + 1, words.end());
+      if (it->second(args, message)) continue;
+      if (message.empty()) message = words[0] + " failed";
+    }
+    error = name + ":" + std::to_string(number) + ": " + message;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace kvdesk
