@@ -34,7 +34,8 @@ std::vector<std::string> split(const std::string& s, char sep) {
   std::vector<std::string> out;
   std::string part;
   std::istringstream in(s);
-  while (std::getline(in, part, sep)) out.push_back(part);
+  while (std::getline(in, part, sep))
+    out.push_back(part);
   if (!s.empty() && s.back() == sep) out.emplace_back();
   return out;
 }
@@ -56,7 +57,8 @@ std::vector<Entry> readZip(const fs::path& path) {
     EXPECT_EQ(unzOpenCurrentFile(zip), UNZ_OK) << name;
     char buf[4096];
     int n;
-    while ((n = unzReadCurrentFile(zip, buf, sizeof buf)) > 0) e.data.append(buf, static_cast<size_t>(n));
+    while ((n = unzReadCurrentFile(zip, buf, sizeof buf)) > 0)
+      e.data.append(buf, static_cast<size_t>(n));
     EXPECT_EQ(n, 0) << "read error in " << name;
     unzCloseCurrentFile(zip);
     entries.push_back(std::move(e));
@@ -93,8 +95,8 @@ std::string readFile(const fs::path& p) {
 struct PackageTree {
   std::map<std::string, std::set<std::string>> setIcons;  // set folder -> icon files
   std::set<int> faceCounts;
-  std::set<std::string> packages;                         // author/package with an "icon"
-  std::set<std::string> decoCategories;                   // admin/decomenu/C
+  std::set<std::string> packages;        // author/package with an "icon"
+  std::set<std::string> decoCategories;  // admin/decomenu/C
   size_t decoStickers = 0;
   size_t animated = 0;
   std::set<std::string> files;
@@ -109,7 +111,8 @@ void checkTree(const std::vector<Entry>& entries, const std::string& prefix, Pac
     ASSERT_NE(e.name.front(), '/');
     ASSERT_EQ(e.name.find('\\'), std::string::npos);
     std::vector<std::string> parts = split(e.name.substr(prefix.size()), '/');
-    for (const std::string& part : parts) ASSERT_TRUE(!part.empty() && part != ".." && part != ".");
+    for (const std::string& part : parts)
+      ASSERT_TRUE(!part.empty() && part != ".." && part != ".");
     tree.files.insert(e.name.substr(prefix.size()));
     const bool gif = isPlayableGif(e.data);
     ASSERT_TRUE(gif || decodesAsPng(e.data)) << "not a picture";
@@ -146,7 +149,8 @@ void checkTree(const std::vector<Entry>& entries, const std::string& prefix, Pac
     }
     ASSERT_EQ(parts.size(), 4u) << "author/package/set/file";
     const std::string set = parts[0] + "/" + parts[1] + "/" + parts[2];
-    ASSERT_EQ(set.find("icon"), std::string::npos) << "parts below a path holding 'icon' are skipped";
+    ASSERT_EQ(set.find("icon"), std::string::npos)
+        << "parts below a path holding 'icon' are skipped";
     if (file.rfind("icon", 0) == 0) {
       static const std::map<std::string, int> kFaces = {
           {"icon", 1}, {"icon_1", 1}, {"icon_2", 2}, {"icon_3", 3}, {"icon_4", 4}};
@@ -166,11 +170,14 @@ void checkTree(const std::vector<Entry>& entries, const std::string& prefix, Pac
     EXPECT_LE(y + h, kCanvas);
     tree.setIcons[set];  // a set folder must get an icon
   }
-  for (const auto& [set, icons] : tree.setIcons) EXPECT_EQ(icons.size(), 1u) << set << " needs one icon";
+  for (const auto& [set, icons] : tree.setIcons)
+    EXPECT_EQ(icons.size(), 1u) << set << " needs one icon";
   for (const auto& [folder, keys] : decoIconKeys) {
-    EXPECT_EQ(keys, decoPartKeys[folder]) << folder << ": every icon needs parts and every part an icon";
+    EXPECT_EQ(keys, decoPartKeys[folder])
+        << folder << ": every icon needs parts and every part an icon";
   }
-  for (const auto& [folder, keys] : decoPartKeys) EXPECT_TRUE(decoIconKeys.count(folder)) << folder;
+  for (const auto& [folder, keys] : decoPartKeys)
+    EXPECT_TRUE(decoIconKeys.count(folder)) << folder;
 }
 
 }  // namespace
@@ -178,7 +185,8 @@ void checkTree(const std::vector<Entry>& entries, const std::string& prefix, Pac
 TEST(Assets, EveryPictureDecodes) {
   std::vector<fs::path> pictures = {kSource / "assets/copyright.png"};
   for (const char* dir : {"assets/png", "assets/default"}) {
-    for (const auto& e : fs::directory_iterator(kSource / dir)) pictures.push_back(e.path());
+    for (const auto& e : fs::directory_iterator(kSource / dir))
+      pictures.push_back(e.path());
   }
   ASSERT_GT(pictures.size(), 100u);
   for (const fs::path& p : pictures) {
@@ -187,11 +195,23 @@ TEST(Assets, EveryPictureDecodes) {
     EXPECT_GT(w * h, 0) << p;
   }
   // Pictures the screens name directly.
-  std::vector<std::string> named = {
-      "loading.png", "up_my.png", "up_plus.png", "up_plus_down.png", "btn_buy_full.png", "img_line.png",
-      "img_flag_new.png", "img_flag_recommand.png", "btn_shop_bar_normal.png", "btn_shop_bar_push.png",
-      "switch_setting_on.png", "switch_setting_off.png", "language_but_check.png", "language_but_check_c.png",
-      "menu_shop_single.png", "menu_shop_single_normal.png", "btn_bottom_menu_garally_normal.png"};
+  std::vector<std::string> named = {"loading.png",
+                                    "up_my.png",
+                                    "up_plus.png",
+                                    "up_plus_down.png",
+                                    "btn_buy_full.png",
+                                    "img_line.png",
+                                    "img_flag_new.png",
+                                    "img_flag_recommand.png",
+                                    "btn_shop_bar_normal.png",
+                                    "btn_shop_bar_push.png",
+                                    "switch_setting_on.png",
+                                    "switch_setting_off.png",
+                                    "language_but_check.png",
+                                    "language_but_check_c.png",
+                                    "menu_shop_single.png",
+                                    "menu_shop_single_normal.png",
+                                    "btn_bottom_menu_garally_normal.png"};
   for (const char* tab : {"couple", "event", "deco"}) {
     named.push_back(std::string("menu_shop_") + tab + "_push.png");
     named.push_back(std::string("menu_shop_") + tab + "_normal.png");
@@ -205,8 +225,10 @@ TEST(Assets, EveryPictureDecodes) {
       named.push_back("screenshot_" + std::to_string(n) + "_" + lang + ".png");
     }
   }
-  for (const std::string& name : named) EXPECT_TRUE(fs::exists(kSource / "assets/png" / name)) << name;
-  for (const char* name : {"main_body_bottom.png", "main_deco_rabbit.png", "main_deco_red.png", "main_face.png"}) {
+  for (const std::string& name : named)
+    EXPECT_TRUE(fs::exists(kSource / "assets/png" / name)) << name;
+  for (const char* name :
+       {"main_body_bottom.png", "main_deco_rabbit.png", "main_deco_red.png", "main_face.png"}) {
     EXPECT_TRUE(fs::exists(kSource / "assets/default" / name)) << name;
   }
 }
@@ -223,14 +245,16 @@ TEST(Assets, DefaultArchivesFollowThePackageRules) {
     EXPECT_TRUE(tree.packages.count("pranz/churining"));
     EXPECT_TRUE(tree.packages.count("tovel/sexygirl0"));
     std::set<std::string> authors;
-    for (const std::string& p : tree.packages) authors.insert(p.substr(0, p.find('/')));
+    for (const std::string& p : tree.packages)
+      authors.insert(p.substr(0, p.find('/')));
     EXPECT_GE(authors.size(), 3u);
     for (const std::string& f : tree.files) {
       EXPECT_NE(f.rfind("pranz/churining/00/", 0), 0u) << "comes from the shop";
       EXPECT_NE(f.rfind("tovel/sexygirl0/00/", 0), 0u) << "comes from the shop";
     }
-    bool builtIn = std::any_of(tree.files.begin(), tree.files.end(),
-                               [](const std::string& f) { return f.rfind("tessun/_deco/deco/icon_", 0) == 0; });
+    bool builtIn = std::any_of(tree.files.begin(), tree.files.end(), [](const std::string& f) {
+      return f.rfind("tessun/_deco/deco/icon_", 0) == 0;
+    });
     EXPECT_TRUE(builtIn);
     EXPECT_GE(tree.decoStickers, 20u);
     EXPECT_GE(tree.animated, 3u);
@@ -285,12 +309,14 @@ TEST(Assets, SampleShopArchivesAndCatalogue) {
     EXPECT_EQ(type == "body", !tree.setIcons.empty());
     EXPECT_EQ(type == "deco", tree.decoStickers > 0);
     if (code == "20130129_pranz_churining.zip" || code == "20130129_tovel_sexygirl0.zip") {
-      const std::string base = code == "20130129_pranz_churining.zip" ? "pranz/churining/00" : "tovel/sexygirl0/00";
+      const std::string base =
+          code == "20130129_pranz_churining.zip" ? "pranz/churining/00" : "tovel/sexygirl0/00";
       EXPECT_TRUE(tree.setIcons.count(base)) << "the shop delivers the 00 folder";
     }
   }
   EXPECT_GE(cat["packages"].size(), 24u);
-  for (const char* tab : {"top", "new", "event", "deco"}) EXPECT_GE(perTab[tab], 6) << tab;
+  for (const char* tab : {"top", "new", "event", "deco"})
+    EXPECT_GE(perTab[tab], 6) << tab;
   for (const char* tag : {"quenby", "tarrowine", "ostle", "palvine", "mirrowe", "lumvax"}) {
     EXPECT_TRUE(types.count(tag)) << tag;
   }
@@ -300,7 +326,8 @@ TEST(Assets, SampleShopArchivesAndCatalogue) {
   EXPECT_FALSE(cat["user"]["code"].asString().empty());
   EXPECT_GE(cat["ads"].size(), 1u);
   for (const char* list : {"ads", "banners"}) {
-    for (const Json::Value& b : cat[list]) EXPECT_TRUE(fs::exists(files / b["image"].asString())) << list;
+    for (const Json::Value& b : cat[list])
+      EXPECT_TRUE(fs::exists(files / b["image"].asString())) << list;
   }
   // The update notice for "GO" must not be newer than 3.0.9, or the sample would stop start-up.
   bool go = false;
