@@ -1,0 +1,320 @@
+#include "engine/render/Image.h"
+
+#include <png.h>
+// jpeglib.h needs size_t and FILE declared first.
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+
+#include <jerror.h>
+#include <jpeglib.h>
+
+#include "engine/base/Log.h"
+#include "engine/platform/FileUtils.h"
+
+namespace kv {
+
+namespace {
+
+constexpr uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+constexpr size_t kMessageSize = 200;
+
+bool sizeAllowed(int64_t width, int64_t height) {
+  return width > 0 && height > 0 && width <= Image::kMaxSide && height <= Image::kMaxSide &&
+         width * height <= Image::kMaxPixels;
+}
+
+// ---------------------------------------------------------------- PNG
+
+struct PngSource {
+  const uint8_t* data;
+  size_t size;
+  size_t pos;
+  char message[kMessageSize];
+};
+
+void pngError(png_structp png, png_const_charp message) {
+  auto* source = static_cast<PngSource*>(png_get_error_ptr(png));
+  std::snprintf(source->message, kMessageSize, "%s", message);
+  png_longjmp(png, 1);
+}
+
+// Warnings concern ancillary chunks (colour profiles, text) that do not change our pixels.
+void pngWarning(png_structp, png_const_charp) {}
+
+void pngRead(png_structp png, png_bytep out, png_size_t length) {
+  auto* source = static_cast<PngSource*>(png_get_io_ptr(png));
+  if (length > source->size - source->pos) png_error(png, "file is truncated");
+  std::memcpy(out, source->data + source->pos, length);
+  source->pos += length;
+}
+
+// Everything between setjmp and a libpng error lives in the caller, so nothing is skipped by
+// the jump but libpng's own frames.
+bool runPngDecode(png_structp png, png_infop info, std::vector<uint8_t>& pixels,
+                  std::vector<png_bytep>& rows, int& outWidth, int& outHeight) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_set_user_limits(png, Image::kMaxSide, Image::kMaxSide);
+  png_read_info(png, info);
+  png_uint_32 width = 0, height = 0;
+  int bitDepth = 0, colorType = 0;
+  png_get_IHDR(png, info, &width, &height, &bitDepth, &colorType, nullptr, nullptr, nullptr);
+  if (!sizeAllowed(width, height)) png_error(png, "image is too large");
+
+  // Whatever the stored format, ask libpng for 8-bit RGBA.
+  if (colorType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
+  if (colorType == PNG_COLOR_TYPE_GRAY && bitDepth < 8) png_set_expand_gray_1_2_4_to_8(png);
+  bool hasTransparency = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
+  if (hasTransparency) png_set_tRNS_to_alpha(png);
+  if (bitDepth == 16) png_set_scale_16(png);
+  if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA) {
+    png_set_gray_to_rgb(png);
+  }
+  if (!(colorType & PNG_COLOR_MASK_ALPHA) && !hasTransparency) {
+    png_set_filler(png, 0xff, PNG_FILLER_AFTER);
+  }
+  png_set_interlace_handling(png);
+  png_read_update_info(png, info);
+  if (png_get_rowbytes(png, info) != size_t(width) * 4) png_error(png, "unexpected row layout");
+
+  pixels.resize(size_t(width) * height * 4);
+  rows.resize(height);
+  for (png_uint_32 y = 0; y < height; ++y)
+    rows[y] = pixels.data() + size_t(y) * width * 4;
+  png_read_image(png, rows.data());
+  png_read_end(png, nullptr);
+  outWidth = int(width);
+  outHeight = int(height);
+  return true;
+}
+
+// ---------------------------------------------------------------- JPEG
+
+struct JpegErrors {
+  jpeg_error_mgr manager;
+  std::jmp_buf jump;
+  char message[JMSG_LENGTH_MAX];
+};
+
+[[noreturn]] void jpegErrorExit(j_common_ptr cinfo) {
+  auto* errors = reinterpret_cast<JpegErrors*>(cinfo->err);
+  (*cinfo->err->format_message)(cinfo, errors->message);
+  std::longjmp(errors->jump, 1);
+}
+
+// libjpeg only warns about missing data and paints the rest grey; a picture with a hole in it
+// is a failed read for us. Other warnings (stray bytes between markers) leave the pixels whole.
+void jpegEmitMessage(j_common_ptr cinfo, int level) {
+  if (level >= 0) return;
+  int code = cinfo->err->msg_code;
+  if (code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER) jpegErrorExit(cinfo);
+}
+
+bool runJpegDecode(jpeg_decompress_struct& cinfo, JpegErrors& errors, const uint8_t* data,
+                   size_t size, std::vector<uint8_t>& pixels, int& outWidth, int& outHeight) {
+  if (setjmp(errors.jump)) return false;
+  jpeg_create_decompress(&cinfo);
+  jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
+  jpeg_read_header(&cinfo, TRUE);
+  if (!sizeAllowed(cinfo.image_width, cinfo.image_height)) {
+    std::snprintf(errors.message, sizeof errors.message, "image is too large");
+    return false;
+  }
+  bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
+  cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
+  jpeg_start_decompress(&cinfo);
+  const int width = int(cinfo.output_width), height = int(cinfo.output_height);
+  const int components = cinfo.output_components;
+  if (components != 3 && components != 4) {
+    std::snprintf(errors.message, sizeof errors.message, "unsupported colour layout");
+    return false;
+  }
+  pixels.resize(size_t(width) * height * 4);
+  // Decode each row into the back of its own RGBA row, then widen in place from the front.
+  while (cinfo.output_scanline < cinfo.output_height) {
+    uint8_t* row = pixels.data() + size_t(cinfo.output_scanline) * width * 4;
+    uint8_t* packed = row + size_t(width) * (4 - components);
+    JSAMPROW rowPointer = packed;
+    jpeg_read_scanlines(&cinfo, &rowPointer, 1);
+    for (int x = 0; x < width; ++x) {
+      const uint8_t* in = packed + x * components;
+      uint8_t r = in[0], g = in[1], b = in[2];
+      if (components == 4) {
+        // Adobe writes CMYK inverted: the samples are already 255 - ink.
+        uint8_t k = in[3];
+        r = uint8_t(r * k / 255);
+        g = uint8_t(g * k / 255);
+        b = uint8_t(b * k / 255);
+      }
+      row[x * 4 + 0] = r;
+      row[x * 4 + 1] = g;
+      row[x * 4 + 2] = b;
+      row[x * 4 + 3] = 255;
+    }
+  }
+  jpeg_finish_decompress(&cinfo);
+  outWidth = width;
+  outHeight = height;
+  return true;
+}
+
+// ---------------------------------------------------------------- PNG writing
+
+void pngWrite(png_structp png, png_bytep data, png_size_t length) {
+  auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
+  out->insert(out->end(), data, data + length);
+}
+
+void pngFlush(png_structp) {}
+
+bool runPngEncode(png_structp png, png_infop info, const Image& image, bool withAlpha,
+                  std::vector<uint8_t>& rowBuffer, std::vector<uint8_t>& out) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  const int width = image.getWidth(), height = image.getHeight();
+  png_set_write_fn(png, &out, pngWrite, pngFlush);
+  png_set_IHDR(png, info, width, height, 8,
+               withAlpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  const uint8_t* src = image.getData();
+  rowBuffer.resize(size_t(width) * (withAlpha ? 4 : 3));
+  for (int y = 0; y < height; ++y) {
+    const uint8_t* row = src + size_t(y) * width * 4;
+    if (withAlpha) {
+      std::memcpy(rowBuffer.data(), row, rowBuffer.size());
+    } else {
+      for (int x = 0; x < width; ++x)
+        std::memcpy(&rowBuffer[size_t(x) * 3], row + x * 4, 3);
+    }
+    png_write_row(png, rowBuffer.data());
+  }
+  png_write_end(png, info);
+  return true;
+}
+
+}  // namespace
+
+void Image::clear() {
+  m_width = m_height = 0;
+  m_pixels.clear();
+  m_pixels.shrink_to_fit();
+}
+
+bool Image::initWithFile(const std::string& pathOrAssetName) {
+  std::vector<uint8_t> bytes = FileUtils::getInstance()->getDataFromFile(pathOrAssetName);
+  if (bytes.empty()) {
+    clear();
+    log("Image: cannot read %s", pathOrAssetName.c_str());
+    return false;
+  }
+  if (!initWithData(bytes.data(), bytes.size())) {
+    log("Image: %s is not a readable picture", pathOrAssetName.c_str());
+    return false;
+  }
+  return true;
+}
+
+bool Image::initWithData(const uint8_t* data, size_t size) {
+  clear();
+  if (!data || size == 0) {
+    log("Image: no data");
+    return false;
+  }
+  if (size >= sizeof kPngSignature && std::memcmp(data, kPngSignature, sizeof kPngSignature) == 0) {
+    return decodePng(data, size);
+  }
+  if (size >= 3 && data[0] == 0xff && data[1] == 0xd8 && data[2] == 0xff) {
+    return decodeJpeg(data, size);
+  }
+  log("Image: unknown picture format (%zu bytes)", size);
+  return false;
+}
+
+bool Image::initWithRGBA(const uint8_t* rgba, int width, int height) {
+  clear();
+  if (!rgba || !sizeAllowed(width, height)) {
+    log("Image: bad RGBA picture %dx%d", width, height);
+    return false;
+  }
+  m_pixels.assign(rgba, rgba + size_t(width) * height * 4);
+  m_width = width;
+  m_height = height;
+  return true;
+}
+
+bool Image::decodePng(const uint8_t* data, size_t size) {
+  PngSource source{data, size, 0, {}};
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &source, pngError, pngWarning);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (!info) {
+    png_destroy_read_struct(&png, nullptr, nullptr);
+    log("Image: out of memory for PNG");
+    return false;
+  }
+  png_set_read_fn(png, &source, pngRead);
+  std::vector<png_bytep> rows;
+  int width = 0, height = 0;
+  bool ok = runPngDecode(png, info, m_pixels, rows, width, height);
+  png_destroy_read_struct(&png, &info, nullptr);
+  if (!ok) {
+    clear();
+    log("Image: corrupt PNG: %s", source.message);
+    return false;
+  }
+  m_width = width;
+  m_height = height;
+  return true;
+}
+
+bool Image::decodeJpeg(const uint8_t* data, size_t size) {
+  jpeg_decompress_struct cinfo;
+  std::memset(&cinfo, 0, sizeof cinfo);
+  JpegErrors errors;
+  std::memset(&errors, 0, sizeof errors);
+  cinfo.err = jpeg_std_error(&errors.manager);
+  errors.manager.error_exit = jpegErrorExit;
+  errors.manager.emit_message = jpegEmitMessage;
+  int width = 0, height = 0;
+  bool ok = runJpegDecode(cinfo, errors, data, size, m_pixels, width, height);
+  jpeg_destroy_decompress(&cinfo);
+  if (!ok) {
+    clear();
+    log("Image: corrupt JPEG: %s", errors.message);
+    return false;
+  }
+  m_width = width;
+  m_height = height;
+  return true;
+}
+
+std::vector<uint8_t> Image::encodePng(bool withAlpha) const {
+  std::vector<uint8_t> out;
+  if (isEmpty()) {
+    log("Image: nothing to encode");
+    return out;
+  }
+  PngSource errorSink{nullptr, 0, 0, {}};
+  png_structp png =
+      png_create_write_struct(PNG_LIBPNG_VER_STRING, &errorSink, pngError, pngWarning);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  std::vector<uint8_t> rowBuffer;
+  bool ok = info && runPngEncode(png, info, *this, withAlpha, rowBuffer, out);
+  png_destroy_write_struct(&png, info ? &info : nullptr);
+  if (!ok) {
+    log("Image: PNG encoding failed: %s", errorSink.message);
+    out.clear();
+  }
+  return out;
+}
+
+bool Image::saveToPng(const std::string& path, bool withAlpha) const {
+  std::vector<uint8_t> bytes = encodePng(withAlpha);
+  if (bytes.empty()) return false;
+  if (!FileUtils::getInstance()->writeDataToFile(path, bytes.data(), bytes.size(), true)) {
+    log("Image: cannot write %s", path.c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace kv

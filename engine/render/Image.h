@@ -1,0 +1,49 @@
+// Image: a decoded picture in memory, straight (not premultiplied) RGBA8, rows top-first.
+// Reads PNG (libpng) and JPEG (libjpeg) told apart by their content; writes PNG, RGB or RGBA.
+// Hostile input is refused with a log line: corrupt or truncated data, sides over kMaxSide.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kv {
+
+class Image {
+ public:
+  // Larger than any GLES texture a phone offers; bounds the memory a hostile header can ask for.
+  static constexpr int kMaxSide = 16384;
+  static constexpr int64_t kMaxPixels = int64_t(8192) * 8192;
+
+  Image() = default;
+
+  // An asset name (through FileUtils) or a path.
+  bool initWithFile(const std::string& pathOrAssetName);
+  bool initWithData(const uint8_t* data, size_t size);
+  bool initWithRGBA(const uint8_t* rgba, int width, int height);
+
+  int getWidth() const { return m_width; }
+  int getHeight() const { return m_height; }
+  bool isEmpty() const { return m_pixels.empty(); }
+  const uint8_t* getData() const { return m_pixels.data(); }
+  uint8_t* getData() { return m_pixels.data(); }
+  size_t getDataSize() const { return m_pixels.size(); }
+
+  // Encodes in memory, then writes through a temporary file so a failed or interrupted save
+  // never leaves a half PNG under the final name. Without alpha the A channel is dropped.
+  bool saveToPng(const std::string& path, bool withAlpha) const;
+  // The PNG bytes saveToPng would write; empty on failure.
+  std::vector<uint8_t> encodePng(bool withAlpha) const;
+
+ private:
+  bool decodePng(const uint8_t* data, size_t size);
+  bool decodeJpeg(const uint8_t* data, size_t size);
+  void clear();
+
+  int m_width = 0;
+  int m_height = 0;
+  std::vector<uint8_t> m_pixels;
+};
+
+}  // namespace kv

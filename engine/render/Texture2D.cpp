@@ -1,0 +1,141 @@
+#include "engine/render/Texture2D.h"
+
+#include <GLES2/gl2.h>
+
+#include "engine/base/Log.h"
+#include "engine/render/Image.h"
+#include "engine/render/TextureCache.h"
+
+namespace kv {
+
+void premultiplyAlpha(uint8_t* rgba, size_t pixelCount) {
+  for (size_t i = 0; i < pixelCount; ++i, rgba += 4) {
+    unsigned a = rgba[3];
+    if (a == 255) continue;
+    rgba[0] = uint8_t((rgba[0] * a + 127) / 255);
+    rgba[1] = uint8_t((rgba[1] * a + 127) / 255);
+    rgba[2] = uint8_t((rgba[2] * a + 127) / 255);
+  }
+}
+
+void unpremultiplyAlpha(uint8_t* rgba, size_t pixelCount) {
+  for (size_t i = 0; i < pixelCount; ++i, rgba += 4) {
+    unsigned a = rgba[3];
+    if (a == 255) continue;
+    if (a == 0) {
+      rgba[0] = rgba[1] = rgba[2] = 0;
+      continue;
+    }
+    for (int c = 0; c < 3; ++c) {
+      unsigned v = (rgba[c] * 255u + a / 2) / a;
+      rgba[c] = uint8_t(v > 255 ? 255 : v);
+    }
+  }
+}
+
+RefPtr<Texture2D> Texture2D::createWithImage(const Image& image) {
+  RefPtr<Texture2D> texture(new Texture2D());
+  if (!texture->upload(image)) return nullptr;
+  texture->m_premultipliedCopy.assign(image.getData(), image.getData() + image.getDataSize());
+  premultiplyAlpha(texture->m_premultipliedCopy.data(), texture->m_premultipliedCopy.size() / 4);
+  return texture;
+}
+
+RefPtr<Texture2D> Texture2D::createWithRGBA(const uint8_t* straightRGBA, int width, int height) {
+  Image image;
+  if (!image.initWithRGBA(straightRGBA, width, height)) return nullptr;
+  return createWithImage(image);
+}
+
+RefPtr<Texture2D> Texture2D::createWithFile(const std::string& fullPath) {
+  Image image;
+  if (!image.initWithFile(fullPath)) return nullptr;
+  RefPtr<Texture2D> texture(new Texture2D());
+  texture->m_path = fullPath;
+  if (!texture->upload(image)) return nullptr;
+  return texture;
+}
+
+Texture2D::~Texture2D() {
+  TextureCache::getInstance()->unregisterTexture(this);
+  if (m_name) glDeleteTextures(1, &m_name);
+}
+
+bool Texture2D::upload(const Image& image) {
+  GLint maxSide = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSide);
+  if (image.isEmpty() || image.getWidth() > maxSide || image.getHeight() > maxSide) {
+    log("Texture2D: %dx%d is beyond the GL limit %d", image.getWidth(), image.getHeight(),
+        int(maxSide));
+    return false;
+  }
+  std::vector<uint8_t> pixels(image.getData(), image.getData() + image.getDataSize());
+  premultiplyAlpha(pixels.data(), pixels.size() / 4);
+  m_width = image.getWidth();
+  m_height = image.getHeight();
+  if (!uploadPremultiplied(pixels.data())) return false;
+  TextureCache::getInstance()->registerTexture(this);
+  return true;
+}
+
+bool Texture2D::uploadPremultiplied(const uint8_t* premultiplied) {
+  m_name = 0;
+  glGenTextures(1, &m_name);
+  if (!m_name) {
+    log("Texture2D: no GL texture name (is a context current?)");
+    return false;
+  }
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, m_name);
+  // Any width: GLES 2 samples non-power-of-two textures when they clamp and have no mipmaps.
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, m_width, m_height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+               premultiplied);
+  GLenum error = glGetError();
+  if (error != GL_NO_ERROR) {
+    log("Texture2D: upload of %dx%d failed (GL 0x%x)", m_width, m_height, error);
+    glDeleteTextures(1, &m_name);
+    m_name = 0;
+    return false;
+  }
+  return true;
+}
+
+void Texture2D::updateRGBA(const uint8_t* straightRGBA) {
+  if (!straightRGBA || !m_name) return;
+  std::vector<uint8_t> pixels(straightRGBA, straightRGBA + size_t(m_width) * m_height * 4);
+  premultiplyAlpha(pixels.data(), pixels.size() / 4);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, m_name);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, m_width, m_height, GL_RGBA, GL_UNSIGNED_BYTE,
+                  pixels.data());
+  // Kept even for a file texture: its pixels no longer match the file, and a reload must show
+  // what was drawn last.
+  m_premultipliedCopy = std::move(pixels);
+}
+
+bool Texture2D::reload() {
+  // The old name belonged to the lost context; deleting it could hit a new object.
+  m_name = 0;
+  if (!m_premultipliedCopy.empty()) return uploadPremultiplied(m_premultipliedCopy.data());
+  if (!m_path.empty()) {
+    Image image;
+    if (!image.initWithFile(m_path)) return false;
+    if (image.getWidth() != m_width || image.getHeight() != m_height) {
+      log("Texture2D: %s changed size on reload", m_path.c_str());
+    }
+    std::vector<uint8_t> pixels(image.getData(), image.getData() + image.getDataSize());
+    premultiplyAlpha(pixels.data(), pixels.size() / 4);
+    m_width = image.getWidth();
+    m_height = image.getHeight();
+    return uploadPremultiplied(pixels.data());
+  }
+  return false;
+}
+
+}  // namespace kv

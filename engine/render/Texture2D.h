@@ -1,0 +1,57 @@
+// Texture2D: one GLES 2.0 texture, stored premultiplied, sampled linearly, clamped at the edges.
+// It remembers its source (a file path, or a copy of the pixels it was made from) so that it
+// can be rebuilt after the GL context was lost. Sizes above GL_MAX_TEXTURE_SIZE are refused.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/base/Geometry.h"
+#include "engine/base/Ref.h"
+
+namespace kv {
+
+class Image;
+
+class Texture2D : public Ref {
+ public:
+  static RefPtr<Texture2D> createWithImage(const Image& image);
+  // Straight (not premultiplied) RGBA8, rows top-first.
+  static RefPtr<Texture2D> createWithRGBA(const uint8_t* straightRGBA, int width, int height);
+  // Made from a file: rebuilt from that file after a context loss, no pixel copy kept.
+  static RefPtr<Texture2D> createWithFile(const std::string& fullPath);
+  ~Texture2D() override;
+
+  // Replaces every pixel; the size stays. Draws already queued in the renderer see the new
+  // pixels, so call it outside a frame's visit or flush the renderer first.
+  void updateRGBA(const uint8_t* straightRGBA);
+
+  int getPixelsWide() const { return m_width; }
+  int getPixelsHigh() const { return m_height; }
+  Size getContentSize() const { return Size(float(m_width), float(m_height)); }
+  unsigned getName() const { return m_name; }
+  // The file it was loaded from; empty for a texture made from pixels.
+  const std::string& getPath() const { return m_path; }
+
+  // Makes the GL texture again from the source (the old GL name died with its context).
+  bool reload();
+
+ private:
+  Texture2D() = default;
+  bool upload(const Image& image);
+  bool uploadPremultiplied(const uint8_t* premultiplied);
+
+  unsigned m_name = 0;
+  int m_width = 0;
+  int m_height = 0;
+  std::string m_path;
+  std::vector<uint8_t> m_premultipliedCopy;  // source of pixel-made textures for reload
+};
+
+// In place, rounding: c * a / 255.
+void premultiplyAlpha(uint8_t* rgba, size_t pixelCount);
+// In place; fully transparent pixels stay (0, 0, 0, 0).
+void unpremultiplyAlpha(uint8_t* rgba, size_t pixelCount);
+
+}  // namespace kv

@@ -1,0 +1,63 @@
+#include "engine/render/TextureCache.h"
+
+#include <GLES2/gl2.h>
+
+#include <algorithm>
+
+#include "engine/base/Log.h"
+#include "engine/platform/FileUtils.h"
+
+namespace kv {
+
+TextureCache* TextureCache::getInstance() {
+  // Never destroyed: textures that outlive static destruction still unregister safely.
+  static TextureCache* instance = new TextureCache();
+  return instance;
+}
+
+RefPtr<Texture2D> TextureCache::addImage(const std::string& pathOrAssetName) {
+  std::string fullPath = FileUtils::getInstance()->fullPathForFilename(pathOrAssetName);
+  if (fullPath.empty()) fullPath = pathOrAssetName;
+  auto found = m_byPath.find(fullPath);
+  if (found != m_byPath.end()) return found->second;
+  RefPtr<Texture2D> texture = Texture2D::createWithFile(fullPath);
+  if (!texture) {
+    log("TextureCache: cannot load %s", pathOrAssetName.c_str());
+    return nullptr;
+  }
+  m_byPath.emplace(fullPath, texture);
+  return texture;
+}
+
+void TextureCache::removeTextureForKey(const std::string& pathOrAssetName) {
+  if (m_byPath.erase(pathOrAssetName) > 0) return;
+  m_byPath.erase(FileUtils::getInstance()->fullPathForFilename(pathOrAssetName));
+}
+
+void TextureCache::removeAllTextures() {
+  m_byPath.clear();
+}
+
+void TextureCache::reloadAll(bool onlyStale) {
+  int failed = 0;
+  for (Texture2D* texture : m_live) {
+    if (onlyStale && texture->getName() && glIsTexture(texture->getName())) continue;
+    if (!texture->reload()) ++failed;
+  }
+  if (failed > 0)
+    log("TextureCache: %d of %zu textures could not be rebuilt", failed, m_live.size());
+}
+
+void TextureCache::registerTexture(Texture2D* texture) {
+  if (std::find(m_live.begin(), m_live.end(), texture) == m_live.end()) m_live.push_back(texture);
+}
+
+void TextureCache::unregisterTexture(Texture2D* texture) {
+  auto it = std::find(m_live.begin(), m_live.end(), texture);
+  if (it != m_live.end()) {
+    *it = m_live.back();
+    m_live.pop_back();
+  }
+}
+
+}  // namespace kv

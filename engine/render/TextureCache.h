@@ -1,0 +1,39 @@
+// TextureCache: the textures loaded from files, one per full path, and the list of every live
+// texture (cached or not) so that all of them can be rebuilt after the GL context was lost.
+// Main thread only.
+#pragma once
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/base/Ref.h"
+#include "engine/render/Texture2D.h"
+
+namespace kv {
+
+class TextureCache {
+ public:
+  static TextureCache* getInstance();
+
+  // Null and a log line when the file is missing or not a readable picture.
+  RefPtr<Texture2D> addImage(const std::string& pathOrAssetName);
+  // By the name given to addImage or by its full path.
+  void removeTextureForKey(const std::string& pathOrAssetName);
+  void removeAllTextures();
+  size_t cachedCount() const { return m_byPath.size(); }
+  // Rebuilds every live texture in the current context; onlyStale skips those whose GL name is
+  // valid in it.
+  void reloadAll(bool onlyStale = false);
+
+  // Called by Texture2D itself.
+  void registerTexture(Texture2D* texture);
+  void unregisterTexture(Texture2D* texture);
+
+ private:
+  TextureCache() = default;
+  std::unordered_map<std::string, RefPtr<Texture2D>> m_byPath;
+  std::vector<Texture2D*> m_live;  // not owned
+};
+
+}  // namespace kv
