@@ -37,9 +37,10 @@ std::unique_ptr<HeadlessGLView> HeadlessGLView::create(int width, int height) {
 
 HeadlessGLView::HeadlessGLView(int width, int height) : m_width(width), m_height(height) {}
 
+// The display stays initialised: EGL hands every view of the process the same display, and
+// terminating it would pull the context out from under a view made after this one.
 HeadlessGLView::~HeadlessGLView() {
   destroyContext();
-  if (m_display) eglTerminate(static_cast<EGLDisplay>(m_display));
 }
 
 // Prefers Mesa's surfaceless platform: it needs no X or Wayland server and no GPU device.

@@ -243,6 +243,19 @@ bool Image::initWithRGBA(const uint8_t* rgba, int width, int height) {
 }
 
 bool Image::decodePng(const uint8_t* data, size_t size) {
+  // Refuse an oversized picture from its header alone, before libpng reads any further.
+  constexpr size_t kIhdrEnd = 24;
+  if (size >= kIhdrEnd && std::memcmp(data + 12, "IHDR", 4) == 0) {
+    auto be32 = [](const uint8_t* p) {
+      return int64_t(p[0]) << 24 | int64_t(p[1]) << 16 | int64_t(p[2]) << 8 | int64_t(p[3]);
+    };
+    const int64_t width = be32(data + 16), height = be32(data + 20);
+    if (width > 0 && height > 0 && !sizeAllowed(width, height)) {
+      log("Image: corrupt PNG: image is too large (%lldx%lld)", static_cast<long long>(width),
+          static_cast<long long>(height));
+      return false;
+    }
+  }
   PngSource source{data, size, 0, {}};
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &source, pngError, pngWarning);
   png_infop info = png ? png_create_info_struct(png) : nullptr;

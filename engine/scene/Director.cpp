@@ -5,25 +5,8 @@
 #include "engine/base/Log.h"
 #include "engine/input/TouchDispatcher.h"
 #include "engine/platform/GLView.h"
-// Until the render layer lands on every branch, the director builds without it.
-#if __has_include("engine/render/Renderer.h")
 #include "engine/render/Renderer.h"
 #include "engine/render/TextureCache.h"
-#define KV_HAS_RENDERER 1
-#else
-namespace kv {
-class Renderer {
- public:
-  void beginFrame(int, int, Size, Color4F) {}
-  void endFrame() {}
-  void reloadGLObjects() {}
-};
-struct TextureCache {
-  static TextureCache* getInstance() { return nullptr; }
-  void removeAllTextures() {}
-};
-}  // namespace kv
-#endif
 #include "engine/scene/Action.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/Scene.h"

@@ -55,7 +55,7 @@ bool EngineDemo::init() {
 
   const kv::Color3B colours[] = {
       {242, 140, 160}, {120, 190, 230}, {250, 200, 110}, {150, 210, 150}};
-  const kv::Vec2 places[] = {{170, 420}, {470, 420}, {170, 220}, {470, 220}};
+  const kv::Vec2 places[] = {{190, 640}, {450, 640}, {190, 400}, {450, 400}};
   for (int i = 0; i < 4; ++i) {
     auto tile = kv::Sprite::createWithTexture(makeTile(colours[i]));
     if (!tile) continue;

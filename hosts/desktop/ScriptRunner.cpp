@@ -132,12 +132,7 @@ ScriptRunner::ScriptRunner() {
       e = "expected: shot FILE";
       return false;
     }
-#if __has_include("engine/render/Image.h")
     return takeScreenshot(a[0], e);
-#else
-    e = "no render layer in this build";
-    return false;
-#endif
   });
 }
 

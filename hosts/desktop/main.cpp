@@ -17,6 +17,7 @@
 #include "hosts/desktop/RunnerOptions.h"
 #include "hosts/desktop/Screenshot.h"
 #include "hosts/desktop/ScriptRunner.h"
+#include "hosts/desktop/SimulatedHost.h"
 
 namespace {
 
@@ -70,6 +71,10 @@ int main(int argc, char** argv) {
   }
   files->setWritablePath(opts.dataDir);
 
+  // The simulated Android host answers every host call of the core from here on.
+  kvdesk::SimulatedHost host(opts);
+  host.install();
+
   kv::Director* d = kv::Director::getInstance();
   std::unique_ptr<kv::GLView> view;
   if (opts.headless) {
@@ -93,6 +98,7 @@ int main(int argc, char** argv) {
   int status = 0;
   if (opts.headless) {
     kvdesk::ScriptRunner script;
+    host.registerScriptCommands(script);
     if (!opts.scriptFile.empty()) {
       if (!script.runFile(opts.scriptFile, error)) {
         fprintf(stderr, "kelvoria: %s\n", error.c_str());

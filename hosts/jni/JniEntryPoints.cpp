@@ -30,14 +30,12 @@ JNIEXPORT void JNICALL Java_com_kelvoria_host_HostHelper_nativeCallbackTerms(JNI
   HostBridge::nativeCallbackTerms();
 }
 
-JNIEXPORT void JNICALL Java_com_kelvoria_host_HostHelper_nativeCallbackMyDialog(JNIEnv* env,
-                                                                                jclass,
+JNIEXPORT void JNICALL Java_com_kelvoria_host_HostHelper_nativeCallbackMyDialog(JNIEnv* env, jclass,
                                                                                 jstring text) {
   HostBridge::nativeCallbackMyDialog(kvjni::fromJavaString(env, text));
 }
 
-JNIEXPORT void JNICALL Java_com_kelvoria_host_HostHelper_nativeCallbackFacebook(JNIEnv* env,
-                                                                                jclass,
+JNIEXPORT void JNICALL Java_com_kelvoria_host_HostHelper_nativeCallbackFacebook(JNIEnv* env, jclass,
                                                                                 jstring text) {
   HostBridge::nativeCallbackFacebook(kvjni::fromJavaString(env, text));
 }

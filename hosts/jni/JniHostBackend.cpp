@@ -104,9 +104,13 @@ std::string fromJavaString(JNIEnv* env, jstring text) {
 JniHostBackend::JniHostBackend(JavaVM* vm, std::string className)
     : m_vm(vm), m_className(std::move(className)) {}
 
-JavaVM* JniHostBackend::getJavaVM() { return g_vm.load(); }
+JavaVM* JniHostBackend::getJavaVM() {
+  return g_vm.load();
+}
 
-void JniHostBackend::setJavaVM(JavaVM* vm) { g_vm.store(vm); }
+void JniHostBackend::setJavaVM(JavaVM* vm) {
+  g_vm.store(vm);
+}
 
 HostCallResult JniHostBackend::callStatic(const std::string& name, const std::string& signature,
                                           const std::vector<std::string>& args) {
@@ -177,7 +181,8 @@ HostCallResult JniHostBackend::callStatic(const std::string& name, const std::st
     kv::log("jni: cannot make the texts for %s", name.c_str());
   }
 
-  for (jstring s : strings) env->DeleteLocalRef(s);
+  for (jstring s : strings)
+    env->DeleteLocalRef(s);
   env->DeleteLocalRef(cls);
   return result;
 }

@@ -7,7 +7,9 @@ namespace {
 constexpr char32_t kReplacement = 0xFFFD;
 constexpr char32_t kMaxCodePoint = 0x10FFFF;
 
-bool isContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+bool isContinuation(unsigned char byte) {
+  return (byte & 0xC0) == 0x80;
+}
 
 // Decodes one UTF-8 sequence at `pos`, advancing it; overlong forms, surrogates and values past
 // U+10FFFF are rejected one byte at a time.

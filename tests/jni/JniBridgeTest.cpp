@@ -37,8 +37,8 @@ JavaVM* javaVM() {
     args.ignoreUnrecognized = JNI_FALSE;
     JavaVM* created = nullptr;
     JNIEnv* env = nullptr;
-    if (JNI_CreateJavaVM(&created, reinterpret_cast<void**>(&env), &args) != JNI_OK) return
-        static_cast<JavaVM*>(nullptr);
+    if (JNI_CreateJavaVM(&created, reinterpret_cast<void**>(&env), &args) != JNI_OK)
+      return static_cast<JavaVM*>(nullptr);
     return created;
   }();
   return vm;
@@ -163,7 +163,9 @@ TEST_F(JniBridge, TextsCrossIntactBothWays) {
   const std::string fromJava = helper->callStatic("javaText", "()Ljava/lang/String;", {}).text;
   EXPECT_EQ(fromJava, std::string("닉네임 😀\0end", 18));
   // Bytes that are not UTF-8 arrive as replacement characters, not as a crash.
-  EXPECT_EQ(codePoints("a\xFF" "b\xE0\x80"), "61 fffd 62 fffd fffd");
+  EXPECT_EQ(codePoints("a\xFF"
+                       "b\xE0\x80"),
+            "61 fffd 62 fffd fffd");
 }
 
 TEST_F(JniBridge, CallsFromUnattachedThreadsAttachAndDetach) {
@@ -254,8 +256,9 @@ TEST_F(JniBridge, CommandTextsReachTheHostExactly) {
 }
 
 TEST_F(JniBridge, GlobalValuesFromTheJavaHost) {
-  answer("getGlobalVal",
-         R"({"version":"3.1.0","lang":"JA","account":"사용자😀","url":"http://127.0.0.1:8080/sticker309/action","android_sdk_version":33})");
+  answer(
+      "getGlobalVal",
+      R"({"version":"3.1.0","lang":"JA","account":"사용자😀","url":"http://127.0.0.1:8080/sticker309/action","android_sdk_version":33})");
   answer("getRootPath", "/data/kelvoria/");
   ZuGlobalVal::getGlobal();
   EXPECT_EQ(ZuGlobalVal::APP_VERSION, "3.1.0");
@@ -271,7 +274,10 @@ TEST(JniTextConversion, SurrogatesAndMalformedInput) {
   EXPECT_EQ(kvjni::utf8ToUtf16("😀"), std::u16string(u"\xD83D\xDE00"));
   EXPECT_EQ(kvjni::utf16ToUtf8(std::u16string(u"\xD83D\xDE00")), "😀");
   // Unpaired surrogates, overlong forms and encoded surrogates become U+FFFD.
-  EXPECT_EQ(kvjni::utf16ToUtf8(std::u16string(u"a\xD83D" u"b")), "a\xEF\xBF\xBD" "b");
+  EXPECT_EQ(kvjni::utf16ToUtf8(std::u16string(u"a\xD83D"
+                                              u"b")),
+            "a\xEF\xBF\xBD"
+            "b");
   EXPECT_EQ(kvjni::utf16ToUtf8(std::u16string(u"\xDE00")), "\xEF\xBF\xBD");
   EXPECT_EQ(kvjni::utf8ToUtf16("\xC0\x80"), std::u16string(u"\xFFFD\xFFFD"));
   EXPECT_EQ(kvjni::utf8ToUtf16("\xED\xA0\xBD"), std::u16string(u"\xFFFD\xFFFD\xFFFD"));

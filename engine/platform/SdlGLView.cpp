@@ -1,0 +1,529 @@
+#include "engine/platform/SdlGLView.h"
+
+#include <GLES2/gl2.h>
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/base/Log.h"
+#include "engine/render/FontRasterizer.h"
+#include "engine/scene/Director.h"
+
+namespace kv {
+
+namespace {
+
+// Share of the usable display the window may take when the zoom is picked automatically; the
+// rest leaves room for the title bar.
+constexpr float kAutoZoomScreenShare = 0.92f;
+constexpr float kMaxAutoZoom = 1.0f;
+// The mirrored finger goes down only this far (frame pixels) from the pivot, so a pinch never
+// starts at zero distance.
+constexpr float kMinPivotDistance = 12.0f;
+// Toast look, in design points (scaled like the rest of the frame).
+constexpr float kToastFontSize = 26;
+constexpr float kToastPadding = 18;
+constexpr float kToastMaxWidthShare = 0.8f;
+constexpr float kToastBottomShare = 0.12f;  // gap below the toast, share of the frame height
+constexpr double kToastFadeSeconds = 0.3;
+constexpr uint8_t kToastBackground[4] = {40, 40, 40, 220};
+constexpr float kDesignWidth = 640;
+
+// Locations away from the renderer's 0..2, so presenting leaves its vertex arrays alone.
+constexpr GLuint kPositionAttribute = 5;
+constexpr GLuint kTexCoordAttribute = 6;
+
+constexpr const char* kBlitVertexShader = R"(
+attribute vec2 a_position;
+attribute vec2 a_texCoord;
+varying vec2 v_texCoord;
+void main() {
+  gl_Position = vec4(a_position, 0.0, 1.0);
+  v_texCoord = a_texCoord;
+})";
+constexpr const char* kBlitFragmentShader = R"(
+precision mediump float;
+varying vec2 v_texCoord;
+uniform sampler2D u_texture;
+uniform float u_alpha;
+void main() {
+  gl_FragColor = texture2D(u_texture, v_texCoord) * u_alpha;
+})";
+
+GLuint compileShader(GLenum type, const char* source) {
+  GLuint shader = glCreateShader(type);
+  glShaderSource(shader, 1, &source, nullptr);
+  glCompileShader(shader);
+  GLint ok = 0;
+  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    char info[512] = {};
+    glGetShaderInfoLog(shader, sizeof(info), nullptr, info);
+    log("SdlGLView: shader does not compile: %s", info);
+    glDeleteShader(shader);
+    return 0;
+  }
+  return shader;
+}
+
+// GL state that presenting changes and the renderer may rely on.
+struct SavedGLState {
+  GLint program = 0, arrayBuffer = 0, texture = 0, activeTexture = 0, framebuffer = 0;
+  GLint viewport[4] = {};
+  GLboolean blend = GL_FALSE;
+  GLint blendSrcRgb = 0, blendDstRgb = 0, blendSrcAlpha = 0, blendDstAlpha = 0;
+
+  SavedGLState() {
+    glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+    glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &arrayBuffer);
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &activeTexture);
+    glActiveTexture(GL_TEXTURE0);
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &texture);
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    blend = glIsEnabled(GL_BLEND);
+    glGetIntegerv(GL_BLEND_SRC_RGB, &blendSrcRgb);
+    glGetIntegerv(GL_BLEND_DST_RGB, &blendDstRgb);
+    glGetIntegerv(GL_BLEND_SRC_ALPHA, &blendSrcAlpha);
+    glGetIntegerv(GL_BLEND_DST_ALPHA, &blendDstAlpha);
+  }
+  ~SavedGLState() {
+    glUseProgram(GLuint(program));
+    glBindBuffer(GL_ARRAY_BUFFER, GLuint(arrayBuffer));
+    glBindTexture(GL_TEXTURE_2D, GLuint(texture));
+    glActiveTexture(GLenum(activeTexture));
+    glBindFramebuffer(GL_FRAMEBUFFER, GLuint(framebuffer));
+    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+    if (blend)
+      glEnable(GL_BLEND);
+    else
+      glDisable(GL_BLEND);
+    glBlendFuncSeparate(GLenum(blendSrcRgb), GLenum(blendDstRgb), GLenum(blendSrcAlpha),
+                        GLenum(blendDstAlpha));
+  }
+  SavedGLState(const SavedGLState&) = delete;
+  SavedGLState& operator=(const SavedGLState&) = delete;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------- set-up
+
+std::unique_ptr<SdlGLView> SdlGLView::create(int frameWidth, int frameHeight, float zoom,
+                                             const std::string& title) {
+  if (frameWidth <= 0 || frameHeight <= 0) {
+    log("SdlGLView: bad frame size %dx%d", frameWidth, frameHeight);
+    return nullptr;
+  }
+  std::unique_ptr<SdlGLView> view(new SdlGLView(frameWidth, frameHeight));
+  if (!view->init(zoom, title)) return nullptr;
+  return view;
+}
+
+SdlGLView::SdlGLView(int frameWidth, int frameHeight)
+    : m_frameWidth(frameWidth), m_frameHeight(frameHeight) {}
+
+bool SdlGLView::init(float zoom, const std::string& title) {
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    log("SdlGLView: no video: %s", SDL_GetError());
+    return false;
+  }
+  if (zoom <= 0) {
+    SDL_Rect usable{0, 0, m_frameWidth, m_frameHeight};
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
+    zoom = std::min({kMaxAutoZoom, kAutoZoomScreenShare * usable.w / m_frameWidth,
+                     kAutoZoomScreenShare * usable.h / m_frameHeight});
+  }
+  m_zoom = zoom;
+  const int windowWidth = std::max(1, int(std::lround(m_frameWidth * zoom)));
+  const int windowHeight = std::max(1, int(std::lround(m_frameHeight * zoom)));
+
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+  m_window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                              windowWidth, windowHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
+  if (!m_window) {
+    log("SdlGLView: cannot open a window: %s", SDL_GetError());
+    return false;
+  }
+  m_context = SDL_GL_CreateContext(m_window);
+  if (!m_context) {
+    log("SdlGLView: no GLES 2 context: %s", SDL_GetError());
+    return false;
+  }
+  // The runner paces frames by the animation interval itself; waiting for vsync as well
+  // would halve the rate on some drivers.
+  SDL_GL_SetSwapInterval(0);
+  if (!createFrameBuffer() || !createBlitProgram()) return false;
+  log("SdlGLView: frame %dx%d, window %dx%d (zoom %.2f)", m_frameWidth, m_frameHeight, windowWidth,
+      windowHeight, double(m_zoom));
+  return makeCurrent();
+}
+
+SdlGLView::~SdlGLView() {
+  if (m_context) {
+    SDL_GL_MakeCurrent(m_window, m_context);
+    if (m_overlayTexture) glDeleteTextures(1, &m_overlayTexture);
+    if (m_frameTexture) glDeleteTextures(1, &m_frameTexture);
+    if (m_frameBuffer) glDeleteFramebuffers(1, &m_frameBuffer);
+    if (m_program) glDeleteProgram(m_program);
+    SDL_GL_DeleteContext(m_context);
+  }
+  if (m_window) SDL_DestroyWindow(m_window);
+  // SDL video stays initialised for the process: quitting it unloads the GL driver, and a view
+  // made later (a second window, a test) would pay for loading it again.
+}
+
+bool SdlGLView::createFrameBuffer() {
+  glGenTextures(1, &m_frameTexture);
+  glBindTexture(GL_TEXTURE_2D, m_frameTexture);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, m_frameWidth, m_frameHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+               nullptr);
+  glGenFramebuffers(1, &m_frameBuffer);
+  glBindFramebuffer(GL_FRAMEBUFFER, m_frameBuffer);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_frameTexture, 0);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+    log("SdlGLView: frame buffer of %dx%d is incomplete", m_frameWidth, m_frameHeight);
+    return false;
+  }
+  return true;
+}
+
+bool SdlGLView::createBlitProgram() {
+  GLuint vs = compileShader(GL_VERTEX_SHADER, kBlitVertexShader);
+  GLuint fs = compileShader(GL_FRAGMENT_SHADER, kBlitFragmentShader);
+  if (!vs || !fs) return false;
+  m_program = glCreateProgram();
+  glAttachShader(m_program, vs);
+  glAttachShader(m_program, fs);
+  glBindAttribLocation(m_program, kPositionAttribute, "a_position");
+  glBindAttribLocation(m_program, kTexCoordAttribute, "a_texCoord");
+  glLinkProgram(m_program);
+  glDeleteShader(vs);
+  glDeleteShader(fs);
+  GLint ok = 0;
+  glGetProgramiv(m_program, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    log("SdlGLView: present program does not link");
+    return false;
+  }
+  m_samplerLocation = glGetUniformLocation(m_program, "u_texture");
+  return true;
+}
+
+bool SdlGLView::makeCurrent() {
+  if (SDL_GL_MakeCurrent(m_window, m_context) != 0) {
+    log("SdlGLView: makeCurrent failed: %s", SDL_GetError());
+    return false;
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, m_frameBuffer);
+  glViewport(0, 0, m_frameWidth, m_frameHeight);
+  return true;
+}
+
+Size SdlGLView::getWindowSize() const {
+  int w = 0, h = 0;
+  SDL_GL_GetDrawableSize(m_window, &w, &h);
+  return Size(float(w), float(h));
+}
+
+// ---------------------------------------------------------------------------- presenting
+
+void SdlGLView::drawTexturedQuad(unsigned texture, float x0, float y0, float x1, float y1,
+                                 bool flipV) {
+  const float v0 = flipV ? 1.f : 0.f, v1 = flipV ? 0.f : 1.f;
+  // Strip: bottom-left, bottom-right, top-left, top-right, in clip space.
+  const GLfloat positions[] = {x0, y0, x1, y0, x0, y1, x1, y1};
+  const GLfloat texCoords[] = {0, v0, 1, v0, 0, v1, 1, v1};
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glEnableVertexAttribArray(kPositionAttribute);
+  glEnableVertexAttribArray(kTexCoordAttribute);
+  glVertexAttribPointer(kPositionAttribute, 2, GL_FLOAT, GL_FALSE, 0, positions);
+  glVertexAttribPointer(kTexCoordAttribute, 2, GL_FLOAT, GL_FALSE, 0, texCoords);
+  glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+  glDisableVertexAttribArray(kPositionAttribute);
+  glDisableVertexAttribArray(kTexCoordAttribute);
+}
+
+bool SdlGLView::isOverlayVisible() const {
+  return m_overlayTexture && Director::getInstance()->clock().now() < m_overlayUntil;
+}
+
+void SdlGLView::drawOverlay() {
+  if (!isOverlayVisible()) return;
+  const double left = m_overlayUntil - Director::getInstance()->clock().now();
+  const float alpha = float(std::min(1.0, left / kToastFadeSeconds));
+  glBindFramebuffer(GL_FRAMEBUFFER, m_frameBuffer);
+  glViewport(0, 0, m_frameWidth, m_frameHeight);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);  // the toast texture is premultiplied
+  glUniform1f(glGetUniformLocation(m_program, "u_alpha"), alpha);
+  // Frame pixels (origin bottom-left) to clip space.
+  const float x0 = (m_frameWidth - m_overlayWidth) / 2.f;
+  const float y0 = m_frameHeight * kToastBottomShare;
+  auto clipX = [&](float x) { return x / m_frameWidth * 2 - 1; };
+  auto clipY = [&](float y) { return y / m_frameHeight * 2 - 1; };
+  drawTexturedQuad(m_overlayTexture, clipX(x0), clipY(y0), clipX(x0 + m_overlayWidth),
+                   clipY(y0 + m_overlayHeight), true);
+}
+
+void SdlGLView::composeWindow() {
+  glUseProgram(m_program);
+  glUniform1i(m_samplerLocation, 0);
+  drawOverlay();
+  const Size window = getWindowSize();
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glViewport(0, 0, GLsizei(window.width), GLsizei(window.height));
+  glDisable(GL_BLEND);
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glUniform1f(glGetUniformLocation(m_program, "u_alpha"), 1.f);
+  drawTexturedQuad(m_frameTexture, -1, -1, 1, 1, false);
+}
+
+void SdlGLView::swapBuffers() {
+  {
+    SavedGLState saved;
+    composeWindow();
+    SDL_GL_SwapWindow(m_window);
+  }
+  // The renderer draws into whatever is bound: the frame again.
+  glBindFramebuffer(GL_FRAMEBUFFER, m_frameBuffer);
+  glViewport(0, 0, m_frameWidth, m_frameHeight);
+}
+
+std::vector<uint8_t> SdlGLView::composeAndReadWindow() {
+  const Size window = getWindowSize();
+  const int w = int(window.width), h = int(window.height);
+  std::vector<uint8_t> bottomUp(size_t(w) * h * 4);
+  {
+    SavedGLState saved;
+    composeWindow();
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
+  }
+  std::vector<uint8_t> rows(bottomUp.size());
+  const size_t stride = size_t(w) * 4;
+  for (int y = 0; y < h; ++y)
+    std::copy_n(bottomUp.data() + size_t(h - 1 - y) * stride, stride, rows.data() + y * stride);
+  return rows;
+}
+
+void SdlGLView::showOverlayText(const std::string& text, float seconds) {
+  const float scale = float(m_frameWidth) / kDesignWidth;
+  const int padding = int(std::lround(kToastPadding * scale));
+  TextStyle style;
+  style.pixelSize = std::max(1, int(std::lround(kToastFontSize * scale)));
+  style.hAlign = TextHAlignment::Center;
+  const int maxText = int(m_frameWidth * kToastMaxWidthShare) - 2 * padding;
+  TextBitmap bitmap = FontRasterizer::getInstance()->render(text, style);
+  if (bitmap.width > maxText) {
+    style.wrapWidth = std::max(1, maxText);
+    bitmap = FontRasterizer::getInstance()->render(text, style);
+  }
+  if (bitmap.empty()) return;
+  // Background box with the text over it, premultiplied for the blend.
+  const int w = bitmap.width + 2 * padding, h = bitmap.height + 2 * padding;
+  std::vector<uint8_t> pixels(size_t(w) * h * 4);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const int tx = x - padding, ty = y - padding;
+      const int coverage = tx >= 0 && ty >= 0 && tx < bitmap.width && ty < bitmap.height
+                               ? bitmap.rgba[(size_t(ty) * bitmap.width + tx) * 4 + 3]
+                               : 0;
+      uint8_t* out = &pixels[(size_t(y) * w + x) * 4];
+      const int bgAlpha = kToastBackground[3];
+      const int alpha = coverage + bgAlpha * (255 - coverage) / 255;
+      for (int c = 0; c < 3; ++c)
+        out[c] = uint8_t((255 * coverage + kToastBackground[c] * bgAlpha / 255 * (255 - coverage)) /
+                         255);
+      out[3] = uint8_t(alpha);
+    }
+  }
+  SDL_GL_MakeCurrent(m_window, m_context);
+  GLint previous = 0;
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
+  if (!m_overlayTexture) glGenTextures(1, &m_overlayTexture);
+  glBindTexture(GL_TEXTURE_2D, m_overlayTexture);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+  glBindTexture(GL_TEXTURE_2D, GLuint(previous));
+  m_overlayWidth = w;
+  m_overlayHeight = h;
+  m_overlayUntil = Director::getInstance()->clock().now() + std::max(0.f, seconds);
+}
+
+// ---------------------------------------------------------------------------- input
+
+Vec2 SdlGLView::windowToFrame(int x, int y) const {
+  int w = 1, h = 1;
+  SDL_GetWindowSize(m_window, &w, &h);
+  return clampToFrame(Vec2((x + 0.5f) * m_frameWidth / std::max(1, w),
+                           (y + 0.5f) * m_frameHeight / std::max(1, h)));
+}
+
+Vec2 SdlGLView::clampToFrame(Vec2 p) const {
+  return Vec2(std::clamp(p.x, 0.f, float(m_frameWidth - 1)),
+              std::clamp(p.y, 0.f, float(m_frameHeight - 1)));
+}
+
+Vec2 SdlGLView::mirrored(Vec2 p) const {
+  return clampToFrame(m_pivot * 2 - p);
+}
+
+void SdlGLView::pollEvents() {
+  SDL_Event event;
+  while (SDL_PollEvent(&event))
+    handleEvent(event);
+}
+
+void SdlGLView::handleEvent(const SDL_Event& event) {
+  const Uint32 windowId = SDL_GetWindowID(m_window);
+  switch (event.type) {
+    case SDL_QUIT:
+      m_shouldClose = true;
+      break;
+    case SDL_WINDOWEVENT:
+      if (event.window.windowID != windowId) break;
+      if (event.window.event == SDL_WINDOWEVENT_CLOSE) m_shouldClose = true;
+      if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+        cancelFingers();
+        m_ctrlHeld = false;
+      }
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+      if (event.button.button == SDL_BUTTON_LEFT || event.button.button == SDL_BUTTON_RIGHT)
+        pointerDown(windowToFrame(event.button.x, event.button.y),
+                    event.button.button == SDL_BUTTON_RIGHT);
+      break;
+    case SDL_MOUSEMOTION:
+      pointerMove(windowToFrame(event.motion.x, event.motion.y));
+      break;
+    case SDL_MOUSEBUTTONUP:
+      if (event.button.button == SDL_BUTTON_LEFT || event.button.button == SDL_BUTTON_RIGHT)
+        pointerUp(windowToFrame(event.button.x, event.button.y));
+      break;
+    case SDL_KEYDOWN:
+      if (event.key.repeat) break;
+      switch (event.key.keysym.sym) {
+        case SDLK_ESCAPE:
+        case SDLK_BACKSPACE:
+        case SDLK_AC_BACK:
+          Director::getInstance()->handleBackKey();
+          break;
+        case SDLK_LCTRL:
+        case SDLK_RCTRL:
+          secondFingerWanted(true);
+          break;
+        default:
+          break;
+      }
+      break;
+    case SDL_KEYUP:
+      if (event.key.keysym.sym == SDLK_LCTRL || event.key.keysym.sym == SDLK_RCTRL)
+        secondFingerWanted(false);
+      break;
+    default:
+      break;
+  }
+}
+
+void SdlGLView::pointerDown(Vec2 p, bool rightButton) {
+  m_pointer = p;
+  if (m_buttonHeld) return;  // one button drives the fingers at a time
+  m_buttonHeld = true;
+  m_rightDrag = rightButton;
+  if (rightButton) {
+    // Both fingers go down once the mouse has left the pivot (see pointerMove).
+    m_pivot = p;
+    return;
+  }
+  m_finger0 = true;
+  Director::getInstance()->handleTouchDown(0, p.x, p.y);
+  if (m_ctrlHeld && p.distance(m_pivot) >= kMinPivotDistance) {
+    m_finger1 = true;
+    m_finger1At = mirrored(p);
+    Director::getInstance()->handleTouchDown(1, m_finger1At.x, m_finger1At.y);
+  }
+}
+
+void SdlGLView::pointerMove(Vec2 p) {
+  m_pointer = p;
+  if (!m_buttonHeld) return;
+  Director* director = Director::getInstance();
+  const bool farEnough = p.distance(m_pivot) >= kMinPivotDistance;
+  if (m_rightDrag && !m_finger0) {
+    if (!farEnough) return;
+    m_finger0 = m_finger1 = true;
+    m_finger1At = mirrored(p);
+    director->handleTouchDown(0, p.x, p.y);
+    director->handleTouchDown(1, m_finger1At.x, m_finger1At.y);
+    return;
+  }
+  if (!m_finger0) return;
+  if ((m_ctrlHeld || m_rightDrag) && !m_finger1 && farEnough) {
+    m_finger1 = true;
+    m_finger1At = mirrored(p);
+    director->handleTouchDown(1, m_finger1At.x, m_finger1At.y);
+  }
+  if (m_finger1) {
+    m_finger1At = mirrored(p);
+    director->handleTouchesMove({0, 1}, {p, m_finger1At});
+  } else {
+    director->handleTouchesMove({0}, {p});
+  }
+}
+
+void SdlGLView::pointerUp(Vec2 p) {
+  if (!m_buttonHeld) return;
+  m_pointer = p;
+  m_buttonHeld = false;
+  m_rightDrag = false;
+  Director* director = Director::getInstance();
+  if (m_finger1) {
+    m_finger1 = false;
+    director->handleTouchUp(1, m_finger1At.x, m_finger1At.y);
+  }
+  if (m_finger0) {
+    m_finger0 = false;
+    director->handleTouchUp(0, p.x, p.y);
+  }
+}
+
+void SdlGLView::secondFingerWanted(bool wanted) {
+  m_ctrlHeld = wanted;
+  if (wanted) {
+    if (!m_rightDrag) m_pivot = m_pointer;
+    return;
+  }
+  if (m_finger1 && !m_rightDrag) {
+    m_finger1 = false;
+    Director::getInstance()->handleTouchUp(1, m_finger1At.x, m_finger1At.y);
+  }
+}
+
+void SdlGLView::cancelFingers() {
+  Director* director = Director::getInstance();
+  if (m_finger1) director->handleTouchCancel(1, m_finger1At.x, m_finger1At.y);
+  if (m_finger0) director->handleTouchCancel(0, m_pointer.x, m_pointer.y);
+  m_finger0 = m_finger1 = m_buttonHeld = m_rightDrag = false;
+}
+
+}  // namespace kv

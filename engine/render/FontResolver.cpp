@@ -1,0 +1,167 @@
+#include "engine/render/FontResolver.h"
+
+#include <fontconfig/fontconfig.h>
+
+#include <array>
+#include <cctype>
+#include <filesystem>
+
+#include "engine/base/Log.h"
+#include "engine/platform/FileUtils.h"
+
+namespace kv {
+
+namespace {
+
+// Tried in order for the default face. Korean first: it is the app's first language, and the
+// Korean cut of the CJK face also carries kana and Han characters.
+constexpr std::array<const char*, 6> kDefaultFamilies = {"Noto Sans CJK KR", "Noto Sans CJK JP",
+                                                         "Noto Sans CJK SC", "Noto Sans CJK TC",
+                                                         "NanumGothic",      "Droid Sans Fallback"};
+constexpr const char* kLastResortPattern = "sans-serif:lang=ko";
+
+// Fontconfig's configuration lives from the first lookup to the end of the process; FcFini
+// at exit returns it, so leak checkers see only our own allocations.
+void ensureFontconfig() {
+  struct Session {
+    Session() { FcInit(); }
+    ~Session() { FcFini(); }
+  };
+  static Session session;
+}
+
+std::string normalisedFamily(const std::string& name) {
+  std::string out;
+  for (char ch : name) {
+    if (ch == ' ' || ch == '-' || ch == '_') continue;
+    out.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(ch))));
+  }
+  return out;
+}
+
+bool looksLikeFontFile(const std::string& name) {
+  const std::filesystem::path p(name);
+  std::string ext = p.extension().string();
+  for (char& ch : ext)
+    ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  return ext == ".ttf" || ext == ".otf" || ext == ".ttc";
+}
+
+std::optional<FontFileRef> refFromPattern(FcPattern* match) {
+  FcChar8* file = nullptr;
+  if (FcPatternGetString(match, FC_FILE, 0, &file) != FcResultMatch || !file) return std::nullopt;
+  FontFileRef ref;
+  ref.path = reinterpret_cast<const char*>(file);
+  int index = 0;
+  if (FcPatternGetInteger(match, FC_INDEX, 0, &index) == FcResultMatch) ref.faceIndex = index;
+  FcChar8* family = nullptr;
+  if (FcPatternGetString(match, FC_FAMILY, 0, &family) == FcResultMatch && family)
+    ref.family = reinterpret_cast<const char*>(family);
+  return ref;
+}
+
+// Runs fontconfig's substitution and best match. The caller owns the returned pattern.
+FcPattern* bestMatch(FcPattern* pattern) {
+  ensureFontconfig();
+  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcResult result = FcResultNoMatch;
+  return FcFontMatch(nullptr, pattern, &result);
+}
+
+// The match only counts when one of the face's family names (they include localised ones,
+// such as "나눔고딕") is the requested family.
+bool matchHasFamily(FcPattern* match, const std::string& family) {
+  FcChar8* value = nullptr;
+  for (int i = 0; FcPatternGetString(match, FC_FAMILY, i, &value) == FcResultMatch; ++i) {
+    if (value && FontResolver::sameFamily(reinterpret_cast<const char*>(value), family))
+      return true;
+  }
+  return false;
+}
+
+std::optional<FontFileRef> matchFamilyExactly(const std::string& fontName) {
+  ensureFontconfig();
+  FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(fontName.c_str()));
+  if (!pattern) return std::nullopt;
+  FcChar8* requested = nullptr;
+  std::string family;
+  if (FcPatternGetString(pattern, FC_FAMILY, 0, &requested) == FcResultMatch && requested)
+    family = reinterpret_cast<const char*>(requested);
+  std::optional<FontFileRef> ref;
+  if (!family.empty()) {
+    if (FcPattern* match = bestMatch(pattern)) {
+      if (matchHasFamily(match, family)) ref = refFromPattern(match);
+      FcPatternDestroy(match);
+    }
+  }
+  FcPatternDestroy(pattern);
+  return ref;
+}
+
+}  // namespace
+
+bool FontResolver::sameFamily(const std::string& a, const std::string& b) {
+  return normalisedFamily(a) == normalisedFamily(b);
+}
+
+std::optional<FontFileRef> FontResolver::defaultFont() {
+  for (const char* family : kDefaultFamilies) {
+    if (auto ref = matchFamilyExactly(family)) return ref;
+  }
+  std::optional<FontFileRef> ref;
+  if (FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(kLastResortPattern))) {
+    if (FcPattern* match = bestMatch(pattern)) {
+      ref = refFromPattern(match);
+      FcPatternDestroy(match);
+    }
+    FcPatternDestroy(pattern);
+  }
+  if (!ref) log("font: no default font found");
+  return ref;
+}
+
+std::optional<FontFileRef> FontResolver::resolve(const std::string& fontName) {
+  if (fontName.empty() || fontName == "null") return defaultFont();
+  if (looksLikeFontFile(fontName)) {
+    // A font shipped among the assets, or an absolute path.
+    const std::string path = FileUtils::getInstance()->fullPathForFilename(fontName);
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(path, ec)) {
+      FontFileRef ref;
+      ref.path = path;
+      ref.family = std::filesystem::path(fontName).stem().string();
+      return ref;
+    }
+    log("font: file %s not found, using the default font", fontName.c_str());
+    return defaultFont();
+  }
+  if (auto ref = matchFamilyExactly(fontName)) return ref;
+  log("font: %s not installed, using the default font", fontName.c_str());
+  return defaultFont();
+}
+
+std::optional<FontFileRef> FontResolver::findFontCovering(char32_t codepoint) {
+  ensureFontconfig();
+  FcPattern* pattern = FcPatternCreate();
+  FcCharSet* chars = FcCharSetCreate();
+  FcCharSetAddChar(chars, codepoint);
+  FcPatternAddCharSet(pattern, FC_CHARSET, chars);
+  FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+  std::optional<FontFileRef> ref;
+  if (FcPattern* match = bestMatch(pattern)) {
+    // The best match is only the closest face; it may still lack the character.
+    FcCharSet* has = nullptr;
+    FcBool scalable = FcFalse;
+    FcPatternGetBool(match, FC_SCALABLE, 0, &scalable);
+    if (scalable && FcPatternGetCharSet(match, FC_CHARSET, 0, &has) == FcResultMatch &&
+        FcCharSetHasChar(has, codepoint))
+      ref = refFromPattern(match);
+    FcPatternDestroy(match);
+  }
+  FcCharSetDestroy(chars);
+  FcPatternDestroy(pattern);
+  return ref;
+}
+
+}  // namespace kv

@@ -1,0 +1,27 @@
+// The simulated host's log: one line per call or command it receives, "METHOD<TAB>ARG<TAB>...",
+// written and flushed as it happens so a crash or a killed run still leaves every line.
+#pragma once
+
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace kvdesk {
+
+class HostLog {
+ public:
+  // An empty path logs nowhere. A file that cannot be opened is reported once in the engine log.
+  explicit HostLog(const std::string& path);
+  ~HostLog();
+  HostLog(const HostLog&) = delete;
+  HostLog& operator=(const HostLog&) = delete;
+
+  void write(const std::string& method, const std::vector<std::string>& args);
+
+ private:
+  std::mutex m_mutex;
+  FILE* m_file = nullptr;
+};
+
+}  // namespace kvdesk

@@ -1,0 +1,251 @@
+#include "hosts/desktop/SimulatedHost.h"
+
+#include <json/json.h>
+
+#include <chrono>
+
+#include "core/bridge/HostBridge.h"
+#include "engine/base/Log.h"
+#include "engine/platform/FileUtils.h"
+#include "engine/platform/GLView.h"
+#include "engine/scene/Director.h"
+#include "hosts/desktop/FacePicture.h"
+
+namespace kvdesk {
+
+namespace {
+
+constexpr const char* kTextToText = "(Ljava/lang/String;)Ljava/lang/String;";
+constexpr const char* kTwoTextsToBool = "(Ljava/lang/String;Ljava/lang/String;)Z";
+constexpr const char* kTextToVoid = "(Ljava/lang/String;)V";
+constexpr const char* kTwoTextsToVoid = "(Ljava/lang/String;Ljava/lang/String;)V";
+constexpr const char* kNoArgsToVoid = "()V";
+
+constexpr float kToastSeconds = 2.0f;
+// The window accepts the terms by itself after this long, as if the user had tapped accept.
+constexpr double kWindowTermsDelaySeconds = 1.5;
+constexpr int kSimulatedSdkVersion = 33;
+constexpr const char* kStockFace = "default/main_face.png";
+constexpr const char* kFaceFolder = "host_faces/";
+constexpr const char* kSimulatedMac = "02:00:00:4b:56:01";
+
+std::string withSlash(std::string dir) {
+  if (dir.empty() || dir.back() != '/') dir += '/';
+  return dir;
+}
+
+}  // namespace
+
+SimulatedHost::SimulatedHost(const RunnerOptions& options)
+    : m_options(options), m_log(options.hostLog) {
+  addMethods();
+}
+
+SimulatedHost::~SimulatedHost() {
+  {
+    std::lock_guard<std::mutex> lock(m_threadsMutex);
+    m_stopping = true;
+  }
+  m_stopSignal.notify_all();
+  for (auto& thread : m_threads)
+    thread.join();
+  if (m_installed && HostBridge::getBackend() == this) HostBridge::setBackend(nullptr);
+}
+
+void SimulatedHost::install() {
+  HostBridge::setBackend(this);
+  m_installed = true;
+}
+
+std::string SimulatedHost::globalValues() const {
+  Json::Value v(Json::objectValue);
+  v["version"] = m_options.version;
+  v["market"] = m_options.market;
+  v["os"] = "AND";
+  v["lang"] = m_options.lang;
+  v["screen"] = std::to_string(m_options.frameWidth);
+  v["mac"] = kSimulatedMac;
+  v["app_type"] = m_options.lang == "KO" ? "FREE" : "G_FREE";
+  v["account"] = m_options.account;
+  v["url"] = m_options.server;
+  for (const char* app : {"quenby", "tarrowine", "ostle", "palvine", "mirrowe", "lumvax"}) {
+    v[app] = "0";
+  }
+  v["android_sdk_version"] = kSimulatedSdkVersion;
+  Json::StreamWriterBuilder writer;
+  writer["indentation"] = "";
+  writer["emitUTF8"] = true;
+  return Json::writeString(writer, v);
+}
+
+std::string SimulatedHost::rootPath() const {
+  return withSlash(m_options.dataDir);
+}
+
+void SimulatedHost::addMethods() {
+  auto text = [](std::string t) {
+    HostCallResult r;
+    r.found = true;
+    r.text = std::move(t);
+    return r;
+  };
+  auto done = [] {
+    HostCallResult r;
+    r.found = true;
+    return r;
+  };
+  m_methods["getGlobalVal"] = {kTextToText,
+                               [=, this](const auto&) { return text(globalValues()); }};
+  m_methods["getRootPath"] = {
+      kTextToText, [=, this](const auto&) {
+        const std::string root = rootPath();
+        auto* files = kv::FileUtils::getInstance();
+        for (const char* dir :
+             {"kelvoria/", "kelvoria/.cache/", "kelvoria/.package/", "sticker_gallery/"}) {
+          if (!files->createDirectories(root + dir)) {
+            kv::log("simulated host: cannot create %s%s", root.c_str(), dir);
+          }
+        }
+        return text(root);
+      }};
+  m_methods["getPushID"] = {
+      kTextToText, [=, this](const auto&) {
+        return text("sim-push-" +
+                    std::to_string(std::hash<std::string>{}(m_options.account) % 1000000007));
+      }};
+  m_methods["getDefaultFace"] = {kTextToText, [=, this](const auto&) {
+                                   return text(m_options.face.empty() ? "no" : m_options.face);
+                                 }};
+  m_methods["androidObb"] = {kTwoTextsToBool, [=](const auto&) { return done(); }};
+  m_methods["showToast"] = {kTextToVoid, [=, this](const auto& a) {
+                              toast(a[0]);
+                              return done();
+                            }};
+  m_methods["native_order"] = {kTextToVoid, [=, this](const auto& a) {
+                                 order(a[0]);
+                                 return done();
+                               }};
+  m_methods["shotPhoto"] = {kTwoTextsToVoid,
+                            [this](const auto& a) { return photoRequest(a, false); }};
+  m_methods["getAlbumPhoto"] = {kTwoTextsToVoid,
+                                [this](const auto& a) { return photoRequest(a, false); }};
+  m_methods["loadDefaultFace"] = {kTwoTextsToVoid,
+                                  [this](const auto& a) { return photoRequest(a, true); }};
+  m_methods["showTerms"] = {kNoArgsToVoid, [=, this](const auto&) {
+                              if (m_options.headless) {
+                                m_termsPending = true;
+                              } else {
+                                startTermsJob(kWindowTermsDelaySeconds, true);
+                              }
+                              return done();
+                            }};
+}
+
+HostCallResult SimulatedHost::callStatic(const std::string& name, const std::string& signature,
+                                         const std::vector<std::string>& args) {
+  const auto it = m_methods.find(name);
+  // Like a JVM, a method is found only under its exact signature.
+  if (it == m_methods.end() || it->second.signature != signature) return {};
+  m_log.write(name, args);
+  return it->second.handler(args);
+}
+
+void SimulatedHost::toast(const std::string& text) {
+  kv::log("simulated host: toast %s", text.c_str());
+  if (kv::GLView* view = kv::Director::getInstance()->getOpenGLView()) {
+    view->showOverlayText(text, kToastSeconds);
+  }
+}
+
+void SimulatedHost::order(const std::string& command) {
+  kv::log("simulated host: native_order %s", command.c_str());
+  if (command.rfind("finish;", 0) == 0) {
+    kv::Director::getInstance()->end();
+  } else if (command.rfind("edit_face;", 0) == 0) {
+    // The host's face editor answers through the photo callback of the last face request.
+    m_editFaceSent = true;
+    if (!m_options.headless) startFaceJob(m_options.photo.empty() ? kStockFace : m_options.photo);
+  }
+}
+
+HostCallResult SimulatedHost::photoRequest(const std::vector<std::string>& /*args*/,
+                                           bool stockFace) {
+  HostCallResult r;
+  r.found = true;
+  if (m_options.headless) {
+    m_photoPending = true;
+  } else {
+    startFaceJob(stockFace || m_options.photo.empty() ? kStockFace : m_options.photo);
+  }
+  return r;
+}
+
+bool SimulatedHost::answerPhoto(const std::string& photo, std::string& error) {
+  if (!m_photoPending && !m_editFaceSent) {
+    error = "photo: no photo request is pending";
+    return false;
+  }
+  if (!kv::FileUtils::getInstance()->isFileExist(photo)) {
+    error = "photo: no such file " + photo;
+    return false;
+  }
+  m_photoPending = false;
+  m_editFaceSent = false;
+  startFaceJob(photo);
+  return true;
+}
+
+void SimulatedHost::cancelPhoto() {
+  // The user backed out of the camera or gallery: the host never answers.
+  m_photoPending = false;
+  m_editFaceSent = false;
+}
+
+bool SimulatedHost::acceptTerms(std::string& error) {
+  if (!m_termsPending) {
+    error = "terms: the terms were not shown";
+    return false;
+  }
+  m_termsPending = false;
+  startTermsJob(0.0, false);
+  return true;
+}
+
+void SimulatedHost::startFaceJob(const std::string& photo) {
+  const std::string facePath =
+      rootPath() + kFaceFolder + "face_" + std::to_string(m_faceCounter++) + ".png";
+  if (!kv::FileUtils::getInstance()->createDirectories(rootPath() + kFaceFolder)) {
+    kv::log("simulated host: cannot create %s%s", rootPath().c_str(), kFaceFolder);
+  }
+  ++m_facesInProgress;
+  runOnHostThread([this, photo, facePath] {
+    std::string error;
+    if (makeFacePicture(photo, facePath, error)) {
+      HostBridge::nativeCallbackPhoto(facePath);
+    } else {
+      kv::log("simulated host: %s", error.c_str());
+    }
+    --m_facesInProgress;
+  });
+}
+
+void SimulatedHost::startTermsJob(double delaySeconds, bool withToast) {
+  runOnHostThread([this, delaySeconds, withToast] {
+    if (delaySeconds > 0 && !waitOrStop(delaySeconds)) return;
+    if (withToast) kv::Director::getInstance()->post([this] { toast("Terms accepted"); });
+    HostBridge::nativeCallbackTerms();
+  });
+}
+
+void SimulatedHost::runOnHostThread(std::function<void()> work) {
+  std::lock_guard<std::mutex> lock(m_threadsMutex);
+  m_threads.emplace_back(std::move(work));
+}
+
+bool SimulatedHost::waitOrStop(double seconds) {
+  std::unique_lock<std::mutex> lock(m_threadsMutex);
+  return !m_stopSignal.wait_for(lock, std::chrono::duration<double>(seconds),
+                                [this] { return m_stopping; });
+}
+
+}  // namespace kvdesk

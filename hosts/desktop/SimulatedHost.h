@@ -1,0 +1,93 @@
+// The Android host as the desktop runner plays it: answers the host calls from the runner's
+// options, creates the storage folders, shows toasts over the frame, ends the runner on
+// "finish;", prepares face pictures and answers photo and terms requests from threads of its
+// own. Every call and command it receives goes to the host log. Headless runs answer photo and
+// terms requests when the script says so (photo, photo-cancel, terms); the window answers them
+// by itself.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/bridge/HostBackend.h"
+#include "hosts/desktop/HostLog.h"
+#include "hosts/desktop/RunnerOptions.h"
+
+namespace kvdesk {
+
+class ScriptRunner;
+
+class SimulatedHost : public HostBackend {
+ public:
+  explicit SimulatedHost(const RunnerOptions& options);
+  // Waits for its host threads and uninstalls itself if it is the bridge's backend.
+  ~SimulatedHost() override;
+  SimulatedHost(const SimulatedHost&) = delete;
+  SimulatedHost& operator=(const SimulatedHost&) = delete;
+
+  // Makes this the backend of every host call (HostBridge::setBackend(this)).
+  void install();
+
+  // Adds the script commands "photo PATH", "photo-cancel" and "terms", and a pending check
+  // that keeps `idle` waiting while a face picture is being prepared.
+  void registerScriptCommands(ScriptRunner& runner);
+
+  HostCallResult callStatic(const std::string& name, const std::string& signature,
+                            const std::vector<std::string>& args) override;
+
+  // The JSON value text getGlobalVal answers.
+  std::string globalValues() const;
+  // The storage root: the data folder with a trailing "/".
+  std::string rootPath() const;
+  // True while a photo request waits for its answer (script mode).
+  bool photoRequestPending() const { return m_photoPending; }
+  bool termsPending() const { return m_termsPending; }
+  // Face pictures being prepared right now.
+  int facesInProgress() const { return m_facesInProgress.load(); }
+
+  // What a script command does: prepare the face from `photo` and answer the pending request
+  // from a host thread; decline it; accept the terms from a host thread.
+  bool answerPhoto(const std::string& photo, std::string& error);
+  void cancelPhoto();
+  bool acceptTerms(std::string& error);
+
+ private:
+  using Handler = std::function<HostCallResult(const std::vector<std::string>&)>;
+  struct Method {
+    std::string signature;
+    Handler handler;
+  };
+
+  void addMethods();
+  HostCallResult photoRequest(const std::vector<std::string>& args, bool stockFace);
+  void order(const std::string& command);
+  void toast(const std::string& text);
+  void startFaceJob(const std::string& photo);
+  void startTermsJob(double delaySeconds, bool withToast);
+  void runOnHostThread(std::function<void()> work);
+  // Sleeps up to `seconds` on a host thread; false when the host is shutting down.
+  bool waitOrStop(double seconds);
+
+  RunnerOptions m_options;
+  HostLog m_log;
+  std::map<std::string, Method> m_methods;
+  bool m_installed = false;
+  bool m_photoPending = false;
+  bool m_editFaceSent = false;
+  bool m_termsPending = false;
+  std::atomic<int> m_facesInProgress{0};
+  std::atomic<int> m_faceCounter{0};
+
+  std::mutex m_threadsMutex;
+  std::condition_variable m_stopSignal;
+  bool m_stopping = false;
+  std::vector<std::thread> m_threads;
+};
+
+}  // namespace kvdesk

@@ -1,0 +1,268 @@
+// Picture files: the PngSuite corpus against its expected pixels, PNG and JPEG round trips,
+// and hostile input (cut, corrupted, oversized, unknown) refused with a log line, never a crash.
+#include <gtest/gtest.h>
+
+#include <jpeglib.h>
+
+#include <zlib.h>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+
+#include "RenderTestSupport.h"
+#include "engine/render/Image.h"
+
+namespace kvtest {
+namespace {
+
+namespace fs = std::filesystem;
+using kv::Image;
+
+const fs::path kPngSuite = fs::path(KELVORIA_CORPUS_DIR) / "pngsuite";
+
+std::vector<int> readJsonNumbers(const fs::path& path) {
+  std::ifstream in(path);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<int> values;
+  const std::regex number("-?[0-9]+");
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), number);
+       it != std::sregex_iterator(); ++it) {
+    values.push_back(std::stoi(it->str()));
+  }
+  return values;
+}
+
+// A small photo-like JPEG made with libjpeg: a horizontal grey ramp.
+std::vector<uint8_t> makeJpeg(int width, int height, bool progressive) {
+  jpeg_compress_struct cinfo;
+  jpeg_error_mgr errors;
+  cinfo.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&cinfo);
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&cinfo, &buffer, &size);
+  cinfo.image_width = JDIMENSION(width);
+  cinfo.image_height = JDIMENSION(height);
+  cinfo.input_components = 3;
+  cinfo.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&cinfo);
+  jpeg_set_quality(&cinfo, 95, TRUE);
+  if (progressive) jpeg_simple_progression(&cinfo);
+  jpeg_start_compress(&cinfo, TRUE);
+  std::vector<uint8_t> row(size_t(width) * 3);
+  for (int x = 0; x < width; ++x)
+    row[x * 3] = row[x * 3 + 1] = row[x * 3 + 2] = uint8_t(x * 255 / (width - 1));
+  while (cinfo.next_scanline < cinfo.image_height) {
+    JSAMPROW r = row.data();
+    jpeg_write_scanlines(&cinfo, &r, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  std::vector<uint8_t> out(buffer, buffer + size);
+  jpeg_destroy_compress(&cinfo);
+  std::free(buffer);
+  return out;
+}
+
+// A PNG header claiming the given size, with a valid checksum, and no image data.
+std::vector<uint8_t> pngHeaderOnly(uint32_t width, uint32_t height) {
+  std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13};
+  std::vector<uint8_t> chunk = {'I', 'H', 'D', 'R'};
+  for (uint32_t v : {width, height}) {
+    for (int shift = 24; shift >= 0; shift -= 8)
+      chunk.push_back(uint8_t(v >> shift));
+  }
+  for (uint8_t b : {8, 6, 0, 0, 0})
+    chunk.push_back(b);
+  uint32_t crc = uint32_t(crc32(0, chunk.data(), uInt(chunk.size())));
+  png.insert(png.end(), chunk.begin(), chunk.end());
+  for (int shift = 24; shift >= 0; shift -= 8)
+    png.push_back(uint8_t(crc >> shift));
+  return png;
+}
+
+std::vector<uint8_t> samplePng(bool withAlpha) {
+  auto pixels = quadrantPixels(33, 17);
+  for (size_t i = 3; i < pixels.size(); i += 28)
+    pixels[i] = uint8_t(i % 256);
+  Image image;
+  image.initWithRGBA(pixels.data(), 33, 17);
+  return image.encodePng(withAlpha);
+}
+
+TEST(ImageTest, PngSuiteDecodesToTheExpectedPixels) {
+  if (!fs::is_directory(kPngSuite / "png")) GTEST_SKIP() << "PngSuite not found at " << kPngSuite;
+  int decoded = 0, refused = 0;
+  for (const auto& entry : fs::directory_iterator(kPngSuite / "png")) {
+    const std::string name = entry.path().stem().string();
+    if (entry.path().extension() != ".png") continue;
+    SCOPED_TRACE(name);
+    Image image;
+    kv::LogCapture capture;
+    const bool ok = image.initWithFile(entry.path().string());
+    if (name[0] == 'x') {
+      EXPECT_FALSE(ok) << "corrupt file accepted";
+      EXPECT_FALSE(capture.lines().empty());
+      EXPECT_EQ(image.getWidth(), 0);
+      ++refused;
+      continue;
+    }
+    ASSERT_TRUE(ok);
+    ++decoded;
+    // 16-bit files have 8-bit copies of their expected pixels; libpng may round one off.
+    fs::path expectedPath = kPngSuite / "json" / (name + "_to8.json");
+    int tolerance = 1;
+    if (!fs::exists(expectedPath)) {
+      expectedPath = kPngSuite / "json" / (name + ".json");
+      tolerance = 0;
+    }
+    if (!fs::exists(expectedPath)) continue;
+    std::vector<int> expected = readJsonNumbers(expectedPath);
+    const bool sixteenBit =
+        std::any_of(expected.begin(), expected.end(), [](int v) { return v > 255; });
+    ASSERT_EQ(expected.size(), image.getDataSize());
+    int worst = 0;
+    for (size_t i = 0; i < expected.size(); ++i) {
+      int want = sixteenBit ? (expected[i] * 255 + 32767) / 65535 : expected[i];
+      worst = std::max(worst, std::abs(int(image.getData()[i]) - want));
+    }
+    EXPECT_LE(worst, sixteenBit ? 1 : tolerance);
+  }
+  EXPECT_GT(decoded, 150);
+  EXPECT_GE(refused, 14);
+}
+
+TEST(ImageTest, PngRoundTripKeepsEveryPixel) {
+  for (bool withAlpha : {true, false}) {
+    SCOPED_TRACE(withAlpha);
+    auto pixels = quadrantPixels(33, 17);
+    for (size_t i = 3; i < pixels.size(); i += 28)
+      pixels[i] = uint8_t(i % 256);
+    Image source;
+    ASSERT_TRUE(source.initWithRGBA(pixels.data(), 33, 17));
+    std::vector<uint8_t> png = source.encodePng(withAlpha);
+    Image back;
+    ASSERT_TRUE(back.initWithData(png.data(), png.size()));
+    ASSERT_EQ(back.getWidth(), 33);
+    ASSERT_EQ(back.getHeight(), 17);
+    for (size_t i = 0; i < pixels.size(); ++i) {
+      uint8_t want = (i % 4 == 3 && !withAlpha) ? 255 : pixels[i];
+      ASSERT_EQ(back.getData()[i], want) << "byte " << i;
+    }
+  }
+}
+
+TEST(ImageTest, FormatIsToldByContentNotByName) {
+  const fs::path dir = fs::temp_directory_path() / ("kv_image_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  auto jpeg = makeJpeg(64, 8, false);
+  std::ofstream(dir / "photo.png", std::ios::binary)
+      .write(reinterpret_cast<const char*>(jpeg.data()), std::streamsize(jpeg.size()));
+  auto png = samplePng(true);
+  std::ofstream(dir / "picture.jpg", std::ios::binary)
+      .write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+  Image a, b;
+  EXPECT_TRUE(a.initWithFile((dir / "photo.png").string()));
+  EXPECT_EQ(a.getWidth(), 64);
+  EXPECT_TRUE(b.initWithFile((dir / "picture.jpg").string()));
+  EXPECT_EQ(b.getWidth(), 33);
+  fs::remove_all(dir);
+}
+
+TEST(ImageTest, JpegDecodesBaselineAndProgressive) {
+  for (bool progressive : {false, true}) {
+    SCOPED_TRACE(progressive);
+    auto jpeg = makeJpeg(64, 8, progressive);
+    Image image;
+    ASSERT_TRUE(image.initWithData(jpeg.data(), jpeg.size()));
+    ASSERT_EQ(image.getWidth(), 64);
+    ASSERT_EQ(image.getHeight(), 8);
+    for (int x : {0, 20, 40, 63}) {
+      const uint8_t* p = image.getData() + (size_t(4) * 64 + x) * 4;
+      EXPECT_NEAR(p[0], x * 255 / 63, 4) << "x " << x;
+      EXPECT_EQ(p[3], 255);
+    }
+  }
+}
+
+TEST(ImageTest, HostileInputIsRefusedAndLogged) {
+  const auto png = samplePng(true);
+  const auto jpeg = makeJpeg(64, 64, false);
+  auto cut = [](const std::vector<uint8_t>& v, size_t n) {
+    return std::vector<uint8_t>(v.begin(), v.begin() + std::ptrdiff_t(n));
+  };
+  std::vector<uint8_t> jpegGarbage = cut(jpeg, 20);
+  jpegGarbage.resize(4000, 0x5a);
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    const char* logged;
+  };
+  const std::vector<Case> cases = {
+      {"empty", {}, "no data"},
+      {"text", {'h', 'e', 'l', 'l', 'o'}, "unknown picture format"},
+      {"PNG signature only", cut(png, 8), "corrupt PNG"},
+      {"PNG cut in the header", cut(png, 20), "corrupt PNG"},
+      {"PNG cut in the data", cut(png, png.size() / 2), "corrupt PNG"},
+      {"PNG without its end chunk", cut(png, png.size() - 12), "corrupt PNG"},
+      {"PNG of 100000 x 10", pngHeaderOnly(100000, 10), "corrupt PNG"},
+      {"PNG of 8192 x 8193", pngHeaderOnly(8192, 8193), "too large"},
+      {"PNG of zero width", pngHeaderOnly(0, 10), "corrupt PNG"},
+      {"JPEG start marker only", cut(jpeg, 3), "corrupt JPEG"},
+      {"JPEG cut in the header", cut(jpeg, 100), "corrupt JPEG"},
+      {"JPEG cut in the scan", cut(jpeg, jpeg.size() / 2), "corrupt JPEG"},
+      {"JPEG without its end marker", cut(jpeg, jpeg.size() - 2), "corrupt JPEG"},
+      {"JPEG with garbage for data", jpegGarbage, "corrupt JPEG"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    kv::LogCapture capture;
+    Image image;
+    EXPECT_FALSE(image.initWithData(c.bytes.data(), c.bytes.size()));
+    EXPECT_TRUE(image.isEmpty());
+    EXPECT_TRUE(capture.contains(c.logged)) << (capture.lines().empty() ? "" : capture.lines()[0]);
+  }
+  kv::LogCapture capture;
+  Image image;
+  EXPECT_FALSE(image.initWithFile("/nonexistent/picture.png"));
+  EXPECT_TRUE(capture.contains("/nonexistent/picture.png"));
+}
+
+// Every single-byte corruption and every cut of a small PNG and JPEG: the decoder may refuse or
+// accept, but must never crash or read out of bounds (the sanitizer build checks the latter).
+TEST(ImageTest, CorruptedBytesNeverCrash) {
+  kv::setLogToStderr(false);
+  for (const auto& original : {samplePng(true), makeJpeg(24, 16, true)}) {
+    for (size_t i = 0; i < original.size(); ++i) {
+      std::vector<uint8_t> bytes = original;
+      bytes[i] ^= uint8_t(0x55 + i);
+      Image image;
+      if (image.initWithData(bytes.data(), bytes.size())) {
+        EXPECT_EQ(image.getDataSize(), size_t(image.getWidth()) * image.getHeight() * 4);
+      }
+      Image cut;
+      EXPECT_FALSE(cut.initWithData(original.data(), i));
+    }
+  }
+  kv::setLogToStderr(true);
+}
+
+TEST(ImageTest, SaveWritesThroughATemporaryFileAndReportsFailure) {
+  const fs::path dir = fs::temp_directory_path() / ("kv_image_save_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  auto pixels = solidPixels(4, 4, kRed);
+  Image image;
+  ASSERT_TRUE(image.initWithRGBA(pixels.data(), 4, 4));
+  EXPECT_TRUE(image.saveToPng((dir / "a.png").string(), false));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+  kv::LogCapture capture;
+  EXPECT_FALSE(image.saveToPng((dir / "no" / "a.png").string(), false));
+  EXPECT_TRUE(capture.contains("cannot write"));
+  EXPECT_FALSE(Image().saveToPng((dir / "empty.png").string(), true));
+  EXPECT_FALSE(image.initWithRGBA(pixels.data(), 0, 4));
+  fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace kvtest

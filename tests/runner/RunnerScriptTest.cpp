@@ -1,0 +1,118 @@
+// End-to-end runs of the desktop runner binary: options, scripts and screenshots.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "engine/render/Image.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct RunResult {
+  int status;
+  std::string output;
+};
+
+class RunnerScriptTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() /
+          ("kelvoria-runner-" + std::to_string(getpid()) + "-" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  std::string writeScript(const std::string& text) {
+    std::string path = (dir / "script.txt").string();
+    std::ofstream(path) << text;
+    return path;
+  }
+
+  RunResult run(const std::string& args) {
+    std::string cmd = std::string(KELVORIA_BINARY_DIR) + "/kelvoria --data " +
+                      (dir / "data").string() + " " + args + " 2>&1";
+    RunResult r{-1, ""};
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return r;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
+      r.output.append(buf, n);
+    int status = pclose(p);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+  }
+
+  fs::path dir;
+};
+
+// Is the pixel at (x, y) (top-left origin) close to the warm background of the demo?
+bool isBackground(const kv::Image& img, int x, int y) {
+  const uint8_t* p = img.getData() + (y * img.getWidth() + x) * 4;
+  return p[0] > 240 && p[1] > 230 && p[2] > 225 && std::abs(p[1] - p[2]) < 12;
+}
+
+TEST_F(RunnerScriptTest, DragInTheDemoThenScreenshotOnAnotherFrame) {
+  // Frame 640 x 960 is 640 x 960 design points; the demo's lower-left tile sits at world (190,
+  // 400), frame (190, 560). Drag it 250 points to the right and 150 up.
+  std::string script = writeScript(
+      "# drag one tile\n"
+      "down 0 190 560\n"
+      "move 0 300 500\n"
+      "move 0 440 410   # trailing comment\n"
+      "up 0 440 410\n"
+      "wait 0.25\n");
+  std::string shot = (dir / "shot.png").string();
+  RunResult r =
+      run("--headless --frame 640x960 --demo engine --script " + script + " --shot " + shot);
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_NE(r.output.find("screenshot: " + shot), std::string::npos) << r.output;
+  kv::Image img;
+  ASSERT_TRUE(img.initWithFile(shot));
+  EXPECT_EQ(img.getWidth(), 640);
+  EXPECT_EQ(img.getHeight(), 960);
+  EXPECT_TRUE(isBackground(img, 190, 560)) << "the tile left its place";
+  EXPECT_FALSE(isBackground(img, 440, 410)) << "the tile arrived under the finger";
+  EXPECT_NE(r.output.find("demo: tile dropped at (440, 550)"), std::string::npos) << r.output;
+}
+
+TEST_F(RunnerScriptTest, BadOptionsAndMalformedScriptsExitWithStatusTwo) {
+  struct Case {
+    std::string args;
+    std::string message;
+  };
+  std::string bad = writeScript("wait 0.1\n\nmove 0 10\n");
+  const Case cases[] = {
+      {"--headless --frame 640by960", "bad --frame value"},
+      {"--headless --zoom -1", "bad --zoom"},
+      {"--headless --nonsense", "unknown option '--nonsense'"},
+      {"--headless --script", "needs a value"},
+      {"--headless --demo engine --script " + bad, "script.txt:3: expected: ID X Y"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    RunResult r = run(c.args);
+    EXPECT_EQ(r.status, 2) << r.output;
+    EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
+  }
+  std::string unknown = writeScript("jump 1\n");
+  RunResult r = run("--headless --demo engine --script " + unknown);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.output.find("script.txt:1: unknown command 'jump'"), std::string::npos) << r.output;
+}
+
+TEST_F(RunnerScriptTest, BackKeyEndsTheDemoAndSkipsTheRest) {
+  std::string script = writeScript("back\nthis line is never read\n");
+  RunResult r = run("--headless --demo engine --script " + script);
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_NE(r.output.find("demo: back key, ending"), std::string::npos);
+}
+
+}  // namespace
