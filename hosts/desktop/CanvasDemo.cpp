@@ -136,7 +136,7 @@ bool CanvasDemo::init() {
   m_canvas->addDefaultBody02();
   // A face from the stock picture placed as a photo, so that it turns, mirrors and brightens.
   m_canvas->addFace(ZuGlobalVal::LOCAl_PATH + "kelvoria/.package/main_face.png",
-                    {430, float(600 - surplus / 2)});
+                    {425, float(400 - surplus / 2)});
 
   auto makeButton = [this](const char* text, float x, float y) {
     auto label = kv::Label::create(text, "null", 34);
