@@ -205,20 +205,28 @@ TEST_P(SaveFails, LogsSaveFailAndLeavesNoFile) {
 
 INSTANTIATE_TEST_SUITE_P(
     Galleries, SaveFails,
-    ::testing::Values(BrokenGallery{"missing_folder", [](const fs::path& g) { fs::remove_all(g); },
-                                    false},
-                      BrokenGallery{"file_in_its_place",
-                                    [](const fs::path& g) {
-                                      fs::remove_all(g);
-                                      std::ofstream(g) << "not a folder";
-                                    },
-                                    false},
-                      BrokenGallery{"read_only_folder",
-                                    [](const fs::path& g) {
-                                      fs::permissions(
-                                          g, fs::perms::owner_read | fs::perms::owner_exec);
-                                    },
-                                    true}),
+    ::testing::Values(
+        BrokenGallery{"missing_folder", [](const fs::path& g) { fs::remove_all(g); }, false},
+        BrokenGallery{"file_in_its_place",
+                      [](const fs::path& g) {
+                        fs::remove_all(g);
+                        std::ofstream(g) << "not a folder";
+                      },
+                      false},
+        BrokenGallery{"read_only_folder",
+                      [](const fs::path& g) {
+                        fs::permissions(g, fs::perms::owner_read | fs::perms::owner_exec);
+                      },
+                      true},
+        // Every byte written is refused, as on a full device: the names the picture's
+        // temporary file may be written under lead to /dev/full.
+        BrokenGallery{"full_storage",
+                      [](const fs::path& g) {
+                        const fs::path temp = g / ("." + std::string(kSaveStamp) + ".png.part");
+                        fs::create_symlink("/dev/full", temp);
+                        fs::create_symlink("/dev/full", temp.string() + ".tmp");
+                      },
+                      false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
