@@ -13,6 +13,7 @@
 #include "engine/platform/SdlGLView.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
+#include "hosts/desktop/CanvasDemo.h"
 #include "hosts/desktop/EngineDemo.h"
 #include "hosts/desktop/RunnerOptions.h"
 #include "hosts/desktop/Screenshot.h"
@@ -31,7 +32,9 @@ std::string defaultDataDir() {
   return std::string(home && *home ? home : "/tmp") + "/.local/share/kelvoria";
 }
 
-kv::RefPtr<kv::Scene> firstScene(const kvdesk::RunnerOptions&) {
+kv::RefPtr<kv::Scene> firstScene(const kvdesk::RunnerOptions& opts) {
+  if (opts.demo == "canvas") return kvdesk::CanvasDemo::scene();
+  // Until the app's screens exist every other run shows the engine demo.
   return kvdesk::EngineDemo::scene();
 }
 
