@@ -7,7 +7,9 @@
 #include <cstdlib>
 #include <thread>
 
+#include "core/store/ZuHttp.h"
 #include "engine/base/Log.h"
+#include "engine/net/HttpClient.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/HeadlessGLView.h"
 #include "engine/platform/SdlGLView.h"
@@ -102,6 +104,11 @@ int main(int argc, char** argv) {
   if (opts.headless) {
     kvdesk::ScriptRunner script;
     host.registerScriptCommands(script);
+    // `idle` also waits for server requests and package downloads.
+    script.addPendingCheck([] {
+      return kv::HttpClient::getInstance()->hasPendingWork() ||
+             ZuHttp::getInstance()->isDownloading();
+    });
     if (!opts.scriptFile.empty()) {
       if (!script.runFile(opts.scriptFile, error)) {
         fprintf(stderr, "kelvoria: %s\n", error.c_str());
@@ -122,6 +129,9 @@ int main(int argc, char** argv) {
       status = 1;
     }
   }
+  // Network work stops before the director that would receive its completions goes away.
+  ZuHttp::getInstance()->stopDownload();
+  kv::HttpClient::destroyInstance();
   kv::Director::destroyInstance();
   return status;
 }
