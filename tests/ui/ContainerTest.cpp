@@ -99,7 +99,8 @@ class ScrollTest : public ContainerTest {
     root->addChild(scroll.get());
     scroll->setInnerContainerSize({400, 1500});
     scroll->addEventListener([this](kv::ScrollView* s, kv::ScrollViewEventType t) {
-      if (t == kv::ScrollViewEventType::Scrolling) scrolledTo.push_back(s->getInnerContainerPosition().y);
+      if (t == kv::ScrollViewEventType::Scrolling)
+        scrolledTo.push_back(s->getInnerContainerPosition().y);
       if (t == kv::ScrollViewEventType::ScrollToTop) ++reachedTop;
       if (t == kv::ScrollViewEventType::ScrollToBottom) ++reachedBottom;
     });
@@ -311,8 +312,8 @@ TEST_F(GestureSplitTest, FirstMoveDecidesWhoFollowsTheFinger) {
   struct Case {
     float dx, down;
     bool horizontal;
-  } cases[] = {{5, 14, true}, {5, 16, false}, {20, 25, true}, {-5, 14, true}, {0, 9, true},
-               {0, 11, false}, {30, 45, false}};
+  } cases[] = {{5, 14, true}, {5, 16, false}, {20, 25, true}, {-5, 14, true},
+               {0, 9, true},  {0, 11, false}, {30, 45, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.dx << " sideways, " << c.down << " down");
     pages->jumpToPage(0);
@@ -320,7 +321,7 @@ TEST_F(GestureSplitTest, FirstMoveDecidesWhoFollowsTheFinger) {
     events.clear();
     const kv::Vec2 start(320, 500);
     down(start.x, start.y);
-    move(start.x - c.dx, start.y - c.down);            // the first move decides
+    move(start.x - c.dx, start.y - c.down);                // the first move decides
     move(start.x - 6 * c.dx - 100, start.y - 6 * c.down);  // then the finger goes on
     if (c.horizontal) {
       EXPECT_LT(pages->getPagesOffset(), 0);

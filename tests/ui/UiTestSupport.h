@@ -46,7 +46,8 @@ inline kv::RefPtr<kv::Texture2D> solidTexture(int w, int h, kv::Color4B c) {
 
 // World coordinates (origin bottom-left) into an upright frame image.
 inline kv::Color4B pixelAt(const kv::Image& image, int x, int y) {
-  const uint8_t* p = image.getData() + (size_t(image.getHeight() - 1 - y) * image.getWidth() + x) * 4;
+  const uint8_t* p =
+      image.getData() + (size_t(image.getHeight() - 1 - y) * image.getWidth() + x) * 4;
   return {p[0], p[1], p[2], p[3]};
 }
 

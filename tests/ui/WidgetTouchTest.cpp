@@ -78,8 +78,8 @@ TEST_F(WidgetTouchTest, HitTestFollowsAnchorsAndNestedTransforms) {
     float x, y;
     kv::Widget* expected;
   } cases[] = {
-      {121, 221, w.get()},     {219, 299, w.get()},      {170, 260, w.get()},
-      {118, 260, nullptr},     {170, 302, nullptr},      {400, 690, turned.get()},
+      {121, 221, w.get()},      {219, 299, w.get()},      {170, 260, w.get()},
+      {118, 260, nullptr},      {170, 302, nullptr},      {400, 690, turned.get()},
       {400, 510, turned.get()}, {405, 600, turned.get()}, {500, 600, nullptr},
       {400, 720, nullptr},
   };
