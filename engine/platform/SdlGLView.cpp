@@ -177,7 +177,8 @@ SdlGLView::~SdlGLView() {
     SDL_GL_DeleteContext(m_context);
   }
   if (m_window) SDL_DestroyWindow(m_window);
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  // SDL video stays initialised for the process: quitting it unloads the GL driver, and a view
+  // made later (a second window, a test) would pay for loading it again.
 }
 
 bool SdlGLView::createFrameBuffer() {

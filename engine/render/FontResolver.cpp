@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "engine/base/Log.h"
+#include "engine/platform/FileUtils.h"
 
 namespace kv {
 
@@ -123,10 +124,12 @@ std::optional<FontFileRef> FontResolver::defaultFont() {
 std::optional<FontFileRef> FontResolver::resolve(const std::string& fontName) {
   if (fontName.empty() || fontName == "null") return defaultFont();
   if (looksLikeFontFile(fontName)) {
+    // A font shipped among the assets, or an absolute path.
+    const std::string path = FileUtils::getInstance()->fullPathForFilename(fontName);
     std::error_code ec;
-    if (std::filesystem::is_regular_file(fontName, ec)) {
+    if (std::filesystem::is_regular_file(path, ec)) {
       FontFileRef ref;
-      ref.path = fontName;
+      ref.path = path;
       ref.family = std::filesystem::path(fontName).stem().string();
       return ref;
     }

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "engine/platform/FileUtils.h"
 #include "engine/render/FontRasterizer.h"
 #include "engine/render/FontResolver.h"
 
@@ -232,6 +233,23 @@ TEST(FontResolver, NamedFontsResolveToTheirFamily) {
   ASSERT_TRUE(file);
   EXPECT_EQ(file->path, "/usr/share/fonts/truetype/nanum/NanumGothic.ttf");
   EXPECT_FALSE(samePicture(renderText("가나다", "NanumGothic"), renderText("가나다", "null")));
+}
+
+TEST(FontResolver, FontFilesAmongTheAssetsResolve) {
+  const std::filesystem::path nanum = "/usr/share/fonts/truetype/nanum/NanumGothic.ttf";
+  if (!std::filesystem::exists(nanum)) GTEST_SKIP() << "fonts-nanum is not installed";
+  const auto root = std::filesystem::temp_directory_path() / "kv_font_assets";
+  std::filesystem::create_directories(root / "fonts");
+  std::filesystem::copy_file(nanum, root / "fonts" / "custom.ttf",
+                             std::filesystem::copy_options::overwrite_existing);
+  FileUtils* files = FileUtils::getInstance();
+  const std::string previousRoot = files->getAssetRoot();
+  files->setAssetRoot(root.string() + "/");
+  const auto ref = FontResolver::resolve("fonts/custom.ttf");
+  files->setAssetRoot(previousRoot);
+  std::filesystem::remove_all(root);
+  ASSERT_TRUE(ref);
+  EXPECT_EQ(std::filesystem::path(ref->path).filename(), "custom.ttf");
 }
 
 }  // namespace
