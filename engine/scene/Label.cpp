@@ -75,16 +75,6 @@ int Label::getLineCount() {
   return m_lineCount;
 }
 
-Size Label::getContentSize() {
-  updateContent();
-  return Node::getContentSize();
-}
-
-Rect Label::getBoundingBox() {
-  updateContent();
-  return Node::getBoundingBox();
-}
-
 void Label::updateContent() {
   const float scale = std::max(Director::getInstance()->getContentScale(), 0.01f);
   if (!m_dirty && scale == m_renderedScale) return;

@@ -33,10 +33,7 @@ class Label : public Sprite {
   TextVAlignment getVerticalAlignment() const { return m_vAlign; }
   int getLineCount();
 
-  // The text's extent in design points, rendering pending changes first.
-  Size getContentSize();
-  Rect getBoundingBox();
-  // Renders pending changes now (drawing does this by itself).
+  // Renders pending changes now (drawing and every size query do this by themselves).
   void updateContent();
 
   void visit(Renderer& renderer, const AffineTransform& parentToWorld) override;
@@ -45,6 +42,9 @@ class Label : public Sprite {
  protected:
   Label() = default;
   bool initWithText(const std::string& utf8, const std::string& fontName, float fontSize);
+
+ protected:
+  void updateLazyContent() override { updateContent(); }
 
  private:
   void markDirty() { m_dirty = true; }

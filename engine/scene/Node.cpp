@@ -38,6 +38,7 @@ void Node::setAnchorPoint(Vec2 a) {
 }
 
 Vec2 Node::getAnchorPointInPoints() const {
+  refreshContent();
   return {m_anchor.x * m_contentSize.width, m_anchor.y * m_contentSize.height};
 }
 
@@ -186,6 +187,7 @@ Vec2 Node::convertToWorldSpace(Vec2 local) const {
 }
 
 Rect Node::getBoundingBox() const {
+  refreshContent();
   AffineTransform t = nodeToParentTransform();
   Vec2 corners[4] = {t.apply({0, 0}), t.apply({m_contentSize.width, 0}),
                      t.apply({0, m_contentSize.height}),

@@ -32,7 +32,10 @@ class Node : public Ref {
   Vec2 getAnchorPoint() const { return m_anchor; }
   Vec2 getAnchorPointInPoints() const;
   virtual void setContentSize(Size s);
-  Size getContentSize() const { return m_contentSize; }
+  Size getContentSize() const {
+    refreshContent();
+    return m_contentSize;
+  }
   void setScale(float s);
   void setScaleX(float s);
   void setScaleY(float s);
@@ -108,8 +111,13 @@ class Node : public Ref {
  protected:
   Node();
   void sortChildrenIfNeeded();
+  // Nodes whose size follows lazily built content (a label's text) bring it up to date here,
+  // so that sizes, anchors and transforms are right before the first draw.
+  virtual void updateLazyContent() {}
 
  private:
+  void refreshContent() const { const_cast<Node*>(this)->updateLazyContent(); }
+
   Vec2 m_position;
   Vec2 m_anchor;
   Size m_contentSize;

@@ -7,12 +7,15 @@
 #include <cstdlib>
 #include <thread>
 
+#include "core/store/ZuHttp.h"
 #include "engine/base/Log.h"
+#include "engine/net/HttpClient.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/HeadlessGLView.h"
 #include "engine/platform/SdlGLView.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
+#include "hosts/desktop/CanvasDemo.h"
 #include "hosts/desktop/EngineDemo.h"
 #include "hosts/desktop/RunnerOptions.h"
 #include "hosts/desktop/Screenshot.h"
@@ -31,7 +34,9 @@ std::string defaultDataDir() {
   return std::string(home && *home ? home : "/tmp") + "/.local/share/kelvoria";
 }
 
-kv::RefPtr<kv::Scene> firstScene(const kvdesk::RunnerOptions&) {
+kv::RefPtr<kv::Scene> firstScene(const kvdesk::RunnerOptions& opts) {
+  if (opts.demo == "canvas") return kvdesk::CanvasDemo::scene();
+  // Until the app's screens exist every other run shows the engine demo.
   return kvdesk::EngineDemo::scene();
 }
 
@@ -99,6 +104,11 @@ int main(int argc, char** argv) {
   if (opts.headless) {
     kvdesk::ScriptRunner script;
     host.registerScriptCommands(script);
+    // `idle` also waits for server requests and package downloads.
+    script.addPendingCheck([] {
+      return kv::HttpClient::getInstance()->hasPendingWork() ||
+             ZuHttp::getInstance()->isDownloading();
+    });
     if (!opts.scriptFile.empty()) {
       if (!script.runFile(opts.scriptFile, error)) {
         fprintf(stderr, "kelvoria: %s\n", error.c_str());
@@ -119,6 +129,9 @@ int main(int argc, char** argv) {
       status = 1;
     }
   }
+  // Network work stops before the director that would receive its completions goes away.
+  ZuHttp::getInstance()->stopDownload();
+  kv::HttpClient::destroyInstance();
   kv::Director::destroyInstance();
   return status;
 }

@@ -190,6 +190,11 @@ TEST(LabelWithoutGL, MeasuresWithoutAContext) {
   EXPECT_GT(size.width, 100);
   EXPECT_GT(size.height, 40);
   EXPECT_EQ(label->getTexture(), nullptr);
+  // Through the base class too, before any draw: anchors and hit tests depend on it.
+  label->setString("A longer text for the label");
+  const Node* asNode = label.get();
+  EXPECT_GT(asNode->getContentSize().width, size.width);
+  EXPECT_GT(asNode->getAnchorPointInPoints().x, size.width / 2);
   Director::destroyInstance();
 }
 
