@@ -67,11 +67,13 @@ class EndToEndTest : public StartupTest {
     StartupTest::SetUp();
     if (IsSkipped()) return;
     writeFile(temp.path / "catalogue" / "catalogue.json", R"({
-      "startup": {"user_code": "U20260101", "nickname": "Kelvo", "notice_no": "3",
-                  "notices": [{"type": "1", "markets": "ONE$9.0.0$one://x#GO$3.0.9$market://go"}],
-                  "ads": [{"id": "ad1", "action": "2", "target": "http://example.invalid/",
-                           "picture": "banners/ad1.png"}]},
-      "banners": [], "packages": []})");
+      "format": 1, "files_path": "/sticker309/files/",
+      "user": {"code": "U20260101", "nickname": "Kelvo"}, "notice_no": 3,
+      "notices": [{"type": "1", "markets": [
+          {"market": "ONE", "version": "9.0.0", "url": "one://x"},
+          {"market": "GO", "version": "3.0.9", "url": "market://go"}]}],
+      "ads": [{"id": "ad1", "action": "2", "target": "http://example.invalid/",
+               "image": "banners/ad1.png"}]})");
     serverLog = (temp.path / "requests.log").string();
     server = std::make_unique<ServerProcess>((temp.path / "catalogue").string(), serverLog);
     ASSERT_TRUE(server->error.empty()) << server->error;
@@ -102,8 +104,8 @@ TEST_F(EndToEndTest, FromTheIntroToTheEditor) {
   EXPECT_EQ(ZuGlobalVal::NOTICE_NO, 3);
   ASSERT_EQ(ZuGlobalVal::m_vt_ad.size(), 1u);
   EXPECT_EQ(ZuGlobalVal::m_vt_ad[0].ad_id, "ad1");
-  EXPECT_EQ(ZuGlobalVal::m_vt_ad[0].picture,
-            "http://127.0.0.1:" + std::to_string(server->port) + "/banners/ad1.png");
+  EXPECT_EQ(ZuGlobalVal::m_vt_ad[0].picture, "http://127.0.0.1:" + std::to_string(server->port) +
+                                                 "/sticker309/files/banners/ad1.png");
   EXPECT_EQ(hostCount("native_order\tupdate;"), 0);
   // The intro stays under the editor.
   EXPECT_EQ(kv::Director::getInstance()->getSceneCount(), 2u);

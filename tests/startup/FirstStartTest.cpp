@@ -188,5 +188,27 @@ TEST_F(FirstStartTest, BackgroundPausesTheFrameLoop) {
   EXPECT_TRUE(hostGot("native_order\tshow_banner;0"));
 }
 
+TEST_F(FirstStartTest, ShippedDefaultPackagesInstall) {
+  const fs::path shipped = KELVORIA_SOURCE_DIR "/assets";
+  if (!fs::exists(shipped / "default.zip") || !fs::exists(shipped / "default_en.zip")) {
+    GTEST_SKIP() << "the default packages are not among the assets yet";
+  }
+  kv::FileUtils::getInstance()->setAssetRoot(shipped.string());
+  for (const char* lang : {"KO", "EN"}) {
+    SCOPED_TRACE(lang);
+    fs::remove_all(storage / "kelvoria");
+    options.lang = lang;
+    launch();
+    const std::string zip = std::string(lang) == "KO" ? "default.zip" : "default_en.zip";
+    EXPECT_EQ(readFile(storage / "kelvoria" / zip), readFile(shipped / zip));
+    size_t files = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(package()))
+      files += entry.is_regular_file();
+    EXPECT_GT(files, 4u) << "the package's pictures beside the starter pictures";
+    for (const char* name : kStarterPictures)
+      EXPECT_EQ(readFile(package() / name), readFile(shipped / "default" / name)) << name;
+  }
+}
+
 }  // namespace
 }  // namespace startuptest
