@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "core/app/AppDelegate.h"
 #include "core/store/ZuHttp.h"
 #include "engine/base/Log.h"
 #include "engine/net/HttpClient.h"
@@ -18,9 +19,11 @@
 #include "hosts/desktop/CanvasDemo.h"
 #include "hosts/desktop/EngineDemo.h"
 #include "hosts/desktop/RunnerOptions.h"
+#include "hosts/desktop/SceneScriptCommands.h"
 #include "hosts/desktop/Screenshot.h"
 #include "hosts/desktop/ScriptRunner.h"
 #include "hosts/desktop/SimulatedHost.h"
+#include "hosts/desktop/WidgetGallery.h"
 
 namespace {
 
@@ -34,9 +37,10 @@ std::string defaultDataDir() {
   return std::string(home && *home ? home : "/tmp") + "/.local/share/kelvoria";
 }
 
-kv::RefPtr<kv::Scene> firstScene(const kvdesk::RunnerOptions& opts) {
-  if (opts.demo == "canvas") return kvdesk::CanvasDemo::scene();
-  // Until the app's screens exist every other run shows the engine demo.
+// The demos a developer can pick instead of the app.
+kv::RefPtr<kv::Scene> demoScene(const std::string& demo) {
+  if (demo == "canvas") return kvdesk::CanvasDemo::scene();
+  if (demo == "widgets") return kvdesk::WidgetGallery::scene();
   return kvdesk::EngineDemo::scene();
 }
 
@@ -95,15 +99,23 @@ int main(int argc, char** argv) {
     return 1;
   }
   d->setOpenGLView(std::move(view));
-  d->setDisplayStats(false);
-  d->setAnimationInterval(1.0 / 60.0);
-  d->setDesignResolutionSize(640, 1136);
-  d->runWithScene(firstScene(opts));
+  // The app starts as a phone starts it: the application delegate applies the engine settings
+  // and runs the intro screen. A demo gets the same settings and its own scene.
+  AppDelegate app;
+  if (opts.demo.empty()) {
+    app.applicationDidFinishLaunching();
+  } else {
+    d->setDisplayStats(false);
+    d->setAnimationInterval(AppDelegate::kFrameInterval);
+    d->setDesignResolutionSize(AppDelegate::kDesignWidth, AppDelegate::kDesignHeight);
+    d->runWithScene(demoScene(opts.demo));
+  }
 
   int status = 0;
   if (opts.headless) {
     kvdesk::ScriptRunner script;
     host.registerScriptCommands(script);
+    kvdesk::registerSceneCommands(script);
     // `idle` also waits for server requests and package downloads.
     script.addPendingCheck([] {
       return kv::HttpClient::getInstance()->hasPendingWork() ||
