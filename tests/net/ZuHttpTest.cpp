@@ -198,6 +198,17 @@ TEST_F(ZuHttpTest, LineBreaksInHeaderValuesCannotAddHeaderLines) {
   EXPECT_EQ(g_answers.size(), 1u);
 }
 
+TEST_F(ZuHttpTest, AnEmptyValueStillSendsItsHeaderLine) {
+  ServerFixture fixture;
+  useServer(fixture);
+  ZuGlobalVal::ACCOUNT = "";
+  ZuHttp::getInstance()->sendCMD004(onFirst);
+  ASSERT_TRUE(waitIdle());
+  const auto requests = fixture.requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].header("ACCOUNT"), "");
+}
+
 TEST_F(ZuHttpTest, FailedTransfersStillReachTheCallback) {
   struct Case {
     const char* name;
