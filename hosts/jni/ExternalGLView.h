@@ -1,0 +1,31 @@
+// ExternalGLView: the GL view of a host that owns the GL context and presents frames itself
+// (a phone's GL surface view). The engine draws into whatever framebuffer the host has bound;
+// making current and swapping are the host's business, and the frame size is what it reports.
+#pragma once
+
+#include "engine/platform/GLView.h"
+
+namespace kvjni {
+
+class ExternalGLView : public kv::GLView {
+ public:
+  ExternalGLView(int width, int height) : m_size(float(width), float(height)) {}
+
+  // The host's context is already current on this thread; true only while one is, so that the
+  // director never creates GL objects against no context at all.
+  bool makeCurrent() override;
+  // The host presents after its frame callback returns.
+  void swapBuffers() override {}
+  kv::Size getFrameSize() const override { return m_size; }
+  bool isHeadless() const override { return false; }
+
+  // The host's surface has a new pixel size.
+  void setFrameSize(int width, int height) { m_size = kv::Size(float(width), float(height)); }
+
+  static bool hasCurrentContext();
+
+ private:
+  kv::Size m_size;
+};
+
+}  // namespace kvjni

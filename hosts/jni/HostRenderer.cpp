@@ -1,0 +1,121 @@
+#include "hosts/jni/HostRenderer.h"
+
+#include <cmath>
+#include <memory>
+
+#include "engine/base/Clock.h"
+#include "engine/base/Log.h"
+#include "engine/scene/Director.h"
+#include "hosts/jni/ExternalGLView.h"
+
+namespace kvjni {
+
+// ---------------------------------------------------------------- surface and frames
+
+void HostRenderer::surfaceCreated(int width, int height) {
+  if (width <= 0 || height <= 0 || width > kMaxFrameSide || height > kMaxFrameSide) {
+    kv::log("nativeInit: bad surface size %dx%d, ignored", width, height);
+    return;
+  }
+  // Without a current context every GL object would be made against nothing.
+  if (!ExternalGLView::hasCurrentContext()) {
+    kv::log("nativeInit: no current GL context, ignored");
+    return;
+  }
+  kv::Director* director = kv::Director::getInstance();
+  if (m_launched) {
+    if (director->getOpenGLView() != m_view) {
+      kv::log("nativeInit: the director has another view, ignored");
+      return;
+    }
+    kv::Size size(float(width), float(height));
+    if (!(m_view->getFrameSize() == size)) {
+      m_view->setFrameSize(width, height);
+      director->setFrameSize(size);  // the touch dispatcher follows the visible height
+    }
+    director->reloadGLObjects();
+    director->post([this] { m_app.applicationWillEnterForeground(); });
+    return;
+  }
+  // A phone's frames come at the display's pace; the engine's time must be real time.
+  director->setClock(std::make_unique<kv::RealClock>());
+  auto view = std::make_unique<ExternalGLView>(width, height);
+  m_view = view.get();
+  director->setOpenGLView(std::move(view));
+  if (!director->getRenderer()) {
+    kv::log("nativeInit: no renderer on the host's context, ignored");
+    return;
+  }
+  m_launched = m_app.applicationDidFinishLaunching();
+  kv::log("nativeInit: launched on a %dx%d surface", width, height);
+}
+
+bool HostRenderer::renderFrame() {
+  if (!readyFor("nativeRender")) return false;
+  kv::Director* director = kv::Director::getInstance();
+  director->mainLoop();
+  return !director->isEnded();
+}
+
+void HostRenderer::pause() {
+  if (readyFor("nativeOnPause")) m_app.applicationDidEnterBackground();
+}
+
+void HostRenderer::resume() {
+  if (readyFor("nativeOnResume")) m_app.applicationWillEnterForeground();
+}
+
+// ---------------------------------------------------------------- input
+
+void HostRenderer::touchBegan(int id, kv::Vec2 point) {
+  if (!readyFor("nativeTouchesBegin") || !finite("nativeTouchesBegin", point)) return;
+  kv::Director::getInstance()->handleTouchDown(id, point.x, point.y);
+}
+
+void HostRenderer::touchesMoved(const std::vector<int>& ids, const std::vector<kv::Vec2>& points) {
+  if (!readyFor("nativeTouchesMove") || !allFinite("nativeTouchesMove", points)) return;
+  kv::Director::getInstance()->handleTouchesMove(ids, points);
+}
+
+void HostRenderer::touchEnded(int id, kv::Vec2 point) {
+  if (!readyFor("nativeTouchesEnd") || !finite("nativeTouchesEnd", point)) return;
+  kv::Director::getInstance()->handleTouchUp(id, point.x, point.y);
+}
+
+void HostRenderer::touchesCancelled(const std::vector<int>& ids,
+                                    const std::vector<kv::Vec2>& points) {
+  if (!readyFor("nativeTouchesCancel") || !allFinite("nativeTouchesCancel", points)) return;
+  kv::Director* director = kv::Director::getInstance();
+  for (size_t i = 0; i < ids.size() && i < points.size(); ++i)
+    director->handleTouchCancel(ids[i], points[i].x, points[i].y);
+}
+
+bool HostRenderer::keyDown(int keyCode) {
+  if (!readyFor("nativeKeyDown")) return false;
+  if (keyCode != kKeycodeBack) return false;
+  kv::Director::getInstance()->handleBackKey();
+  return true;
+}
+
+// ---------------------------------------------------------------- checks
+
+bool HostRenderer::readyFor(const char* call) const {
+  if (m_launched) return true;
+  kv::log("%s: before nativeInit, ignored", call);
+  return false;
+}
+
+// A NaN or infinite coordinate would travel into node positions and never leave them.
+bool HostRenderer::finite(const char* call, kv::Vec2 point) {
+  if (std::isfinite(point.x) && std::isfinite(point.y)) return true;
+  kv::log("%s: coordinates not finite, ignored", call);
+  return false;
+}
+
+bool HostRenderer::allFinite(const char* call, const std::vector<kv::Vec2>& points) {
+  for (const kv::Vec2& p : points)
+    if (!finite(call, p)) return false;
+  return true;
+}
+
+}  // namespace kvjni

@@ -1,0 +1,53 @@
+// HostRenderer: what a phone host's surface, frame, life-cycle and input calls do to the engine.
+// One per process, driven from the host's GL thread, which is the engine's main thread. Calls
+// before the first successful surface creation, and calls with unusable arguments, are logged
+// and ignored.
+#pragma once
+
+#include <vector>
+
+#include "core/app/AppDelegate.h"
+#include "engine/base/Geometry.h"
+
+namespace kvjni {
+
+class ExternalGLView;
+
+class HostRenderer {
+ public:
+  // android.view.KeyEvent.KEYCODE_BACK
+  static constexpr int kKeycodeBack = 4;
+  // Larger than any phone screen; a bigger "size" is a broken host, not a surface.
+  static constexpr int kMaxFrameSide = 16384;
+
+  // The host's GL context is current. First time: the host's frame size, the view, the real
+  // clock and the application's launch. Later (the host lost its context and made a new one):
+  // reload every GL object and post the foreground notification; the running scenes stay.
+  void surfaceCreated(int width, int height);
+  // One frame. False before the launch and once the engine has ended (the host should then
+  // finish its activity).
+  bool renderFrame();
+  void pause();
+  void resume();
+
+  // Frame pixels, origin top-left. `ids` and `points` have the same length.
+  void touchBegan(int id, kv::Vec2 point);
+  void touchesMoved(const std::vector<int>& ids, const std::vector<kv::Vec2>& points);
+  void touchEnded(int id, kv::Vec2 point);
+  void touchesCancelled(const std::vector<int>& ids, const std::vector<kv::Vec2>& points);
+  // True when the engine took the key (the back key); otherwise the host handles it.
+  bool keyDown(int keyCode);
+
+  bool isLaunched() const { return m_launched; }
+
+ private:
+  bool readyFor(const char* call) const;
+  static bool finite(const char* call, kv::Vec2 point);
+  static bool allFinite(const char* call, const std::vector<kv::Vec2>& points);
+
+  AppDelegate m_app;
+  ExternalGLView* m_view = nullptr;  // owned by the director
+  bool m_launched = false;
+};
+
+}  // namespace kvjni

@@ -1,0 +1,101 @@
+// The native side of com.kelvoria.host.KelvoriaRenderer: the host's GL surface, frame loop,
+// life cycle and input. Every call comes on the host's GL thread, the engine's main thread.
+// Java arguments are checked here (null arrays, arrays of different lengths) before they reach
+// the engine; the engine-side rules live in HostRenderer.
+#include <jni.h>
+
+#include <vector>
+
+#include "engine/base/Log.h"
+#include "hosts/jni/HostRenderer.h"
+
+namespace {
+
+// One per process, like the application it launches.
+kvjni::HostRenderer& hostRenderer() {
+  static kvjni::HostRenderer renderer;
+  return renderer;
+}
+
+// A touch event's fingers from the three parallel Java arrays; false (logged) when they do not
+// describe one finger per index.
+bool readFingers(JNIEnv* env, const char* call, jintArray ids, jfloatArray xs, jfloatArray ys,
+                 std::vector<int>& outIds, std::vector<kv::Vec2>& outPoints) {
+  if (!ids || !xs || !ys) {
+    kv::log("%s: null array, ignored", call);
+    return false;
+  }
+  jsize count = env->GetArrayLength(ids);
+  if (env->GetArrayLength(xs) != count || env->GetArrayLength(ys) != count) {
+    kv::log("%s: arrays of different lengths, ignored", call);
+    return false;
+  }
+  std::vector<jint> idValues(size_t(count));
+  std::vector<jfloat> xValues(size_t(count)), yValues(size_t(count));
+  env->GetIntArrayRegion(ids, 0, count, idValues.data());
+  env->GetFloatArrayRegion(xs, 0, count, xValues.data());
+  env->GetFloatArrayRegion(ys, 0, count, yValues.data());
+  outIds.assign(idValues.begin(), idValues.end());
+  outPoints.clear();
+  for (jsize i = 0; i < count; ++i)
+    outPoints.push_back({xValues[size_t(i)], yValues[size_t(i)]});
+  return true;
+}
+
+}  // namespace
+
+extern "C" {
+
+JNIEXPORT void JNICALL Java_com_kelvoria_host_KelvoriaRenderer_nativeInit(JNIEnv*, jclass,
+                                                                          jint width,
+                                                                          jint height) {
+  hostRenderer().surfaceCreated(width, height);
+}
+
+JNIEXPORT jboolean JNICALL Java_com_kelvoria_host_KelvoriaRenderer_nativeRender(JNIEnv*, jclass) {
+  return hostRenderer().renderFrame() ? JNI_TRUE : JNI_FALSE;
+}
+
+JNIEXPORT void JNICALL Java_com_kelvoria_host_KelvoriaRenderer_nativeOnPause(JNIEnv*, jclass) {
+  hostRenderer().pause();
+}
+
+JNIEXPORT void JNICALL Java_com_kelvoria_host_KelvoriaRenderer_nativeOnResume(JNIEnv*, jclass) {
+  hostRenderer().resume();
+}
+
+JNIEXPORT void JNICALL Java_com_kelvoria_host_KelvoriaRenderer_nativeTouchesBegin(JNIEnv*, jclass,
+                                                                                  jint id,
+                                                                                  jfloat x,
+                                                                                  jfloat y) {
+  hostRenderer().touchBegan(id, {x, y});
+}
+
+JNIEXPORT void JNICALL Java_com_kelvoria_host_KelvoriaRenderer_nativeTouchesMove(
+    JNIEnv* env, jclass, jintArray ids, jfloatArray xs, jfloatArray ys) {
+  std::vector<int> fingerIds;
+  std::vector<kv::Vec2> points;
+  if (readFingers(env, "nativeTouchesMove", ids, xs, ys, fingerIds, points))
+    hostRenderer().touchesMoved(fingerIds, points);
+}
+
+JNIEXPORT void JNICALL Java_com_kelvoria_host_KelvoriaRenderer_nativeTouchesEnd(JNIEnv*, jclass,
+                                                                                jint id, jfloat x,
+                                                                                jfloat y) {
+  hostRenderer().touchEnded(id, {x, y});
+}
+
+JNIEXPORT void JNICALL Java_com_kelvoria_host_KelvoriaRenderer_nativeTouchesCancel(
+    JNIEnv* env, jclass, jintArray ids, jfloatArray xs, jfloatArray ys) {
+  std::vector<int> fingerIds;
+  std::vector<kv::Vec2> points;
+  if (readFingers(env, "nativeTouchesCancel", ids, xs, ys, fingerIds, points))
+    hostRenderer().touchesCancelled(fingerIds, points);
+}
+
+JNIEXPORT jboolean JNICALL Java_com_kelvoria_host_KelvoriaRenderer_nativeKeyDown(JNIEnv*, jclass,
+                                                                                 jint keyCode) {
+  return hostRenderer().keyDown(keyCode) ? JNI_TRUE : JNI_FALSE;
+}
+
+}  // extern "C"

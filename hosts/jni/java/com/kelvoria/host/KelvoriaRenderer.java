@@ -1,0 +1,38 @@
+// The native entry points a phone's host calls for its GL surface, the frame loop, the life
+// cycle and input. Call every method on the host's GL thread (a GLSurfaceView's renderer and
+// queueEvent), which is the engine's main thread. Coordinates are surface pixels, origin
+// top-left, as MotionEvent reports them.
+package com.kelvoria.host;
+
+public final class KelvoriaRenderer {
+  static {
+    System.loadLibrary("kelvoria_jni");
+  }
+
+  /** android.view.KeyEvent.KEYCODE_BACK */
+  public static final int KEYCODE_BACK = 4;
+
+  private KelvoriaRenderer() {}
+
+  /** The surface's GL context is current: launches the first time, reloads GL objects later. */
+  public static native void nativeInit(int width, int height);
+
+  /** Draws one frame; false once the app has ended, when the host should finish. */
+  public static native boolean nativeRender();
+
+  public static native void nativeOnPause();
+
+  public static native void nativeOnResume();
+
+  public static native void nativeTouchesBegin(int id, float x, float y);
+
+  /** Every finger that is down: ids[i] is at (xs[i], ys[i]). */
+  public static native void nativeTouchesMove(int[] ids, float[] xs, float[] ys);
+
+  public static native void nativeTouchesEnd(int id, float x, float y);
+
+  public static native void nativeTouchesCancel(int[] ids, float[] xs, float[] ys);
+
+  /** True when the app took the key (the back key); otherwise the host handles it. */
+  public static native boolean nativeKeyDown(int keyCode);
+}
