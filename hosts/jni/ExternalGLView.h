@@ -9,7 +9,8 @@ namespace kvjni {
 
 class ExternalGLView : public kv::GLView {
  public:
-  ExternalGLView(int width, int height) : m_size(float(width), float(height)) {}
+  ExternalGLView(int width, int height)
+      : m_size(static_cast<float>(width), static_cast<float>(height)) {}
 
   // The host's context is already current on this thread; true only while one is, so that the
   // director never creates GL objects against no context at all.
@@ -20,7 +21,9 @@ class ExternalGLView : public kv::GLView {
   bool isHeadless() const override { return false; }
 
   // The host's surface has a new pixel size.
-  void setFrameSize(int width, int height) { m_size = kv::Size(float(width), float(height)); }
+  void setFrameSize(int width, int height) {
+    m_size = kv::Size(static_cast<float>(width), static_cast<float>(height));
+  }
 
   static bool hasCurrentContext();
 

@@ -28,7 +28,7 @@ void HostRenderer::surfaceCreated(int width, int height) {
       kv::log("nativeInit: the director has another view, ignored");
       return;
     }
-    kv::Size size(float(width), float(height));
+    const kv::Size size(static_cast<float>(width), static_cast<float>(height));
     if (!(m_view->getFrameSize() == size)) {
       m_view->setFrameSize(width, height);
       director->setFrameSize(size);  // the touch dispatcher follows the visible height

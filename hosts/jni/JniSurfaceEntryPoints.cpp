@@ -30,15 +30,16 @@ bool readFingers(JNIEnv* env, const char* call, jintArray ids, jfloatArray xs, j
     kv::log("%s: arrays of different lengths, ignored", call);
     return false;
   }
-  std::vector<jint> idValues(size_t(count));
-  std::vector<jfloat> xValues(size_t(count)), yValues(size_t(count));
+  const auto n = static_cast<size_t>(count);
+  std::vector<jint> idValues(n);
+  std::vector<jfloat> xValues(n), yValues(n);
   env->GetIntArrayRegion(ids, 0, count, idValues.data());
   env->GetFloatArrayRegion(xs, 0, count, xValues.data());
   env->GetFloatArrayRegion(ys, 0, count, yValues.data());
   outIds.assign(idValues.begin(), idValues.end());
   outPoints.clear();
-  for (jsize i = 0; i < count; ++i)
-    outPoints.push_back({xValues[size_t(i)], yValues[size_t(i)]});
+  for (size_t i = 0; i < n; ++i)
+    outPoints.push_back({xValues[i], yValues[i]});
   return true;
 }
 
@@ -47,8 +48,7 @@ bool readFingers(JNIEnv* env, const char* call, jintArray ids, jfloatArray xs, j
 extern "C" {
 
 JNIEXPORT void JNICALL Java_com_kelvoria_host_KelvoriaRenderer_nativeInit(JNIEnv*, jclass,
-                                                                          jint width,
-                                                                          jint height) {
+                                                                          jint width, jint height) {
   hostRenderer().surfaceCreated(width, height);
 }
 
@@ -65,8 +65,7 @@ JNIEXPORT void JNICALL Java_com_kelvoria_host_KelvoriaRenderer_nativeOnResume(JN
 }
 
 JNIEXPORT void JNICALL Java_com_kelvoria_host_KelvoriaRenderer_nativeTouchesBegin(JNIEnv*, jclass,
-                                                                                  jint id,
-                                                                                  jfloat x,
+                                                                                  jint id, jfloat x,
                                                                                   jfloat y) {
   hostRenderer().touchBegan(id, {x, y});
 }
