@@ -1,0 +1,50 @@
+// Test driver for the renderer entry points: the calls a phone's GL surface view makes, from
+// Java, plus the ways a careless host could misuse them.
+package com.kelvoria.host;
+
+public final class SurfaceDriver {
+  private SurfaceDriver() {}
+
+  public static void init(int width, int height) { KelvoriaRenderer.nativeInit(width, height); }
+
+  // Renders `frames` frames; the number of them after which the app was still running.
+  public static int render(int frames) {
+    int running = 0;
+    for (int i = 0; i < frames; ++i)
+      if (KelvoriaRenderer.nativeRender()) ++running;
+    return running;
+  }
+
+  public static void pause() { KelvoriaRenderer.nativeOnPause(); }
+  public static void resume() { KelvoriaRenderer.nativeOnResume(); }
+
+  public static void begin(int id, float x, float y) { KelvoriaRenderer.nativeTouchesBegin(id, x, y); }
+  public static void move(int[] ids, float[] xs, float[] ys) { KelvoriaRenderer.nativeTouchesMove(ids, xs, ys); }
+  public static void end(int id, float x, float y) { KelvoriaRenderer.nativeTouchesEnd(id, x, y); }
+  public static void cancel(int[] ids, float[] xs, float[] ys) { KelvoriaRenderer.nativeTouchesCancel(ids, xs, ys); }
+  public static boolean keyDown(int keyCode) { return KelvoriaRenderer.nativeKeyDown(keyCode); }
+
+  // Every kind of bad argument, each of which must be logged and dropped. Finger 9 is put down
+  // first (at a sane place) so that moves and cancels would have something to act on.
+  public static void misuse() {
+    int[] one = {9};
+    float[] at = {10f};
+    KelvoriaRenderer.nativeTouchesBegin(9, 10f, 10f);
+    KelvoriaRenderer.nativeTouchesMove(null, at, at);
+    KelvoriaRenderer.nativeTouchesMove(one, null, at);
+    KelvoriaRenderer.nativeTouchesMove(one, at, null);
+    KelvoriaRenderer.nativeTouchesMove(one, new float[] {1f, 2f}, at);
+    KelvoriaRenderer.nativeTouchesMove(new int[] {9, 10}, at, at);
+    KelvoriaRenderer.nativeTouchesMove(one, new float[] {Float.NaN}, at);
+    KelvoriaRenderer.nativeTouchesMove(one, at, new float[] {Float.POSITIVE_INFINITY});
+    KelvoriaRenderer.nativeTouchesMove(new int[0], new float[0], new float[0]);
+    KelvoriaRenderer.nativeTouchesCancel(null, null, null);
+    KelvoriaRenderer.nativeTouchesCancel(one, new float[0], at);
+    KelvoriaRenderer.nativeTouchesEnd(9, Float.NaN, 10f);
+    KelvoriaRenderer.nativeTouchesBegin(11, Float.NEGATIVE_INFINITY, 0f);
+    KelvoriaRenderer.nativeInit(0, 0);
+    KelvoriaRenderer.nativeInit(-480, 960);
+    KelvoriaRenderer.nativeInit(480, Integer.MAX_VALUE);
+    KelvoriaRenderer.nativeKeyDown(Integer.MIN_VALUE);
+  }
+}
