@@ -202,15 +202,44 @@ void touchMany(const char* method, const std::vector<Finger>& fingers) {
 
 // ---------------------------------------------------------------- test nodes
 
-// Records what one-by-one handling of the touches it claims (all of them) delivers.
-struct TouchLog {
+// A node of the running scene whose one-by-one handler comes before every screen's receivers,
+// claims every touch and records what reaches it, in design points with the origin bottom-left.
+class TouchTarget {
+ public:
+  static constexpr int kFirst = -1000;
+
+  TouchTarget() : m_node(kv::Node::create()) {
+    kv::Director* director = kv::Director::getInstance();
+    director->getRunningScene()->addChild(m_node);
+    kv::OneByOneHandlers handlers;
+    handlers.began = [this](kv::Touch* t) {
+      add("began", t);
+      return true;
+    };
+    handlers.moved = [this](kv::Touch* t) { add("moved", t); };
+    handlers.ended = [this](kv::Touch* t) { add("ended", t); };
+    handlers.cancelled = [this](kv::Touch* t) { add("cancelled", t); };
+    m_registration =
+        director->getTouchDispatcher().addOneByOne(m_node.get(), kFirst, true, handlers);
+  }
+  ~TouchTarget() {
+    kv::Director::getInstance()->getTouchDispatcher().remove(m_registration);
+    m_node->removeFromParent();
+  }
+  TouchTarget(const TouchTarget&) = delete;
+  TouchTarget& operator=(const TouchTarget&) = delete;
+
   std::vector<std::string> events;
+
+ private:
   void add(const char* phase, kv::Touch* t) {
     char line[96];
     snprintf(line, sizeof line, "%s %d %.2f,%.2f", phase, t->getId(), t->getLocation().x,
              t->getLocation().y);
     events.push_back(line);
   }
+  kv::RefPtr<kv::Node> m_node;
+  int m_registration = 0;
 };
 
 class BackKeyLayer : public kv::Layer {
@@ -389,20 +418,7 @@ TEST_F(SurfaceEntryPoints, TheBackgroundStopsFramesAndTheForegroundRestartsThem)
 // design points (origin bottom-left): scale 0.75, visible height 1280.
 TEST_F(SurfaceEntryPoints, TouchesReachTheRunningSceneInDesignPoints) {
   ensureLaunched();
-  kv::RefPtr<kv::Node> target = kv::Node::create();
-  director->getRunningScene()->addChild(target);
-  TouchLog touches;
-  kv::OneByOneHandlers handlers;
-  handlers.began = [&](kv::Touch* t) {
-    touches.add("began", t);
-    return true;
-  };
-  handlers.moved = [&](kv::Touch* t) { touches.add("moved", t); };
-  handlers.ended = [&](kv::Touch* t) { touches.add("ended", t); };
-  handlers.cancelled = [&](kv::Touch* t) { touches.add("cancelled", t); };
-  constexpr int kFirst = -1000;  // ahead of every screen's receivers
-  const int registration =
-      director->getTouchDispatcher().addOneByOne(target.get(), kFirst, true, handlers);
+  TouchTarget touches;
 
   touchOne("begin", {3, 120, 240});
   touchMany("move", {{3, 240, 480}});
@@ -421,9 +437,6 @@ TEST_F(SurfaceEntryPoints, TouchesReachTheRunningSceneInDesignPoints) {
   };
   EXPECT_EQ(touches.events, expected);
   EXPECT_EQ(director->getTouchDispatcher().activeTouchCount(), 0u);
-
-  director->getTouchDispatcher().remove(registration);
-  target->removeFromParent();
 }
 
 TEST_F(SurfaceEntryPoints, OnlyTheBackKeyCodeReachesLayersWithTheKeypad) {
@@ -467,19 +480,7 @@ TEST_F(SurfaceEntryPoints, OnlyTheBackKeyCodeReachesLayersWithTheKeypad) {
 
 TEST_F(SurfaceEntryPoints, BadArgumentsAreLoggedAndDropped) {
   ensureLaunched();
-  kv::RefPtr<kv::Node> target = kv::Node::create();
-  director->getRunningScene()->addChild(target);
-  TouchLog touches;
-  kv::OneByOneHandlers handlers;
-  handlers.began = [&](kv::Touch* t) {
-    touches.add("began", t);
-    return true;
-  };
-  handlers.moved = [&](kv::Touch* t) { touches.add("moved", t); };
-  handlers.ended = [&](kv::Touch* t) { touches.add("ended", t); };
-  handlers.cancelled = [&](kv::Touch* t) { touches.add("cancelled", t); };
-  const int registration =
-      director->getTouchDispatcher().addOneByOne(target.get(), -1000, true, handlers);
+  TouchTarget touches;
   kv::Scene* intro = director->getRunningScene();
 
   kv::LogCapture log;
@@ -506,8 +507,6 @@ TEST_F(SurfaceEntryPoints, BadArgumentsAreLoggedAndDropped) {
   touchOne("end", {9, 12, 12});
   EXPECT_EQ(touches.events.back(), designPoint("ended", 9, 16, kVisibleHeight - 16));
   EXPECT_EQ(nativeRender(2), 2);
-  director->getTouchDispatcher().remove(registration);
-  target->removeFromParent();
 }
 
 // Last: the intro screen's back key ends the app, and the frame call tells the host so.
