@@ -202,6 +202,13 @@ void touchMany(const char* method, const std::vector<Finger>& fingers) {
 
 // ---------------------------------------------------------------- test nodes
 
+// What a handler saw of a touch, in design points with the origin bottom-left.
+std::string designPoint(const char* phase, int id, float x, float y) {
+  char line[96];
+  snprintf(line, sizeof line, "%s %d %.2f,%.2f", phase, id, x, y);
+  return line;
+}
+
 // A node of the running scene whose one-by-one handler comes before every screen's receivers,
 // claims every touch and records what reaches it, in design points with the origin bottom-left.
 class TouchTarget {
@@ -233,10 +240,7 @@ class TouchTarget {
 
  private:
   void add(const char* phase, kv::Touch* t) {
-    char line[96];
-    snprintf(line, sizeof line, "%s %d %.2f,%.2f", phase, t->getId(), t->getLocation().x,
-             t->getLocation().y);
-    events.push_back(line);
+    events.push_back(designPoint(phase, t->getId(), t->getLocation().x, t->getLocation().y));
   }
   kv::RefPtr<kv::Node> m_node;
   int m_registration = 0;
@@ -247,12 +251,6 @@ class BackKeyLayer : public kv::Layer {
   int backKeys = 0;
   void onBackKey() override { ++backKeys; }
 };
-
-std::string designPoint(const char* phase, int id, float x, float y) {
-  char line[96];
-  snprintf(line, sizeof line, "%s %d %.2f,%.2f", phase, id, x, y);
-  return line;
-}
 
 kv::Color4B pixelAt(const kv::Image& image, int x, int y) {
   const uint8_t* p = image.getData() + (size_t(y) * size_t(image.getWidth()) + size_t(x)) * 4;
