@@ -1,0 +1,111 @@
+// ZuRenderManager: the editor's canvas, a white 800 x 800 square shown at scale 0.8 that owns
+// every item on it (ZuSprite). It takes the screen's raw touches as a multi-touch receiver,
+// filters them to the touch band and hands them to its items topmost first, keeps the items in
+// layer order, and offers the editing operations of the editor's buttons and menus. It reports
+// to its owner through a CanvasListener.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/canvas/CanvasListener.h"
+#include "core/canvas/ZuSprite.h"
+#include "engine/scene/Sprite.h"
+
+namespace kv {
+class Touch;
+}
+
+class ZuRenderManager : public kv::Sprite {
+ public:
+  // Selection shared by the canvas, its items and the editor screen.
+  static int SEL_ITEM;        // id of the selected item, -1 for none
+  static int SEL_ITEM_ZODER;  // z-order of the item last selected by touch; 4 is the face layer
+  static int PRE_TOUCH_ID;    // SEL_ITEM as it was when the last one-finger touch ended
+
+  static constexpr float kCanvasScale = 0.8f;
+  // Single touches count only between these world heights (design points, origin bottom).
+  static constexpr float kTouchBandBottom = 100;
+  static constexpr float kTouchBandTop = 900;
+  static constexpr int kTouchPriority = -1;
+  static constexpr int kFaceZOrder = 4;
+
+  static kv::RefPtr<ZuRenderManager> create();
+  ~ZuRenderManager() override;
+
+  void setListener(CanvasListener* listener) { m_listener = listener; }
+  // The editor's vertical surplus H (window height in pixels minus 1136); 0 until set.
+  void setHeightSurplus(int surplus);
+  int getHeightSurplus() const { return m_height_surplus; }
+
+  void setTouchEnable(bool on) { m_touch_enable = on; }
+  bool isTouchEnable() const { return m_touch_enable; }
+  void allDisableBox();
+  static int getZOrder(int category);
+  void reorderSprite();
+
+  void addFace(const std::string& path, kv::Vec2 position);
+  void addDefaultFace(kv::Vec2 position, const std::string& faceNo);
+  void addDefaultBody01();
+  void addDefaultBody02();
+  void addItemBody(const std::string& folder, int faceCount);
+  void addItemDeco(const std::string& path, int faceCount);
+  void copyItem(int id);
+  kv::Vec2 delItem(int id);
+  void reverseItem(int id);
+  void setBrightness(int id, int percent);
+
+  // Dispatch steps of the touch callbacks.
+  void onTouchBeganOne(kv::Touch* touch);
+  void onTouchBeganTwo(kv::Touch* touch);
+  void onTouchMovedOne(kv::Touch* touch);
+  void onTouchMovedTwo(const std::vector<kv::Touch*>& touches);
+  void onTouchEndedOne(kv::Touch* touch);
+  void onTouchEndedTwo(const std::vector<kv::Touch*>& touches);
+
+  // Lowest layer first; the last item is drawn on top.
+  const std::vector<kv::RefPtr<ZuSprite>>& getItems() const { return m_items; }
+  // The last item with this id (the topmost), or null.
+  ZuSprite* findItem(int id) const;
+  int getFaceCount() const { return m_face_count; }
+  const std::string& getFaceNo() const { return m_face_no; }
+  // The background pixels (RGBA, rows top-first) for writing; the next draw sends them to the
+  // texture. An unchanged buffer is never sent again.
+  uint8_t* editPixels();
+
+  void draw(kv::Renderer& renderer, const kv::AffineTransform& nodeToWorld) override;
+
+ private:
+  ZuRenderManager();
+  bool init();
+  void registerTouch();
+  bool inTouchBand(const kv::Touch* touch) const;
+  void onTouchesBegan(const std::vector<kv::Touch*>& touches);
+  void onTouchesMoved(const std::vector<kv::Touch*>& touches);
+  void onTouchesEnded(const std::vector<kv::Touch*>& touches);
+  void notifyTouchEnded();
+
+  // Adds the picture at `position` (anchor at its centre) on layer `zOrder`; null (and
+  // nothing placed) when it cannot be read.
+  ZuSprite* placeItem(const std::string& path, kv::Vec2 position, int zOrder);
+  // Removes the items `doomed` says so, and unlinks every leader that followed one of them.
+  template <typename Pred>
+  void removeItems(Pred doomed);
+  int halfSurplus() const { return m_height_surplus / 2; }
+  // Items as they are now: a handler may add or remove items while the walk goes on.
+  std::vector<kv::RefPtr<ZuSprite>> snapshot() const { return m_items; }
+  bool isOnCanvas(const ZuSprite* item) const { return item->getParent() == this; }
+
+  int m_width = 800;
+  int m_height = 800;
+  std::vector<uint8_t> m_pixels;
+  std::vector<kv::RefPtr<ZuSprite>> m_items;
+  bool m_touch_enable = true;
+  int m_face_count = 1;
+  std::string m_face_no = "1";
+  bool m_pixels_dirty = false;
+  int m_height_surplus = 0;
+  CanvasListener* m_listener = nullptr;  // not owned: the editor outlives its canvas
+  int m_touch_registration = 0;
+};

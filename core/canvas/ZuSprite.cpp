@@ -1,0 +1,242 @@
+#include "core/canvas/ZuSprite.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "core/app/ZuGlobalVal.h"
+#include "core/canvas/ZuRenderManager.h"
+#include "engine/base/Log.h"
+#include "engine/input/Touch.h"
+#include "engine/render/Texture2D.h"
+
+namespace {
+
+constexpr const char* kShaderVertex = "shaders/test.vsh";
+constexpr const char* kShaderFragment = "shaders/test.fsh";
+constexpr const char* kUniformOpacity = "u_opacity";
+constexpr float kOutlineWidthPx = 2;
+constexpr kv::Color4F kOutlineColor{1, 0, 0, 1};
+
+}  // namespace
+
+ZuSprite::ZuSprite(const std::string& path) : m_id(ZuGlobalVal::http_count++), m_path(path) {}
+
+kv::RefPtr<ZuSprite> ZuSprite::create(const std::string& path) {
+  // A texture of its own rather than a cached one: a face file the host rewrites under the
+  // same name must show its new picture.
+  kv::RefPtr<kv::Texture2D> texture = kv::Texture2D::createWithFile(path);
+  if (!texture) {
+    kv::log("ZuSprite: cannot load %s", path.c_str());
+    return nullptr;
+  }
+  kv::RefPtr<ZuSprite> item(new ZuSprite(path));
+  item->initWithTexture(texture);
+  item->setAnchorPoint(kv::Vec2(0, 0));
+  item->setRotation(0);
+  item->setScale(1);
+  return item;
+}
+
+kv::Vec2 ZuSprite::toCanvasUnits(kv::Vec2 world) {
+  const float scale = ZuGlobalVal::SCREEN_SCALE;
+  return {std::ceil(world.x / scale) - std::ceil(ZuGlobalVal::PANEL_X / scale),
+          std::ceil(world.y / scale) - std::ceil(ZuGlobalVal::PANEL_Y / scale)};
+}
+
+void ZuSprite::updateGroup() {
+  if (!m_group_sprite) return;
+  m_group_sprite->setPosition(getPosition());
+  m_group_sprite->setRotation(getRotation());
+  m_group_sprite->setScaleX(getScaleX());
+  m_group_sprite->setScaleY(getScaleY());
+}
+
+void ZuSprite::enableSelectBox(bool on) {
+  m_is_selected = on;
+  if (on) ZuRenderManager::SEL_ITEM = m_id;
+}
+
+void ZuSprite::setBrightness(int percent) {
+  m_brightness = float(percent - 50) * 0.01f;
+}
+
+void ZuSprite::loadShaderFace() {
+  m_brightness = 0;
+  kv::RefPtr<kv::GLProgram> program =
+      kv::GLProgram::createWithFiles(kShaderVertex, kShaderFragment);
+  if (!program) {
+    // The face still shows, only without brightness.
+    kv::log("ZuSprite: brightness shader unavailable");
+    return;
+  }
+  m_program = program;
+  m_is_shader = true;
+  setShaderProgram(m_program.get());
+  m_uniform_opacity = m_program->getUniformLocation(kUniformOpacity);
+  m_program->setUniformFloat(m_uniform_opacity, 0);
+}
+
+void ZuSprite::reverse() {
+  if (m_only_move) return;
+  m_reverse = -m_reverse;
+  setScaleX(float(m_reverse) * m_scale);
+  ZuRenderManager::SEL_ITEM = m_id;
+  enableSelectBox(true);
+  updateGroup();
+}
+
+void ZuSprite::onDoubleClick() {
+  if (m_double_click_event) m_double_click_event(m_id, m_face_no);
+}
+
+void ZuSprite::reportBrightness() {
+  if (m_brightness_reporter) m_brightness_reporter(m_brightness);
+}
+
+void ZuSprite::applyScale() {
+  setScaleX(float(m_reverse) * m_scale);
+  setScaleY(m_scale);
+}
+
+bool ZuSprite::hitTest(kv::Vec2 world) const {
+  // Node space undoes the canvas scale and the item's place, turn, scale and mirror, so a
+  // turned item is hit inside its turned rectangle.
+  const kv::Vec2 p = convertToNodeSpace(world);
+  const kv::Size size = getContentSize();
+  return p.x > 0 && p.x < size.width && p.y > 0 && p.y < size.height;
+}
+
+float ZuSprite::tapDistance(kv::Touch* touch) {
+  return (touch->getLocationInView() - touch->getStartLocationInView()).length();
+}
+
+void ZuSprite::takeDragOffset(kv::Touch* touch) {
+  const kv::Vec2 c = toCanvasUnits(touch->getLocation());
+  m_offset_x = getPositionX() - c.x;
+  m_offset_y = getPositionY() - c.y;
+}
+
+bool ZuSprite::onTouchBeganNone(kv::Touch* touch) {
+  if (!m_touch_enable) return false;
+  m_touch_state = 1;
+  if (!hitTest(touch->getLocation())) return false;
+  m_is_selected = true;
+  ZuRenderManager::SEL_ITEM = m_id;
+  ZuRenderManager::SEL_ITEM_ZODER = getLocalZOrder();
+  takeDragOffset(touch);
+  updateGroup();
+  reportBrightness();
+  return true;
+}
+
+bool ZuSprite::onTouchBeganSel(kv::Touch* touch) {
+  if (!m_touch_enable) return false;
+  m_touch_state = 1;
+  if (ZuRenderManager::SEL_ITEM != m_id) return false;
+  // No hit test: a finger put down anywhere drags the selected item.
+  takeDragOffset(touch);
+  updateGroup();
+  return true;
+}
+
+void ZuSprite::onTouchBeganTwo(kv::Touch*) {
+  m_touch_state = 2;
+  m_pre_distance = kNoPrevious;
+  m_pre_angle = kNoPrevious;
+}
+
+void ZuSprite::onTouchMovedNone(kv::Touch* touch) {
+  if (!m_touch_enable || !m_is_selected || ZuRenderManager::SEL_ITEM != m_id || m_touch_state != 1)
+    return;
+  const kv::Vec2 c = toCanvasUnits(touch->getLocation());
+  const float fx = c.x + m_offset_x;
+  const float fy = c.y + m_offset_y;
+  const float bottom = kDragBottomBound - float(m_height_surplus);
+  const bool xInside = fx > 0 && fx < kCanvasSize;
+  const bool yInside = fy > bottom && fy < kDragTopBound;
+  // Cut per coordinate, so the item slides along an edge instead of stopping dead.
+  if (xInside) setPositionX(fx);
+  if (yInside) setPositionY(fy);
+  updateGroup();
+  reportBrightness();
+}
+
+void ZuSprite::onTouchMovedTwo(const std::vector<kv::Touch*>& touches) {
+  if (!m_touch_enable || !m_is_selected || ZuRenderManager::SEL_ITEM != m_id || m_only_move ||
+      touches.size() != 2)
+    return;
+  m_touch_state = 2;
+  // The lower finger id first, so the line between the fingers keeps its direction.
+  kv::Touch* a = touches[0];
+  kv::Touch* b = touches[1];
+  if (b->getId() < a->getId()) std::swap(a, b);
+  const kv::Vec2 pa = a->getLocation(), pb = b->getLocation();
+
+  const float angle = kv::radiansToDegrees(std::atan2(pb.y - pa.y, pb.x - pa.x));
+  if (m_pre_angle != kNoPrevious) {
+    // The finger angle counts counter-clockwise, the engine's rotation clockwise.
+    m_rotation -= angle - m_pre_angle;
+    setRotation(m_rotation);
+  }
+  m_pre_angle = angle;
+
+  const float distance = pa.distance(pb);
+  const float width = getBoundingBox().size.width;
+  if (m_pre_distance != kNoPrevious && width > 0) {
+    m_scale = std::max(kMinScale, m_scale + (distance - m_pre_distance) / width);
+    applyScale();
+  }
+  m_pre_distance = distance;
+  updateGroup();
+}
+
+void ZuSprite::onTouchEndedNone(kv::Touch*) {
+  if (!m_touch_enable) return;
+  m_pre_distance = kNoPrevious;
+  m_pre_angle = kNoPrevious;
+  m_touch_state = -1;
+  updateGroup();
+}
+
+void ZuSprite::onTouchEndedSelPre(kv::Touch* touch) {
+  if (tapDistance(touch) < kTapDistance) {
+    ZuRenderManager::SEL_ITEM = -1;
+    enableSelectBox(false);
+  }
+}
+
+bool ZuSprite::onTouchEndedSel(kv::Touch* touch) {
+  if (!m_touch_enable) return false;
+  if (tapDistance(touch) >= kTapDistance) {
+    updateGroup();
+    return false;
+  }
+  if (!hitTest(touch->getLocation())) {
+    m_is_selected = false;
+    updateGroup();
+    return false;
+  }
+  // Untimed double tap: the tap ends on the item that was selected when it ended.
+  if (ZuRenderManager::PRE_TOUCH_ID == m_id) onDoubleClick();
+  m_is_selected = true;
+  ZuRenderManager::SEL_ITEM = m_id;
+  ZuRenderManager::SEL_ITEM_ZODER = getLocalZOrder();
+  reportBrightness();
+  updateGroup();
+  return true;
+}
+
+void ZuSprite::draw(kv::Renderer& renderer, const kv::AffineTransform& nodeToWorld) {
+  if (m_is_shader) {
+    // Quads already queued must be drawn with the value they were queued with.
+    renderer.flush();
+    m_program->setUniformFloat(m_uniform_opacity, m_brightness);
+  }
+  drawQuad(renderer, nodeToWorld);
+  if (m_is_selected) {
+    const std::array<kv::Vec2, 4> c = worldCorners(nodeToWorld);  // tl, bl, tr, br
+    const kv::Vec2 outline[4] = {c[0], c[1], c[3], c[2]};         // tl, bl, br, tr
+    renderer.drawLines(outline, 4, true, kOutlineWidthPx, kOutlineColor);
+  }
+}

@@ -1,0 +1,123 @@
+// ZuSprite: one picture on the editor canvas (face, stock face, body part, decoration). It keeps
+// what touch editing needs: selection with a red outline, one-finger drag within the canvas
+// bounds, two-finger turn and scale, mirroring, a double-tap handler, a partner that follows it,
+// and for faces a brightness offset applied by a shader. Items never take touches themselves:
+// the canvas (ZuRenderManager) calls the touch steps below, topmost item first.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/scene/Sprite.h"
+
+namespace kv {
+class Touch;
+}
+
+class ZuSprite : public kv::Sprite {
+ public:
+  using DoubleClickHandler = std::function<void(int id, std::string faceNo)>;
+  using BrightnessReporter = std::function<void(float brightness)>;
+
+  // Canvas units: the canvas is 800 x 800, origin bottom-left.
+  static constexpr float kCanvasSize = 800;
+  // A drag may take the item above the canvas top up to this height.
+  static constexpr float kDragTopBound = 1000;
+  // Lower drag bound before the editor's vertical surplus is subtracted.
+  static constexpr float kDragBottomBound = -180;
+  // A touch that moved less than this (screen points) is a tap.
+  static constexpr float kTapDistance = 10;
+  static constexpr float kMinScale = 0.2f;
+  // "None yet" for the previous finger distance and angle of a two-finger gesture.
+  static constexpr float kNoPrevious = -100;
+
+  // Loads the picture file into a texture of its own. Null and a log line when the file is
+  // missing or unreadable; no id is used up then.
+  static kv::RefPtr<ZuSprite> create(const std::string& path);
+
+  const std::string& getPath() const { return m_path; }
+  int getID() const { return m_id; }
+  void setFaceNo(const std::string& faceNo) { m_face_no = faceNo; }
+  const std::string& getFaceNo() const { return m_face_no; }
+  void setTouchEnable(bool on) { m_touch_enable = on; }
+  bool isTouchEnable() const { return m_touch_enable; }
+  void setOnlyMove(bool on) { m_only_move = on; }
+  bool isOnlyMove() const { return m_only_move; }
+  void addDoubleClickEvent(DoubleClickHandler handler) {
+    m_double_click_event = std::move(handler);
+  }
+  // Where the item reports its brightness when it is selected or dragged (the editor's slider).
+  void setBrightnessReporter(BrightnessReporter reporter) {
+    m_brightness_reporter = std::move(reporter);
+  }
+
+  // The partner copies this item's position, rotation and scales at the next updateGroup.
+  void groupSprite(ZuSprite* partner) { m_group_sprite = partner; }
+  ZuSprite* getGroupSprite() const { return m_group_sprite; }
+  void updateGroup();
+
+  void enableSelectBox(bool on);
+  bool isSelected() const { return m_is_selected; }
+  // percent 0..100 -> brightness -0.5..+0.5
+  void setBrightness(int percent);
+  float getBrightness() const { return m_brightness; }
+  void loadShaderFace();
+  bool hasShader() const { return m_is_shader; }
+  void reverse();
+  int getReverse() const { return m_reverse; }
+  float getItemScale() const { return m_scale; }
+  float getItemRotation() const { return m_rotation; }
+  int getTouchState() const { return m_touch_state; }
+  void onDoubleClick();
+
+  // Touch steps, called by the canvas in its dispatch order.
+  bool onTouchBeganNone(kv::Touch* touch);
+  bool onTouchBeganSel(kv::Touch* touch);
+  void onTouchBeganTwo(kv::Touch* touch);
+  void onTouchMovedNone(kv::Touch* touch);
+  void onTouchMovedTwo(const std::vector<kv::Touch*>& touches);
+  void onTouchEndedNone(kv::Touch* touch);
+  void onTouchEndedSelPre(kv::Touch* touch);
+  bool onTouchEndedSel(kv::Touch* touch);
+
+  // A world point (design points, origin bottom-left) in canvas units, each term rounded up
+  // before the subtraction, as the editor has always mapped touches.
+  static kv::Vec2 toCanvasUnits(kv::Vec2 world);
+  // The vertical surplus H of the editor screen, which lowers the bottom drag bound; the canvas
+  // hands it to each item it places.
+  void setHeightSurplus(int surplus) { m_height_surplus = surplus; }
+
+  void draw(kv::Renderer& renderer, const kv::AffineTransform& nodeToWorld) override;
+
+ private:
+  explicit ZuSprite(const std::string& path);
+  bool hitTest(kv::Vec2 world) const;
+  void takeDragOffset(kv::Touch* touch);
+  void reportBrightness();
+  void applyScale();
+  static float tapDistance(kv::Touch* touch);
+
+  float m_offset_x = 0;
+  float m_offset_y = 0;
+  bool m_is_selected = false;
+  bool m_touch_enable = true;
+  ZuSprite* m_group_sprite = nullptr;  // not owned; the canvas unlinks it when it goes
+  int m_id;
+  float m_scale = 1.0f;
+  float m_rotation = 0.0f;
+  float m_pre_distance = kNoPrevious;
+  float m_pre_angle = kNoPrevious;
+  int m_touch_state = -1;  // -1 idle, 1 one finger, 2 two fingers
+  bool m_only_move = false;
+  DoubleClickHandler m_double_click_event;
+  int m_reverse = 1;
+  std::string m_path;
+  bool m_is_shader = false;
+  int m_uniform_opacity = -1;
+  kv::RefPtr<kv::GLProgram> m_program;
+  float m_brightness = 0.0f;
+  std::string m_face_no;
+  BrightnessReporter m_brightness_reporter;
+  int m_height_surplus = 0;
+};

@@ -1,0 +1,58 @@
+// The engine's HTTP client: a queue of GET requests served one after another by a worker thread
+// (libcurl), completions handed to the main thread through the director's queue. Connect and read
+// time-outs (read = no data for that long), cancelling by tag, and a shutdown that aborts a running
+// transfer at once. Every public call but the constructor is made on the main thread.
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "engine/net/HttpRequest.h"
+#include "engine/net/HttpResponse.h"
+
+namespace kv {
+
+class HttpClient {
+ public:
+  // The shared client of the process, created on first use.
+  static HttpClient* getInstance();
+  // Shuts the shared client down (end of the process, or between tests).
+  static void destroyInstance();
+
+  HttpClient();
+  ~HttpClient();
+  HttpClient(const HttpClient&) = delete;
+  HttpClient& operator=(const HttpClient&) = delete;
+
+  // Apply to requests sent from now on.
+  void setConnectTimeout(std::chrono::milliseconds timeout);
+  void setReadTimeout(std::chrono::milliseconds timeout);
+  std::chrono::milliseconds getConnectTimeout() const { return m_connectTimeout; }
+  std::chrono::milliseconds getReadTimeout() const { return m_readTimeout; }
+
+  // Queues the request; its completion runs on the main thread once the transfer has ended.
+  void send(HttpRequest* request);
+  // Drops every request with this tag, queued, running (aborted) or finished but not yet
+  // delivered: their completions are never called.
+  void cancel(const std::string& tag);
+  // True while a sent request has not been delivered or cancelled.
+  bool hasPendingWork() const;
+  // Aborts the running transfer, drops everything queued and stops the worker. Undelivered
+  // completions are dropped. Sending again starts a new worker.
+  void shutdown();
+
+ private:
+  struct Worker;
+  struct Delivery;
+  void deliver(uint64_t id, bool completed, long status, std::vector<char> body, std::string error);
+
+  std::chrono::milliseconds m_connectTimeout{30000};
+  std::chrono::milliseconds m_readTimeout{30000};
+  uint64_t m_nextId = 1;
+  std::unique_ptr<Worker> m_worker;
+  // Shared with the posted completions, so that one arriving after the client is gone is dropped.
+  std::shared_ptr<Delivery> m_delivery;
+};
+
+}  // namespace kv

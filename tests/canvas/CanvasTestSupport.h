@@ -1,0 +1,213 @@
+// Shared pieces of the canvas tests: a director on a headless GL frame (640 x 1136, one design
+// point per pixel), a canvas inside an editor-like panel, touches in frame pixels through the
+// engine's real dispatch, a recording listener, fixture pictures in a temporary storage root.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/app/ZuGlobalVal.h"
+#include "core/canvas/CanvasListener.h"
+#include "core/canvas/ZuRenderManager.h"
+#include "core/canvas/ZuSprite.h"
+#include "engine/base/Color.h"
+#include "engine/base/Log.h"
+#include "engine/platform/HeadlessGLView.h"
+#include "engine/render/Image.h"
+#include "engine/render/Renderer.h"
+#include "engine/scene/Director.h"
+#include "engine/scene/Layer.h"
+#include "engine/scene/Scene.h"
+
+namespace kvtest {
+
+constexpr int kFrameWidth = 640;
+constexpr int kFrameHeight = 1136;
+// The panel holding the canvas: canvas unit (0, 0) is world (0, 160), and a canvas unit is
+// 0.8 points, so world = panel + 0.8 * canvas exactly for whole canvas units that are
+// multiples of 5.
+constexpr float kPanelX = 0;
+constexpr float kPanelY = 160;
+
+struct RecordingListener : CanvasListener {
+  struct FacePopUp {
+    int id;
+    std::string faceNo;
+    int flag;
+  };
+  int popups = 0;
+  std::vector<float> progress;
+  std::vector<FacePopUp> facePopUps;
+  void showEditorPopup() override { ++popups; }
+  void setFaceProgress(float b) override { progress.push_back(b); }
+  void showFacePopUp(int id, const std::string& faceNo, int flag) override {
+    facePopUps.push_back({id, faceNo, flag});
+  }
+};
+
+inline void writePng(const std::string& path, int w, int h, kv::Color4B c) {
+  std::vector<uint8_t> px(size_t(w) * h * 4);
+  for (size_t i = 0; i < px.size(); i += 4) {
+    px[i] = c.r;
+    px[i + 1] = c.g;
+    px[i + 2] = c.b;
+    px[i + 3] = c.a;
+  }
+  kv::Image image;
+  ASSERT_TRUE(image.initWithRGBA(px.data(), w, h));
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  ASSERT_TRUE(image.saveToPng(path, true)) << path;
+}
+
+inline kv::Color4B pixelAt(const kv::Image& image, int worldX, int worldY) {
+  int row = image.getHeight() - 1 - worldY;
+  const uint8_t* p = image.getData() + (size_t(row) * image.getWidth() + worldX) * 4;
+  return {p[0], p[1], p[2], p[3]};
+}
+
+inline bool near(kv::Color4B a, kv::Color4B b, int tolerance) {
+  return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
+         std::abs(a.b - b.b) <= tolerance && std::abs(a.a - b.a) <= tolerance;
+}
+
+inline std::string describe(kv::Color4B c) {
+  return "(" + std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) + "," +
+         std::to_string(c.a) + ")";
+}
+
+#define EXPECT_COLOR_NEAR(actual, expected, tolerance)           \
+  EXPECT_TRUE(::kvtest::near((actual), (expected), (tolerance))) \
+      << "got " << ::kvtest::describe(actual) << ", want " << ::kvtest::describe(expected)
+
+class CanvasTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    kv::Director::destroyInstance();
+    director = kv::Director::getInstance();
+    auto v = kv::HeadlessGLView::create(kFrameWidth, kFrameHeight);
+    if (!v) GTEST_SKIP() << "no headless GL (EGL) on this machine";
+    director->setOpenGLView(std::move(v));
+    director->setClearColor(kv::Color4F(0, 0, 0, 1));
+    scene = kv::Scene::create();
+    director->runWithScene(scene);
+    director->mainLoop();
+
+    root = std::filesystem::temp_directory_path() /
+           ("kv_canvas_" + std::to_string(::getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(root);
+    std::filesystem::create_directories(root / "kelvoria/.package");
+    ZuGlobalVal::LOCAl_PATH = root.string() + "/";
+    ZuGlobalVal::PANEL_X = kPanelX;
+    ZuGlobalVal::PANEL_Y = kPanelY;
+    ZuRenderManager::SEL_ITEM = -1;
+    ZuRenderManager::SEL_ITEM_ZODER = -1;
+    ZuRenderManager::PRE_TOUCH_ID = -1;
+
+    // The default picture and the stock face, as the first start unpacks them.
+    writePng(pkg("main_body_bottom.png"), 400, 300, {200, 150, 100, 255});
+    writePng(pkg("main_deco_rabbit.png"), 120, 160, {240, 240, 250, 255});
+    writePng(pkg("main_face.png"), 200, 200, {250, 210, 180, 255});
+
+    panel = kv::Node::create();
+    panel->setPosition(kPanelX, kPanelY);
+    scene->addChild(panel);
+    canvas = ZuRenderManager::create();
+    ASSERT_TRUE(canvas);
+    canvas->setListener(&listener);
+    panel->addChild(canvas);
+  }
+  void TearDown() override {
+    canvas.reset();
+    panel.reset();
+    scene.reset();
+    kv::Director::destroyInstance();
+    std::error_code ec;
+    if (!root.empty()) std::filesystem::remove_all(root, ec);
+  }
+
+  std::string pkg(const std::string& name) const {
+    return (root / "kelvoria/.package" / name).string();
+  }
+  // A fixture picture below the storage root.
+  std::string picture(const std::string& relative, int w, int h, kv::Color4B c) {
+    std::string path = (root / relative).string();
+    writePng(path, w, h, c);
+    return path;
+  }
+
+  // Canvas units -> world points (bottom-left origin) -> frame pixels (top-left origin).
+  static kv::Vec2 world(kv::Vec2 canvasUnits) {
+    return {kPanelX + 0.8f * canvasUnits.x, kPanelY + 0.8f * canvasUnits.y};
+  }
+  static kv::Vec2 frame(kv::Vec2 worldPoint) { return {worldPoint.x, kFrameHeight - worldPoint.y}; }
+
+  // Touch helpers, all in world points.
+  void down(int id, kv::Vec2 w) {
+    kv::Vec2 f = frame(w);
+    director->handleTouchDown(id, f.x, f.y);
+  }
+  void move(int id, kv::Vec2 w) { director->handleTouchesMove({id}, {frame(w)}); }
+  void move2(kv::Vec2 a, kv::Vec2 b) { director->handleTouchesMove({0, 1}, {frame(a), frame(b)}); }
+  void up(int id, kv::Vec2 w) {
+    kv::Vec2 f = frame(w);
+    director->handleTouchUp(id, f.x, f.y);
+  }
+  void tap(kv::Vec2 w) {
+    down(0, w);
+    up(0, w);
+  }
+  void drag(kv::Vec2 from, kv::Vec2 to) {
+    down(0, from);
+    move(0, to);
+    up(0, to);
+  }
+  // Fingers 0 and 1 go from (a0, b0) to (a1, b1): the first move only records, the second acts.
+  void pinch(kv::Vec2 a0, kv::Vec2 b0, kv::Vec2 a1, kv::Vec2 b1) {
+    down(0, a0);
+    down(1, b0);
+    move2(a0, b0);
+    move2(a1, b1);
+    up(1, b1);
+    up(0, a1);
+  }
+
+  // One decoration of its own package folder, its centre at `centre` (canvas units); the
+  // newest item afterwards. Categories 0, 4 and 7 land at y 300, untouchable.
+  ZuSprite* addDeco(const std::string& name, int w, int h, kv::Vec2 centre, int category,
+                    kv::Color4B c = {255, 0, 0, 255}) {
+    int x = int(centre.x) - w / 2;
+    int y = 800 - int(centre.y) - h / 2;
+    std::string folder = "deco_" + name + "/";
+    picture(folder + name + "_k_" + std::to_string(category) + "_" + std::to_string(x) + "_" +
+                std::to_string(y) + ".png",
+            w, h, c);
+    canvas->addItemDeco((root / folder).string() + "x_k_icon.png", 1);
+    return newest();
+  }
+  ZuSprite* newest() const {
+    ZuSprite* best = nullptr;
+    for (auto& item : canvas->getItems())
+      if (!best || item->getID() > best->getID()) best = item.get();
+    return best;
+  }
+
+  kv::Image frameImage() {
+    director->drawScene();
+    return director->getRenderer()->readPixels();
+  }
+
+  kv::Director* director = nullptr;
+  kv::RefPtr<kv::Scene> scene;
+  kv::RefPtr<kv::Node> panel;
+  kv::RefPtr<ZuRenderManager> canvas;
+  RecordingListener listener;
+  std::filesystem::path root;
+};
+
+}  // namespace kvtest

@@ -1,0 +1,361 @@
+// The canvas driven through the engine's real touch dispatch: touches in frame pixels go in,
+// selection, positions, turns and scales come out.
+#include <cmath>
+
+#include "CanvasTestSupport.h"
+
+namespace kvtest {
+namespace {
+
+using kv::Vec2;
+
+TEST_F(CanvasTest, TouchDownWithNothingSelectedSelectsAtOnceAndDragMoves) {
+  ZuSprite* item = addDeco("a", 100, 100, {400, 400}, 2);
+  ASSERT_TRUE(item);
+  ASSERT_EQ(item->getLocalZOrder(), 1);
+  down(0, world({400, 400}));
+  EXPECT_EQ(ZuRenderManager::SEL_ITEM, item->getID());
+  EXPECT_EQ(ZuRenderManager::SEL_ITEM_ZODER, 1);
+  EXPECT_TRUE(item->isSelected());
+  ASSERT_EQ(listener.progress.size(), 1u);
+  EXPECT_FLOAT_EQ(listener.progress[0], 0);
+  move(0, world({450, 500}));
+  EXPECT_EQ(item->getPosition(), Vec2(450, 500));
+  EXPECT_EQ(listener.popups, 0);
+  up(0, world({450, 500}));
+  EXPECT_EQ(listener.popups, 1);
+  EXPECT_TRUE(item->isSelected()) << "a drag keeps the selection";
+  EXPECT_EQ(ZuRenderManager::SEL_ITEM, item->getID());
+}
+
+TEST_F(CanvasTest, TouchBandEdges) {
+  // Tall enough to lie under every tested height.
+  ZuSprite* item = addDeco("tall", 100, 1400, {400, 400}, 2);
+  ASSERT_TRUE(item);
+  struct Case {
+    float worldY;
+    bool handled;
+  };
+  const Case cases[] = {{50, false}, {99, false}, {100, true}, {500, true},
+                        {900, true}, {901, false}, {950, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.worldY);
+    ZuRenderManager::SEL_ITEM = -1;
+    canvas->allDisableBox();
+    listener.popups = 0;
+    down(0, {320, c.worldY});
+    EXPECT_EQ(ZuRenderManager::SEL_ITEM, c.handled ? item->getID() : -1);
+    up(0, {320, c.worldY});
+    EXPECT_EQ(listener.popups, c.handled ? 1 : 0);
+  }
+}
+
+TEST_F(CanvasTest, OverlapTakesTheUpperItem) {
+  ZuSprite* high = addDeco("high", 100, 100, {400, 400}, 6);  // z 7, added first
+  ZuSprite* first = addDeco("first", 100, 100, {420, 400}, 5);
+  ZuSprite* later = addDeco("later", 100, 100, {440, 400}, 5);
+  ASSERT_TRUE(high && first && later);
+  down(0, world({460, 400}));  // first and later overlap here, high does not reach
+  EXPECT_EQ(ZuRenderManager::SEL_ITEM, later->getID());
+  up(0, world({460, 400}));
+  ZuRenderManager::SEL_ITEM = -1;
+  canvas->allDisableBox();
+  down(0, world({420, 400}));  // all three overlap
+  EXPECT_EQ(ZuRenderManager::SEL_ITEM, high->getID());
+  up(0, world({420, 400}));
+}
+
+TEST_F(CanvasTest, UntouchableItemsAreNeverSelectedByTouch) {
+  ZuSprite* floor = addDeco("floor", 200, 200, {400, 300}, 7);
+  ASSERT_TRUE(floor);
+  EXPECT_FALSE(floor->isTouchEnable());
+  tap(world({400, 300}));
+  EXPECT_EQ(ZuRenderManager::SEL_ITEM, -1);
+  EXPECT_FALSE(floor->isSelected());
+}
+
+TEST_F(CanvasTest, DoubleTapOnAFace) {
+  struct Case {
+    const char* name;
+    bool otherSelectedFirst;
+    int taps;
+    size_t popUps;
+  };
+  const Case cases[] = {{"nothing selected, one tap", false, 1, 1},
+                        {"nothing selected, two taps", false, 2, 2},
+                        {"other item selected, one tap", true, 1, 0},
+                        {"other item selected, two taps", true, 2, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    canvas->addItemBody((root / "empty").string(), 1);  // a clean canvas: nothing but faces
+    for (auto& item : std::vector<kv::RefPtr<ZuSprite>>(canvas->getItems()))
+      canvas->delItem(item->getID());
+    ZuSprite* other = addDeco("other", 100, 100, {150, 150}, 2);
+    canvas->addFace(pkg("main_face.png"), {500, 500});
+    ZuSprite* face = newest();
+    ZuRenderManager::SEL_ITEM = -1;
+    canvas->allDisableBox();
+    listener.facePopUps.clear();
+    if (c.otherSelectedFirst) {
+      tap(world({150, 150}));
+      ASSERT_EQ(ZuRenderManager::SEL_ITEM, other->getID());
+    }
+    for (int i = 0; i < c.taps; ++i)
+      tap(world({500, 500}));
+    ASSERT_EQ(listener.facePopUps.size(), c.popUps);
+    for (auto& p : listener.facePopUps) {
+      EXPECT_EQ(p.id, face->getID());
+      EXPECT_EQ(p.faceNo, "1");
+      EXPECT_EQ(p.flag, 0);
+    }
+    EXPECT_EQ(ZuRenderManager::SEL_ITEM, face->getID());
+    EXPECT_EQ(ZuRenderManager::SEL_ITEM_ZODER, 4);
+    EXPECT_TRUE(face->isSelected());
+    EXPECT_FALSE(other->isSelected());
+  }
+}
+
+TEST_F(CanvasTest, TapClearsTheSelectionADragDoesNot) {
+  struct Case {
+    float distance;  // screen points the finger travels on empty canvas
+    bool stillSelected;
+  };
+  const Case cases[] = {{0, false}, {9, false}, {9.9f, false}, {10, true}, {30, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.distance);
+    ZuSprite* item = addDeco("sel" + std::to_string(int(c.distance * 10)), 100, 100, {400, 400}, 2);
+    tap(world({400, 400}));
+    ASSERT_EQ(ZuRenderManager::SEL_ITEM, item->getID());
+    Vec2 start = world({100, 700});
+    drag(start, start + Vec2(c.distance, 0));
+    EXPECT_EQ(ZuRenderManager::SEL_ITEM, c.stillSelected ? item->getID() : -1);
+    EXPECT_EQ(item->isSelected(), c.stillSelected);
+    canvas->delItem(item->getID());
+  }
+}
+
+TEST_F(CanvasTest, SelectedItemIsDraggedFromAnywhereInTheBand) {
+  ZuSprite* item = addDeco("a", 100, 100, {400, 400}, 2);
+  tap(world({400, 400}));
+  ASSERT_EQ(ZuRenderManager::SEL_ITEM, item->getID());
+  down(0, world({100, 100}));
+  move(0, world({150, 200}));
+  EXPECT_EQ(item->getPosition(), Vec2(450, 500));
+  up(0, world({150, 200}));
+  EXPECT_EQ(ZuRenderManager::SEL_ITEM, item->getID());
+}
+
+TEST_F(CanvasTest, DragSlidesAlongTheBounds) {
+  canvas->setHeightSurplus(100);  // lower bound -180 - 100 = -280
+  struct Case {
+    const char* name;
+    Vec2 from, to;  // canvas units; the item starts at (400, 400)
+    Vec2 expected;
+  };
+  const Case cases[] = {
+      {"inside", {400, 400}, {500, 600}, {500, 600}},
+      {"right edge keeps x", {400, 400}, {800, 600}, {400, 600}},
+      {"left edge keeps x", {400, 400}, {0, 600}, {400, 600}},
+      {"just inside the left edge", {400, 400}, {5, 600}, {5, 600}},
+      {"top bound keeps y", {400, 0}, {500, 600}, {500, 400}},
+      {"just below the top bound", {400, 0}, {500, 595}, {500, 995}},
+      {"bottom bound with the surplus keeps y", {400, 800}, {500, 120}, {500, 400}},
+      {"just above the bottom bound", {400, 800}, {500, 125}, {500, -275}},
+      {"both out stays", {400, 0}, {800, 600}, {400, 400}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ZuSprite* item = addDeco("b", 100, 100, {400, 400}, 2);
+    tap(world({400, 400}));
+    ASSERT_EQ(ZuRenderManager::SEL_ITEM, item->getID());
+    down(0, world(c.from));
+    move(0, world(c.to));
+    EXPECT_EQ(item->getPosition(), c.expected);
+    up(0, world(c.to));
+    canvas->delItem(item->getID());
+    ZuRenderManager::SEL_ITEM = -1;
+  }
+}
+
+TEST_F(CanvasTest, HeightSurplusReachesItemsAlreadyPlaced) {
+  ZuSprite* item = addDeco("a", 100, 100, {400, 400}, 2);
+  canvas->setHeightSurplus(100);
+  tap(world({400, 400}));
+  down(0, world({400, 800}));
+  move(0, world({400, 125}));  // -275: inside only with the surplus
+  EXPECT_EQ(item->getPosition(), Vec2(400, -275));
+  up(0, world({400, 125}));
+}
+
+TEST_F(CanvasTest, PinchScalesByTheBoundingBoxWidthWithAFloor) {
+  struct Case {
+    const char* name;
+    float from, to;  // finger distance, world points
+    float scale;
+  };
+  const Case cases[] = {{"grows by the box width", 80, 180, 2.0f},
+                        {"no change", 80, 80, 1.0f},
+                        {"shrinks", 120, 70, 0.5f},
+                        {"floor", 200, 10, 0.2f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ZuSprite* item = addDeco("p", 100, 100, {400, 400}, 2);
+    ZuRenderManager::SEL_ITEM = -1;
+    Vec2 a = world({400, 400});
+    pinch(a, a + Vec2(c.from, 0), a, a + Vec2(c.to, 0));
+    EXPECT_NEAR(item->getItemScale(), c.scale, 1e-4);
+    EXPECT_NEAR(item->getScaleX(), c.scale, 1e-4);
+    EXPECT_NEAR(item->getScaleY(), c.scale, 1e-4);
+    EXPECT_NEAR(item->getRotation(), 0, 1e-4);
+    canvas->delItem(item->getID());
+  }
+}
+
+TEST_F(CanvasTest, FirstTwoFingerMoveOnlyRecords) {
+  ZuSprite* item = addDeco("p", 100, 100, {400, 400}, 2);
+  Vec2 a = world({400, 400});
+  down(0, a);
+  down(1, a + Vec2(80, 0));
+  move2(a, a + Vec2(180, 40));
+  EXPECT_FLOAT_EQ(item->getItemScale(), 1);
+  EXPECT_FLOAT_EQ(item->getRotation(), 0);
+  EXPECT_EQ(item->getTouchState(), 2);
+}
+
+TEST_F(CanvasTest, ThirtyDegreeTurnOfTheFingersTurnsTheItemCounterClockwise) {
+  ZuSprite* item = addDeco("r", 200, 100, {400, 400}, 2);
+  Vec2 a = world({400, 400});
+  const float rad = kv::degreesToRadians(30);
+  pinch(a, a + Vec2(100, 0), a, a + Vec2(100 * std::cos(rad), 100 * std::sin(rad)));
+  EXPECT_NEAR(item->getItemRotation(), -30, 1e-3);
+  EXPECT_NEAR(item->getRotation(), -30, 1e-3);  // the engine counts clockwise
+  EXPECT_NEAR(item->getItemScale(), 1, 1e-3);
+  // On screen the item's own x axis now points 30 degrees above the horizontal.
+  kv::AffineTransform m = item->nodeToWorldTransform();
+  Vec2 axis = m.apply({1, 0}) - m.apply({0, 0});
+  EXPECT_NEAR(kv::radiansToDegrees(std::atan2(axis.y, axis.x)), 30, 1e-3);
+}
+
+TEST_F(CanvasTest, FingerLeftAfterAPinchDoesNotDrag) {
+  ZuSprite* item = addDeco("p", 100, 100, {400, 400}, 2);
+  Vec2 a = world({400, 400});
+  down(0, a);
+  down(1, a + Vec2(80, 0));
+  move2(a, a + Vec2(80, 0));
+  up(1, a + Vec2(80, 0));
+  move(0, a + Vec2(40, 40));
+  EXPECT_EQ(item->getPosition(), Vec2(400, 400));
+  up(0, a + Vec2(40, 40));
+}
+
+TEST_F(CanvasTest, OnlyMoveItemIgnoresPinchAndMirrorButDrags) {
+  canvas->addDefaultFace({400, 400}, "1");
+  ZuSprite* face = newest();
+  ASSERT_TRUE(face);
+  EXPECT_TRUE(face->isOnlyMove());
+  EXPECT_FALSE(face->isSelected());
+  EXPECT_FALSE(face->hasShader());
+  Vec2 a = world({400, 400});
+  pinch(a, a + Vec2(80, 0), a, a + Vec2(200, 60));
+  EXPECT_FLOAT_EQ(face->getScaleX(), 1);
+  EXPECT_FLOAT_EQ(face->getRotation(), 0);
+  canvas->reverseItem(face->getID());
+  EXPECT_FLOAT_EQ(face->getScaleX(), 1);
+  EXPECT_EQ(face->getReverse(), 1);
+  ZuRenderManager::SEL_ITEM = -1;
+  canvas->allDisableBox();
+  drag(a, world({500, 300}));
+  EXPECT_EQ(face->getPosition(), Vec2(500, 300));
+}
+
+TEST_F(CanvasTest, MirroringTwiceRestoresTheLook) {
+  ZuSprite* item = addDeco("m", 100, 100, {400, 400}, 2);
+  Vec2 a = world({400, 400});
+  pinch(a, a + Vec2(80, 0), a, a + Vec2(130, 0));  // scale 1.5
+  ASSERT_NEAR(item->getItemScale(), 1.5f, 1e-4);
+  ZuRenderManager::SEL_ITEM = -1;
+  canvas->allDisableBox();
+  kv::LogCapture log;
+  canvas->reverseItem(item->getID());
+  EXPECT_TRUE(log.contains("reverseItem"));
+  EXPECT_NEAR(item->getScaleX(), -1.5f, 1e-4);
+  EXPECT_NEAR(item->getScaleY(), 1.5f, 1e-4);
+  EXPECT_EQ(ZuRenderManager::SEL_ITEM, item->getID());
+  EXPECT_TRUE(item->isSelected());
+  // Pinching a mirrored item keeps it mirrored; its box is now 150 canvas units wide.
+  pinch(a, a + Vec2(80, 0), a, a + Vec2(130, 0));
+  const float grown = 1.5f + 50.0f / 150.0f;
+  EXPECT_NEAR(item->getScaleX(), -grown, 1e-4);
+  canvas->reverseItem(item->getID());
+  EXPECT_NEAR(item->getScaleX(), grown, 1e-4);
+  EXPECT_NEAR(item->getScaleY(), grown, 1e-4);
+  EXPECT_EQ(item->getReverse(), 1);
+}
+
+TEST_F(CanvasTest, BrightnessPercentMapping) {
+  canvas->addFace(pkg("main_face.png"), {400, 400});
+  ZuSprite* face = newest();
+  struct Case {
+    int percent;
+    float brightness;
+  };
+  for (const Case& c : {Case{0, -0.5f}, Case{50, 0}, Case{100, 0.5f}, Case{75, 0.25f}}) {
+    canvas->setBrightness(face->getID(), c.percent);
+    EXPECT_NEAR(face->getBrightness(), c.brightness, 1e-6) << c.percent;
+  }
+  // Selecting reports the brightness back to the slider.
+  ZuRenderManager::SEL_ITEM = -1;
+  canvas->allDisableBox();
+  listener.progress.clear();
+  down(0, world({400, 400}));
+  ASSERT_FALSE(listener.progress.empty());
+  EXPECT_NEAR(listener.progress.back(), 0.25f, 1e-6);
+  up(0, world({400, 400}));
+}
+
+TEST_F(CanvasTest, IgnoredTouches) {
+  ZuSprite* item = addDeco("a", 100, 100, {400, 400}, 2);
+  canvas->setTouchEnable(false);
+  tap(world({400, 400}));
+  EXPECT_EQ(ZuRenderManager::SEL_ITEM, -1);
+  EXPECT_EQ(listener.popups, 0);
+  canvas->setTouchEnable(true);
+  // A finger other than the first two does not select.
+  down(2, world({400, 400}));
+  EXPECT_EQ(ZuRenderManager::SEL_ITEM, -1);
+  up(2, world({400, 400}));
+  EXPECT_FALSE(item->isSelected());
+}
+
+TEST_F(CanvasTest, ItemIdsComeFromTheSharedCounter) {
+  int next = ZuGlobalVal::http_count;
+  canvas->addDefaultFace({400, 400}, "1");
+  canvas->addDefaultFace({200, 400}, "2");
+  ASSERT_EQ(canvas->getItems().size(), 2u);
+  EXPECT_EQ(canvas->getItems()[0]->getID(), next);
+  EXPECT_EQ(canvas->getItems()[1]->getID(), next + 1);
+  EXPECT_EQ(ZuGlobalVal::http_count, next + 2);
+}
+
+TEST_F(CanvasTest, UnreadablePictureIsLoggedAndNothingPlaced) {
+  std::string corrupt = (root / "corrupt.png").string();
+  {
+    std::FILE* f = std::fopen(corrupt.c_str(), "wb");
+    std::fputs("\x89PNG\r\n\x1a\nnot really", f);
+    std::fclose(f);
+  }
+  int next = ZuGlobalVal::http_count;
+  kv::LogCapture log;
+  kv::setLogToStderr(false);
+  canvas->addFace((root / "missing.png").string(), {400, 400});
+  canvas->addFace(corrupt, {400, 400});
+  kv::setLogToStderr(true);
+  EXPECT_TRUE(canvas->getItems().empty());
+  EXPECT_EQ(canvas->getChildrenCount(), 0u);
+  EXPECT_EQ(ZuGlobalVal::http_count, next);
+  EXPECT_TRUE(log.contains("missing.png"));
+  EXPECT_EQ(ZuRenderManager::SEL_ITEM, -1);
+}
+
+}  // namespace
+}  // namespace kvtest

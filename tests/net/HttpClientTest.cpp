@@ -1,0 +1,192 @@
+// The engine's HTTP client against the local content server on loopback: answers and broken
+// transfers as a table, tags and user data, cancelling and shutting down under a stalled peer.
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "net/NetTestSupport.h"
+
+using namespace nettest;
+using kvserver::FaultRule;
+using namespace std::chrono_literals;
+
+namespace {
+
+struct Result {
+  bool completed = false;
+  bool succeed = false;
+  long status = -1;
+  std::string body;
+  std::string error;
+  std::string tag;
+  void* userData = nullptr;
+};
+
+kv::RefPtr<kv::HttpRequest> makeRequest(const std::string& url, const std::string& tag,
+                                        std::optional<Result>& result) {
+  auto request = kv::HttpRequest::create();
+  request->setUrl(url);
+  request->setTag(tag);
+  request->setResponseCallback([&result](kv::HttpClient*, kv::HttpResponse* r) {
+    Result out;
+    out.completed = r->isCompleted();
+    out.succeed = r->isSucceed();
+    out.status = r->getResponseCode();
+    out.body.assign(r->getResponseData().begin(), r->getResponseData().end());
+    out.error = r->getErrorBuffer();
+    out.tag = r->getHttpRequest()->getTag();
+    out.userData = r->getHttpRequest()->getUserData();
+    result = out;
+  });
+  return request;
+}
+
+struct TransferCase {
+  const char* name;
+  std::vector<std::pair<FaultRule::Kind, std::string>> faults;
+  std::string path;  // "" = a port nobody listens on
+  bool completed;
+  long status;
+  size_t bodySize;
+  const char* errorFragment;  // "" when no error is expected
+};
+
+}  // namespace
+
+TEST(HttpClient, TransfersAndBrokenTransfers) {
+  const std::vector<TransferCase> cases = {
+      {"plain file", {}, "/files/big.bin", true, 200, 100000, ""},
+      {"chunked, no length",
+       {{FaultRule::Kind::Chunked, "/files/*"}},
+       "/files/big.bin",
+       true,
+       200,
+       100000,
+       ""},
+      {"missing file", {}, "/files/none.bin", true, 404, 9, ""},
+      {"status 500",
+       {{FaultRule::Kind::Status, "/files/*=500"}},
+       "/files/big.bin",
+       true,
+       500,
+       9,
+       ""},
+      {"body cut after 1000 bytes",
+       {{FaultRule::Kind::Cut, "/files/*=1000"}},
+       "/files/big.bin",
+       false,
+       200,
+       1000,
+       "transfer closed"},
+      {"chunked body cut",
+       {{FaultRule::Kind::Chunked, "/files/*"}, {FaultRule::Kind::Cut, "/files/*=5000"}},
+       "/files/big.bin",
+       false,
+       200,
+       5000,
+       ""},
+      {"connection dropped",
+       {{FaultRule::Kind::Drop, "/files/*"}},
+       "/files/big.bin",
+       false,
+       0,
+       0,
+       ""},
+      {"server never answers",
+       {{FaultRule::Kind::Delay, "/files/*=60000"}},
+       "/files/big.bin",
+       false,
+       0,
+       0,
+       "no data for 300 ms"},
+      {"connection refused", {}, "", false, 0, 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    kvserver::FaultRules faults;
+    for (const auto& [kind, arg] : c.faults)
+      ASSERT_TRUE(faults.add(kind, arg));
+    ServerFixture fixture(faults);
+    const std::string url = c.path.empty()
+                                ? "http://127.0.0.1:" + std::to_string(closedPort()) + "/x"
+                                : fixture.server->baseUrl() + c.path;
+    kv::HttpClient client;
+    client.setConnectTimeout(2s);
+    client.setReadTimeout(300ms);  // short on purpose: the stalled case must end quickly
+    std::optional<Result> result;
+    auto request = makeRequest(url, "t1", result);
+    int marker = 0;
+    request->setUserData(&marker);
+    client.send(request.get());
+    EXPECT_TRUE(client.hasPendingWork());
+    ASSERT_TRUE(drainUntil([&] { return result.has_value(); }));
+    EXPECT_FALSE(client.hasPendingWork());
+    EXPECT_EQ(result->completed, c.completed);
+    EXPECT_EQ(result->succeed, c.completed && c.status == 200);
+    EXPECT_EQ(result->status, c.status);
+    EXPECT_EQ(result->body.size(), c.bodySize);
+    EXPECT_EQ(result->error.empty(), c.completed) << result->error;
+    EXPECT_NE(result->error.find(c.errorFragment), std::string::npos) << result->error;
+    EXPECT_EQ(result->tag, "t1");
+    EXPECT_EQ(result->userData, &marker);
+  }
+}
+
+TEST(HttpClient, CancelByTagDropsQueuedAndRunningRequests) {
+  kvserver::FaultRules faults;
+  ASSERT_TRUE(faults.add(FaultRule::Kind::Delay, "/files/line.txt=60000"));
+  ServerFixture fixture(faults);
+  kv::HttpClient client;
+  std::optional<Result> stalled, queued, other;
+  auto a = makeRequest(fixture.server->baseUrl() + "/files/line.txt", "slow", stalled);
+  auto b = makeRequest(fixture.server->baseUrl() + "/files/line.txt", "slow", queued);
+  auto c = makeRequest(fixture.server->baseUrl() + "/files/big.bin", "fast", other);
+  client.send(a.get());
+  client.send(b.get());
+  client.send(c.get());
+  // Wait until the first transfer is running on the server, then cancel both "slow" ones.
+  ASSERT_TRUE(drainUntil([&] { return !fixture.requests().empty(); }));
+  client.cancel("slow");
+  ASSERT_TRUE(drainUntil([&] { return other.has_value(); }));
+  EXPECT_EQ(other->body.size(), 100000u);
+  EXPECT_FALSE(stalled.has_value());
+  EXPECT_FALSE(queued.has_value());
+  EXPECT_FALSE(client.hasPendingWork());
+  EXPECT_EQ(fixture.requests().size(), 2u);  // the queued "slow" one never went out
+}
+
+TEST(HttpClient, ShutdownDuringStalledTransferReturnsAndDropsCompletion) {
+  kvserver::FaultRules faults;
+  ASSERT_TRUE(faults.add(FaultRule::Kind::Delay, "*=60000"));
+  ServerFixture fixture(faults);
+  std::optional<Result> result;
+  {
+    kv::HttpClient client;  // default time-outs: far longer than this test may take
+    auto request = makeRequest(fixture.server->baseUrl() + "/files/big.bin", "t", result);
+    client.send(request.get());
+    ASSERT_TRUE(drainUntil([&] { return !fixture.requests().empty(); }));
+  }  // the destructor aborts the transfer
+  kv::Director::getInstance()->getTaskQueue().drain();
+  EXPECT_FALSE(result.has_value());
+}
+
+TEST(HttpClient, RequestsAreServedInOrderAndDeliveredOnTheMainThread) {
+  ServerFixture fixture;
+  kv::HttpClient client;
+  const auto mainThread = std::this_thread::get_id();
+  std::vector<std::string> order;
+  std::vector<kv::RefPtr<kv::HttpRequest>> requests;
+  for (const char* tag : {"1", "2", "3"}) {
+    auto r = kv::HttpRequest::create();
+    r->setUrl(fixture.server->baseUrl() + "/files/line.txt");
+    r->setTag(tag);
+    r->setResponseCallback([&order, mainThread](kv::HttpClient*, kv::HttpResponse* resp) {
+      EXPECT_EQ(std::this_thread::get_id(), mainThread);
+      order.push_back(resp->getHttpRequest()->getTag());
+    });
+    requests.push_back(r);
+    client.send(r.get());
+  }
+  ASSERT_TRUE(drainUntil([&] { return order.size() == 3; }));
+  EXPECT_EQ(order, (std::vector<std::string>{"1", "2", "3"}));
+}

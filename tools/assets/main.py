@@ -1,0 +1,106 @@
+"""Rewrites every generated asset: assets/png, assets/default, assets/copyright.png, the two
+default package archives, the sample shop of the content server, docs/assets.md and the contact
+sheet (tools/assets/out/contact-sheet.png, not committed)."""
+
+import os
+import shutil
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+
+import content  # noqa: E402
+import docs  # noqa: E402
+import figures as fg  # noqa: E402
+import helppages  # noqa: E402
+import sheet  # noqa: E402
+import shop  # noqa: E402
+import ui  # noqa: E402
+from draw import *  # noqa: E402,F401,F403
+
+
+REPO = os.path.abspath(os.path.join(HERE, "..", ".."))
+ASSETS = f"{REPO}/assets"
+OUT = f"{HERE}/out"
+TMP = f"{OUT}/tmp"
+
+
+def starter_pictures(tmp):
+    d = f"{ASSETS}/default"
+    p = Pic(300, 300)
+    fg.stock_face(p)
+    p.save(f"{d}/main_face.png")
+    ui.note("default/main_face.png", "stock face (head centred in the 300 x 300 picture)")
+    # The default body is centred at (450, 400) and the stock face at (425, 400): in this
+    # 600 x 800 picture the face centre lies at (275, 400).
+    p = Pic(600, 800)
+    fg.body(p, 275, 400 + fg.HEAD_R + 6, 0.86, content.OUTFITS_DEFAULT)
+    p.save(f"{d}/main_body_bottom.png")
+    ui.note("default/main_body_bottom.png", "default body under the stock face (centre (450, 400))")
+    # Rabbit headband centred at (455, 550) from the bottom = 250 from the top; head centre 400.
+    p = Pic(300, 300)
+    fg.bunny_band(p, p, 150 - 30, 150 + 150, WHITE)
+    p.save(f"{d}/main_deco_rabbit.png")
+    ui.note("default/main_deco_rabbit.png", "default rabbit-ear headband (centre (455, 550))")
+    p = Pic(170, 120)
+    import icons
+    icons.bow(p, 85, 60, 150, "#F2677E")
+    p.circle(85, 60, 12, "#FF9FB0")
+    p.save(f"{d}/main_deco_red.png")
+    ui.note("default/main_deco_red.png", "red ribbon starter sticker")
+
+
+def default_archives(tmp):
+    churining, sexy = content.shop_default_sets()
+    icon_src = {}
+    for pk in (churining, sexy):
+        _, previews = pk.build(tmp, "ko", "")
+        icon_src[pk.name] = previews[0]
+    for lang, name in (("ko", "default.zip"), ("en", "default_en.zip")):
+        entries = []
+        for cat, pic in content.deco_categories().items():
+            entries.append((f"admin/decomenu/{cat}", read_file(pic.save(f"{tmp}/decomenu_{cat}.png"))))
+        for pk in content.default_packages():
+            if pk.icon_only:
+                pk.icon_src = icon_src[pk.name]
+            e, _ = pk.build(tmp, lang, "")
+            entries += e
+        write_zip(f"{ASSETS}/{name}", entries)
+        print(f"{name}: {len(entries)} entries, {os.path.getsize(f'{ASSETS}/{name}')} bytes")
+
+
+def read_file(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def main():
+    only = set(sys.argv[1:])
+    if os.path.exists(TMP):
+        shutil.rmtree(TMP)
+    os.makedirs(TMP)
+
+    def want(part):
+        return not only or part in only
+
+    if want("ui"):
+        for sub in ("png", "default"):
+            if os.path.isdir(f"{ASSETS}/{sub}"):
+                shutil.rmtree(f"{ASSETS}/{sub}")
+        ui.generate(ASSETS)
+        helppages.generate(ASSETS, ui.note)
+        starter_pictures(TMP)
+    if want("zip"):
+        default_archives(TMP)
+    if want("shop"):
+        shop.generate(f"{REPO}/tools/content-server/sample", TMP)
+    if want("docs"):
+        docs.generate(REPO, ui.CATALOG)
+    if want("sheet"):
+        sheet.generate(REPO, f"{OUT}/contact-sheet.png", TMP)
+    if not os.environ.get("KV_KEEP_TMP"):
+        shutil.rmtree(TMP)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,72 @@
+// The local content server: real HTTP on loopback (cpp-httplib). It answers the app's commands on
+// the action path from a catalogue folder, serves the folder's files by plain GET, misbehaves on
+// request (FaultRules) and logs each request with its header lines in order. Tests run it
+// in-process on a free port; the kelvoria-content-server program wraps it.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include <httplib.h>
+
+#include "tools/content-server/Catalogue.h"
+#include "tools/content-server/FaultRules.h"
+#include "tools/content-server/RequestLog.h"
+
+namespace kvserver {
+
+class ConnectionStream;
+
+class ContentServer {
+ public:
+  static constexpr const char* kDefaultActionPath = "/sticker309/action";
+
+  struct Options {
+    std::string root;  // catalogue folder; its files are served as they are
+    int port = 0;      // 0 picks a free port
+    std::string actionPath = kDefaultActionPath;
+    std::string logFile;  // empty: no request log
+    FaultRules faults;
+  };
+
+  explicit ContentServer(Options options);
+  ~ContentServer();
+  ContentServer(const ContentServer&) = delete;
+  ContentServer& operator=(const ContentServer&) = delete;
+
+  // Loads the catalogue, binds 127.0.0.1 and starts serving on a thread of its own.
+  bool start(std::string& error);
+  // Ends delays at once, closes every connection and waits for the threads.
+  void stop();
+  int port() const { return m_port; }
+  // "http://127.0.0.1:PORT"
+  std::string baseUrl() const;
+  // The address the app is given: base URL + action path.
+  std::string actionUrl() const { return baseUrl() + m_options.actionPath; }
+
+ private:
+  class Server;
+  friend class Server;
+  void handle(ConnectionStream& connection, const LoggedRequest& head,
+              const httplib::Request& request, httplib::Response& response);
+  void serveFile(const std::string& path, std::string& body, std::string& contentType,
+                 int& status) const;
+  // Sleeps for `ms` unless the server is stopped first.
+  void pause(long ms);
+
+  Options m_options;
+  Catalogue m_catalogue;
+  RequestLog m_log;
+  std::unique_ptr<Server> m_server;
+  std::thread m_thread;
+  std::atomic<bool> m_stopping{false};
+  std::mutex m_pauseMutex;
+  std::condition_variable m_pauseWake;
+  int m_port = 0;
+};
+
+}  // namespace kvserver
