@@ -1,1 +1,39 @@
-def generate(*a, **k): pass
+"""Contact sheet: every generated picture on one labelled PNG, on a checkerboard-free grey so that
+transparent and white parts both show."""
+
+import glob
+import os
+import subprocess
+import zipfile
+
+from draw import CONVERT
+
+
+def generate(repo, dst, tmp):
+    os.makedirs(os.path.dirname(dst), exist_ok=True)
+    items = []
+    for path in sorted(glob.glob(f"{repo}/assets/png/*.png")) + sorted(glob.glob(f"{repo}/assets/default/*.png")):
+        items.append((path, os.path.relpath(path, f"{repo}/assets")))
+    items.append((f"{repo}/assets/copyright.png", "copyright.png"))
+    for name in ("default.zip", "default_en.zip"):
+        with zipfile.ZipFile(f"{repo}/assets/{name}") as z:
+            for i, entry in enumerate(z.namelist()):
+                if name == "default_en.zip" and not entry.startswith("tessun"):
+                    continue  # the English archive differs only in its text stickers
+                out = f"{tmp}/sheet/{name}/{i:03d}"
+                os.makedirs(os.path.dirname(out), exist_ok=True)
+                with open(out, "wb") as f:
+                    f.write(z.read(entry))
+                items.append((out + "[0]", f"{name[:-4]}:{entry}"))
+    sample = f"{repo}/tools/content-server/sample/files"
+    for path in sorted(glob.glob(f"{sample}/*/*.png")):
+        items.append((path, "shop:" + os.path.relpath(path, sample)))
+    args = ["montage"]
+    for path, label in items:
+        short = label if len(label) <= 34 else "…" + label[-33:]
+        args += ["-label", short, path]
+    args += ["-font", "NanumSquareRound-Bold", "-pointsize", "11", "-tile", "16x", "-geometry", "150x150+6+6",
+             "-background", "#C9C3C6", "-define", "png:exclude-chunks=date,time", dst]
+    montage = CONVERT.replace("convert", "montage")
+    subprocess.run([montage if os.path.exists(montage) else "montage"] + args[1:], check=True)
+    print(f"contact sheet: {dst} ({len(items)} pictures)")

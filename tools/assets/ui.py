@@ -81,13 +81,13 @@ def shop(root):
             if sel:
                 p.rect(0, 0, 160, 84, WHITE)
                 p.rrect(22, 74, 138, 84, 5, colour)
-                fn(p, 46, 38, 34, colour)
-                p.text(100, 39, label, 24, colour)
+                fn(p, 36, 38, 30, colour)
+                p.text(102, 39, label, 21, colour)
             else:
                 p.rect(0, 0, 160, 84, GREY_LIGHT)
                 p.rect(0, 82, 160, 84, GREY)
-                fn(p, 46, 38, 34, INK_SOFT)
-                p.text(100, 39, label, 24, INK_SOFT)
+                fn(p, 36, 38, 30, INK_SOFT)
+                p.text(102, 39, label, 21, INK_SOFT)
             out(root, rel, p, f"shop tab \"{label}\", {'selected' if sel else 'not selected'}")
     for state, bg in (("normal", WHITE), ("push", PINK_LIGHT)):
         p = Pic(640, 165)
