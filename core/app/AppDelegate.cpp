@@ -1,0 +1,21 @@
+#include "core/app/AppDelegate.h"
+
+#include "core/app/introScene.h"
+#include "engine/scene/Director.h"
+
+bool AppDelegate::applicationDidFinishLaunching() {
+  kv::Director* director = kv::Director::getInstance();
+  director->setDisplayStats(false);
+  director->setAnimationInterval(kFrameInterval);
+  director->setDesignResolutionSize(kDesignWidth, kDesignHeight);
+  director->runWithScene(introScene::scene());
+  return true;
+}
+
+void AppDelegate::applicationDidEnterBackground() {
+  kv::Director::getInstance()->pause();
+}
+
+void AppDelegate::applicationWillEnterForeground() {
+  kv::Director::getInstance()->resume();
+}

@@ -1,0 +1,17 @@
+// AppDelegate: what the host's launch and life-cycle notifications do to the engine. At launch
+// it applies the engine settings (design 640 x 1136 with a fixed width, 1/60 s frames, no
+// statistics) and runs the intro scene; going to the background pauses the frame loop and
+// coming back resumes it. The host attaches its GL view to the director before launching.
+#pragma once
+
+class AppDelegate {
+ public:
+  static constexpr float kDesignWidth = 640;
+  static constexpr float kDesignHeight = 1136;
+  static constexpr double kFrameInterval = 1.0 / 60.0;
+
+  // Returns true once the intro scene runs.
+  bool applicationDidFinishLaunching();
+  void applicationDidEnterBackground();
+  void applicationWillEnterForeground();
+};

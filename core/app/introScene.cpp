@@ -1,0 +1,309 @@
+#include "core/app/introScene.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <vector>
+
+#include "core/app/CMDParser.h"
+#include "core/app/StringUtil.h"
+#include "core/app/ZuGlobalVal.h"
+#include "core/bridge/HostBridge.h"
+#include "core/bridge/HostCommands.h"
+#include "core/editor/EditScene.h"
+#include "core/screens/LanguageManager.h"
+#include "core/store/ZuHttp.h"
+#include "engine/anim/AnimationAsset.h"
+#include "engine/base/Log.h"
+#include "engine/platform/FileUtils.h"
+#include "engine/platform/Settings.h"
+#include "engine/scene/Director.h"
+#include "engine/scene/Label.h"
+
+introScene* introScene::mImp = nullptr;
+
+namespace {
+
+constexpr const char* kIntroAnimation = "gaf/intro.gaf";
+constexpr const char* kIntroAnimationJapanese = "gaf_ja/intro.gaf";
+constexpr const char* kDefaultZipKorean = "default.zip";
+constexpr const char* kDefaultZipOther = "default_en.zip";
+constexpr const char* kStarterPictureFolder = "default/";
+constexpr const char* kStarterPictures[] = {"main_body_bottom.png", "main_deco_rabbit.png",
+                                            "main_deco_red.png", "main_face.png"};
+constexpr const char* kTermsKey = "terms";
+
+constexpr float kDesignHeight = 1136;
+constexpr int kAnimationZOrder = 100;
+constexpr int kMessageZOrder = 200;
+constexpr float kMessageFontSize = 50;
+constexpr float kMessageScale = 0.5f;
+constexpr float kMessageX = 320;
+constexpr float kNoAccountMessageY = 550;
+constexpr float kNoUserMessageY = 530;
+// Long messages wrap to the screen width less a margin (label units, before the 0.5 scale).
+constexpr float kMessageWrapWidth = 600 / kMessageScale;
+const kv::Color3B kNoAccountColor{255, 255, 255};
+const kv::Color3B kNoUserColor{80, 80, 79};
+
+constexpr int kNoticeFields = 4;
+constexpr int kAdFields = 6;
+constexpr int kUserRecordFields = 10;
+constexpr const char* kUpdateNoticeType = "1";
+constexpr int kVersionParts = 3;
+// A version part longer than this many digits cannot be a real version; it is capped so that
+// a hostile answer cannot overflow the arithmetic.
+constexpr int kMaxVersionDigits = 6;
+// No answer holds more records than it has fields; a larger count is capped so that a hostile
+// count cannot make the reading loops run (and the ad list grow) without end.
+constexpr int kMaxRecords = StringUtil::kSplitCapacity;
+
+int readCount(CMDParser& parser) {
+  return std::min(parser.readRepeat(), kMaxRecords);
+}
+
+// Paths below the storage root are used as they are (relative ones from the working folder),
+// never resolved against the read-only asset folder.
+bool pathExists(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+}  // namespace
+
+// ---- building the screen
+
+kv::RefPtr<kv::Scene> introScene::scene() {
+  kv::RefPtr<kv::Scene> scene = kv::Scene::create();
+  if (kv::RefPtr<introScene> layer = create()) scene->addChild(layer);
+  return scene;
+}
+
+kv::RefPtr<introScene> introScene::create() {
+  kv::RefPtr<introScene> layer(new introScene());
+  if (!layer->init()) return nullptr;
+  return layer;
+}
+
+introScene::~introScene() {
+  // A late answer or terms callback must not reach a screen that is gone.
+  if (mImp == this) mImp = nullptr;
+}
+
+bool introScene::init() {
+  mImp = this;
+  setKeypadEnabled(true);
+  if (!kv::Layer::init()) return false;
+
+  getGlobal();
+
+  const char* file = ZuGlobalVal::LANGUAGE == "JA" ? kIntroAnimationJapanese : kIntroAnimation;
+  kv::RefPtr<kv::AnimationAsset> asset = kv::AnimationAsset::create(file, this);
+  m_animation = asset->createObject();
+  m_animation->setPosition(0, kDesignHeight);
+  m_animation->setScale(1.0f);
+  addChild(m_animation, kAnimationZOrder);
+  m_animation->start();
+  m_animation->setLooped(false);
+  m_animation->setSequenceDelegate(this);
+  m_animation->setPlaybackDelegate(this);
+
+  HostBridge::native_order(HostCommands::showIntro());
+  return true;
+}
+
+void introScene::getGlobal() {
+  ZuGlobalVal::getGlobal();
+
+  if (ZuGlobalVal::ACCOUNT.empty()) {
+    showMessage("intro_cpp_text00", kNoAccountColor, kNoAccountMessageY);
+    setKeypadEnabled(true);
+    return;
+  }
+
+  const std::string zipName = ZuGlobalVal::LANGUAGE == "KO" ? kDefaultZipKorean : kDefaultZipOther;
+  const std::string home = ZuGlobalVal::LOCAl_PATH + "kelvoria/";
+  const std::string storedCopy = home + zipName;
+  const std::string packageDir = home + ".package";
+  if (!pathExists(storedCopy)) {
+    kv::log("default zip not exist");
+    installDefaultPackage(zipName, storedCopy, packageDir);
+  }
+  if (!pathExists(packageDir + "/" + kStarterPictures[0])) copyStarterPictures(packageDir + "/");
+}
+
+void introScene::installDefaultPackage(const std::string& zipName, const std::string& storedCopy,
+                                       const std::string& packageDir) {
+  kv::FileUtils* files = kv::FileUtils::getInstance();
+  std::vector<uint8_t> bytes;
+  if (!files->isFileExist(zipName) || !files->readFile(zipName, bytes)) {
+    // Without the asset nothing is marked installed, so a later start with it tries again.
+    kv::log("default zip asset %s missing: no default package installed", zipName.c_str());
+    return;
+  }
+  kv::log("%ld", static_cast<long>(bytes.size()));
+  if (!files->createDirectories(packageDir)) return;
+  // The stored copy marks the package as installed, so it appears under its name only once
+  // it is complete and unpacked: a crash on the way leaves no marker and the next start redoes
+  // the installation.
+  const std::string partial = storedCopy + ".part";
+  if (!files->writeDataToFile(partial, bytes.data(), bytes.size())) {
+    files->removeFile(partial);
+    return;
+  }
+  ZuHttp::extractZip(partial, packageDir);
+  if (std::rename(partial.c_str(), storedCopy.c_str()) != 0) {
+    kv::log("cannot rename %s to %s", partial.c_str(), storedCopy.c_str());
+    files->removeFile(partial);
+  }
+}
+
+void introScene::copyStarterPictures(const std::string& packageDir) {
+  kv::FileUtils* files = kv::FileUtils::getInstance();
+  if (!files->createDirectories(packageDir)) return;
+  for (const char* name : kStarterPictures) {
+    const std::string asset = std::string(kStarterPictureFolder) + name;
+    std::vector<uint8_t> bytes;
+    if (!files->isFileExist(asset) || !files->readFile(asset, bytes)) {
+      kv::log("starter picture %s missing", asset.c_str());
+      continue;
+    }
+    files->writeDataToFile(packageDir + name, bytes.data(), bytes.size(), true);
+  }
+}
+
+void introScene::showMessage(const std::string& key, kv::Color3B color, float y) {
+  kv::RefPtr<kv::Label> label =
+      kv::Label::create(LanguageManager::getInstance()->getStringForKey(key), "", kMessageFontSize);
+  label->setDimensions(kMessageWrapWidth, 0);
+  label->setHorizontalAlignment(kv::TextHAlignment::Center);
+  label->setScale(kMessageScale);
+  label->setColor(color);
+  label->setAnchorPoint(kv::Vec2(0.5f, 0));
+  label->setPosition(kMessageX, y);
+  label->setName(key);
+  addChild(label, kMessageZOrder);
+}
+
+void introScene::onBackKey() {
+  kv::Director::getInstance()->end();
+}
+
+// ---- after the animation
+
+void introScene::onAnimationFinishedPlayDelegate(kv::AnimatedObject*) {
+  kv::log("onAnimationFinishedPlayDelegate");
+  HostBridge::native_order(HostCommands::showBanner());
+  if (kv::Settings::getInstance()->getBoolForKey(kTermsKey, false) ||
+      ZuGlobalVal::LANGUAGE != "KO") {
+    startProcess();
+  } else {
+    HostBridge::showTerms(&introScene::callbackTerm);
+  }
+}
+
+void introScene::callbackTerm() {
+  kv::Settings* settings = kv::Settings::getInstance();
+  settings->setBoolForKey(kTermsKey, true);
+  settings->flush();
+  if (mImp) {
+    mImp->startProcess();
+  } else {
+    kv::log("callbackTerm: no intro screen");
+  }
+}
+
+void introScene::startProcess() {
+  mImp = this;
+  const std::string parameter = "0|0|" + ZuGlobalVal::m_quenby + ZuGlobalVal::m_tarrowine +
+                                ZuGlobalVal::m_ostle + ZuGlobalVal::m_palvine +
+                                ZuGlobalVal::m_mirrowe + ZuGlobalVal::m_lumvax;
+  ZuHttp::getInstance()->sendCMD001(app_init_wrap, parameter);
+}
+
+void app_init_wrap(const char* answer) {
+  if (introScene::mImp) {
+    introScene::mImp->app_init(answer);
+  } else {
+    kv::log("app_init: no intro screen");
+  }
+}
+
+// ---- the start-up answer
+
+int64_t introScene::versionNumber(const std::string& version) {
+  int count = 0;
+  std::unique_ptr<std::string[]> parts = StringUtil::strSplitSmall(version, ".", &count);
+  int64_t number = 0;
+  for (int i = 0; i < kVersionParts; ++i) {
+    int64_t part = 0;
+    if (i < count) {
+      const std::string& text = parts[i];
+      for (size_t d = 0; d < text.size() && std::isdigit(static_cast<unsigned char>(text[d]));
+           ++d) {
+        if (int(d) < kMaxVersionDigits) part = part * 10 + (text[d] - '0');
+      }
+    }
+    number = number * 1000 + part;
+  }
+  return number;
+}
+
+bool introScene::readNotices(CMDParser& parser) {
+  const int notices = readCount(parser);
+  for (int n = 0; n < notices; ++n) {
+    std::string fields[kNoticeFields];
+    parser.readDate(fields, kNoticeFields);
+    if (fields[0] != kUpdateNoticeType) continue;
+    int entryCount = 0;
+    std::unique_ptr<std::string[]> entries = StringUtil::strSplit(fields[2], "#", &entryCount);
+    for (int e = 0; e < entryCount; ++e) {
+      int partCount = 0;
+      std::unique_ptr<std::string[]> parts = StringUtil::strSplitSmall(entries[e], "$", &partCount);
+      if (parts[0] != ZuGlobalVal::MARKET) continue;
+      // The first entry for this market decides; later ones are not looked at.
+      if (versionNumber(parts[1]) > versionNumber(ZuGlobalVal::APP_VERSION)) {
+        HostBridge::native_order(HostCommands::update(parts[2]));
+        return true;
+      }
+      break;
+    }
+  }
+  return false;
+}
+
+void introScene::app_init(const char* answer) {
+  const char* text = answer ? answer : "";
+  kv::log("app_init : %s", text);
+  CMDParser parser;
+  parser.init(text);
+
+  if (readNotices(parser)) return;
+
+  const int ads = readCount(parser);
+  for (int a = 0; a < ads; ++a) {
+    std::string f[kAdFields];
+    parser.readDate(f, kAdFields);
+    ZuGlobalVal::m_vt_ad.push_back(AD_ITEM{f[0], f[1], f[2], f[3], f[4], f[5]});
+  }
+
+  std::string user[kUserRecordFields];
+  parser.readDate(user, kUserRecordFields);
+  ZuGlobalVal::USER_CODE = user[2];
+  ZuGlobalVal::NICK_NAME = user[3];
+  const long notice = std::strtol(user[4].c_str(), nullptr, 10);
+  ZuGlobalVal::NOTICE_NO = static_cast<int32_t>(std::clamp<long>(
+      notice, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+
+  if (!ZuGlobalVal::USER_CODE.empty()) {
+    ZuHttp::getInstance()->stopHttp();
+    kv::Director::getInstance()->pushScene(EditScene::scene());
+  } else {
+    showMessage("intro_cpp_text01", kNoUserColor, kNoUserMessageY);
+    setKeypadEnabled(true);
+  }
+}

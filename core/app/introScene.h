@@ -1,0 +1,59 @@
+// introScene: the intro screen and the start-up sequence. It reads the host's values, installs
+// the default sticker package on the first start, plays the intro animation, asks Korean users
+// once for the terms, sends the start-up request and reads its answer (update notice, ad
+// banners, user record), then pushes the editor over itself or shows a message and stays.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "engine/anim/AnimatedObject.h"
+#include "engine/anim/AnimationDelegates.h"
+#include "engine/base/Color.h"
+#include "engine/scene/Layer.h"
+#include "engine/scene/Scene.h"
+
+class CMDParser;
+
+class introScene : public kv::Layer,
+                   public kv::AnimationTextureLoadDelegate,
+                   public kv::AnimationSequenceDelegate,
+                   public kv::AnimationPlaybackDelegate {
+ public:
+  // The live intro screen; the start-up answer and the terms callback reach it through here.
+  static introScene* mImp;
+
+  static kv::RefPtr<kv::Scene> scene();
+  static kv::RefPtr<introScene> create();
+  ~introScene() override;
+
+  bool init() override;
+  void getGlobal();
+  void startProcess();
+  void app_init(const char* answer);
+  // The host's terms dialog calls this (on the main thread) once the user accepts.
+  static void callbackTerm();
+
+  void onAnimationFinishedPlayDelegate(kv::AnimatedObject* animation) override;
+  void onBackKey() override;
+
+  // major x 1,000,000 + minor x 1,000 + patch, each part read by its leading digits (0 when
+  // missing or not a number).
+  static int64_t versionNumber(const std::string& version);
+
+  kv::AnimatedObject* getAnimation() const { return m_animation.get(); }
+
+ private:
+  introScene() = default;
+  void installDefaultPackage(const std::string& zipName, const std::string& storedCopy,
+                             const std::string& packageDir);
+  void copyStarterPictures(const std::string& packageDir);
+  // True when an update notice for this app's market was sent (the start-up stops there).
+  bool readNotices(CMDParser& parser);
+  void showMessage(const std::string& key, kv::Color3B color, float y);
+
+  kv::RefPtr<kv::AnimatedObject> m_animation;
+};
+
+// The start-up request's answer callback: forwards to the live intro screen.
+void app_init_wrap(const char* answer);
