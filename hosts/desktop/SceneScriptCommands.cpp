@@ -1,0 +1,110 @@
+#include "hosts/desktop/SceneScriptCommands.h"
+
+#include <cxxabi.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <typeinfo>
+
+#include "engine/platform/FileUtils.h"
+#include "engine/scene/Director.h"
+#include "engine/scene/Scene.h"
+#include "engine/ui/Widget.h"
+
+namespace kvdesk {
+
+namespace {
+
+// "kv::Button" -> "Button"; "kvdesk::WidgetGallery" -> "WidgetGallery".
+std::string typeName(const kv::Node& node) {
+  int status = 0;
+  std::unique_ptr<char, void (*)(void*)> demangled(
+      abi::__cxa_demangle(typeid(node).name(), nullptr, nullptr, &status), std::free);
+  std::string name = status == 0 && demangled ? demangled.get() : typeid(node).name();
+  const size_t colon = name.rfind("::");
+  return colon == std::string::npos ? name : name.substr(colon + 2);
+}
+
+void describe(kv::Node* node, int depth, std::string& out) {
+  const kv::Vec2 world = node->getParent()
+                             ? node->getParent()->convertToWorldSpace(node->getPosition())
+                             : node->getPosition();
+  const kv::Size size = node->getContentSize();
+  auto* widget = dynamic_cast<kv::Widget*>(node);
+  char line[512];
+  snprintf(line, sizeof line,
+           "%*s%s name=\"%s\" tag=%d pos=(%.1f,%.1f) size=(%.1f,%.1f) visible=%d enabled=%s\n",
+           depth * 2, "", typeName(*node).c_str(), node->getName().c_str(), node->getTag(), world.x,
+           world.y, size.width, size.height, node->isVisible() ? 1 : 0,
+           widget ? (widget->isEnabled() ? "1" : "0") : "-");
+  out += line;
+  for (const kv::RefPtr<kv::Node>& child : node->getChildren())
+    describe(child.get(), depth + 1, out);
+}
+
+void oneFrame() {
+  kv::Director::getInstance()->mainLoop();
+}
+
+}  // namespace
+
+kv::Widget* findVisibleWidget(kv::Node* root, const std::string& name) {
+  if (!root) return nullptr;
+  for (const kv::RefPtr<kv::Node>& child : root->getChildren()) {
+    if (!child->isVisible()) continue;
+    if (auto* w = dynamic_cast<kv::Widget*>(child.get()); w && w->getName() == name) return w;
+    if (kv::Widget* found = findVisibleWidget(child.get(), name)) return found;
+  }
+  return nullptr;
+}
+
+std::string describeTree(kv::Node* root) {
+  std::string out;
+  if (root) describe(root, 0, out);
+  return out;
+}
+
+void registerSceneCommands(ScriptRunner& runner) {
+  runner.registerCommand("tap", [](const std::vector<std::string>& a, std::string& e) {
+    if (a.size() != 1) {
+      e = "expected: tap NAME";
+      return false;
+    }
+    kv::Director* d = kv::Director::getInstance();
+    kv::Widget* w = findVisibleWidget(d->getRunningScene(), a[0]);
+    if (!w) {
+      e = "tap: no visible widget called \"" + a[0] + "\" in the running scene";
+      return false;
+    }
+    const kv::Size s = w->getContentSize();
+    const kv::Vec2 world = w->convertToWorldSpace(kv::Vec2(s.width / 2, s.height / 2));
+    // World points (origin bottom-left) -> frame pixels (origin top-left).
+    const float scale = d->getContentScale();
+    const float x = world.x * scale;
+    const float y = (d->getVisibleSize().height - world.y) * scale;
+    d->handleTouchDown(0, x, y);
+    oneFrame();
+    d->handleTouchUp(0, x, y);
+    oneFrame();
+    return true;
+  });
+  runner.registerCommand("tree", [](const std::vector<std::string>& a, std::string& e) {
+    if (a.size() != 1) {
+      e = "expected: tree FILE";
+      return false;
+    }
+    kv::Scene* scene = kv::Director::getInstance()->getRunningScene();
+    if (!scene) {
+      e = "tree: no running scene";
+      return false;
+    }
+    if (!kv::FileUtils::getInstance()->writeStringToFile(a[0], describeTree(scene))) {
+      e = "tree: cannot write " + a[0];
+      return false;
+    }
+    return true;
+  });
+}
+
+}  // namespace kvdesk

@@ -1,0 +1,26 @@
+// Script commands that work on the running scene's widgets:
+//   tap NAME   finger 0 down and up (one frame between) at the centre of the visible widget
+//              called NAME, in frame pixels
+//   tree FILE  writes the running scene's node tree, one node a line: type, name, tag, world
+//              position, size, visible and enabled ("-" for nodes that are not widgets)
+#pragma once
+
+#include <string>
+
+#include "hosts/desktop/ScriptRunner.h"
+
+namespace kv {
+class Node;
+class Widget;
+}  // namespace kv
+
+namespace kvdesk {
+
+void registerSceneCommands(ScriptRunner& runner);
+
+// The first visible widget called `name` below `root` (depth first); null when there is none.
+kv::Widget* findVisibleWidget(kv::Node* root, const std::string& name);
+// The text `tree` writes.
+std::string describeTree(kv::Node* root);
+
+}  // namespace kvdesk
