@@ -3,6 +3,8 @@
 // EditSceneFacePopUp.cpp.
 #include "core/editor/EditScene.h"
 
+#include <cmath>
+
 #include "core/app/ZuGlobalVal.h"
 #include "core/bridge/HostBridge.h"
 #include "core/bridge/HostCommands.h"
@@ -40,7 +42,15 @@ constexpr int kIndicatorAtTop = 100;
 constexpr const char* kGcmDone = "done";
 
 // Bottom-menu choices.
-enum Menu { kMenuNone = 0, kMenuBody, kMenuDeco, kMenuGallery, kMenuShop, kMenuSave, kMenuLast = kMenuSave };
+enum Menu {
+  kMenuNone = 0,
+  kMenuBody,
+  kMenuDeco,
+  kMenuGallery,
+  kMenuShop,
+  kMenuSave,
+  kMenuLast = kMenuSave
+};
 
 constexpr const char* kBodyNormal = "png/btn_bottom_menu_body_normal.png";
 constexpr const char* kBodyPush = "png/btn_bottom_menu_body_push.png";
@@ -57,16 +67,13 @@ constexpr const char* kSettingEditHelp = "edit_help";
 constexpr const char* kSettingKakaoPopup = "kakao_popup";
 constexpr const char* kSettingFloating = "floating";
 
-bool isEnded(kv::TouchEventType type) { return type == kv::TouchEventType::Ended; }
-
-// The visible height of the design, less the height the layouts are made for. On the desktop
-// frame (640 points wide) this is the frame height in pixels minus 1136.
-int heightSurplus() {
-  return static_cast<int>(kv::Director::getInstance()->getVisibleSize().height -
-                          EditScene::kLayoutHeight);
+bool isEnded(kv::TouchEventType type) {
+  return type == kv::TouchEventType::Ended;
 }
 
-void cmd900Answer(const char* answer) { kv::log("cmd900: %s", answer ? answer : ""); }
+void cmd900Answer(const char* answer) {
+  kv::log("cmd900: %s", answer ? answer : "");
+}
 
 }  // namespace
 
@@ -95,14 +102,15 @@ void EditScene::bindButton(kv::Button* button,
                            void (EditScene::*handler)(kv::Widget*, kv::TouchEventType)) {
   if (!button) return;
   button->setTouchEnabled(true);
-  button->addTouchEventListener(
-      [this, handler](kv::Widget* sender, kv::TouchEventType type) { (this->*handler)(sender, type); });
+  button->addTouchEventListener([this, handler](kv::Widget* sender, kv::TouchEventType type) {
+    (this->*handler)(sender, type);
+  });
 }
 
 bool EditScene::init() {
   // 1. The layouts are made for 1136 points: the whole layer follows the top of the screen.
   mImp = this;
-  m_height_surplus = heightSurplus();
+  m_height_surplus = EditorLayout::heightSurplus();
   setPositionY(static_cast<float>(m_height_surplus));
 
   // 2.
@@ -110,10 +118,7 @@ bool EditScene::init() {
   if (!kv::Layer::init()) return false;
 
   // 3.
-  kv::RefPtr<kv::UILayer> ui = EditorLayout::loadLayer(kLayoutFile);
-  m_ui_layer = ui.get();
-  m_ui_layer->setTouchPriority(0);
-  addChild(m_ui_layer);
+  m_ui_layer = EditorLayout::load(this, kLayoutFile).layer;
 
   // 4.
   m_content = widget<kv::ScrollView>("sv_content");
@@ -178,7 +183,8 @@ bool EditScene::init() {
 
   // 10. The bottom menu keeps to the bottom edge whatever the screen height.
   m_bottom_panel = widget<kv::Widget>("panel_bottom");
-  if (m_bottom_panel) m_bottom_panel->setPositionY(m_bottom_panel->getPositionY() - m_height_surplus);
+  if (m_bottom_panel)
+    m_bottom_panel->setPositionY(m_bottom_panel->getPositionY() - m_height_surplus);
 
   // 11, 12.
   if (m_render_manager) {
@@ -219,6 +225,7 @@ bool EditScene::init() {
   if (m_content) {
     kv::Size s = m_content->getContentSize();
     m_content->setContentSize(kv::Size(s.width, s.height + m_height_surplus));
+    m_content->jumpToTop();
   }
 
   // 16. First start: the help overlay; later starts: the ad banners.
@@ -235,8 +242,7 @@ bool EditScene::init() {
   mImp = this;
   if (m_scrollbar && m_content) {
     float gridHeight = m_content->getContentSize().height;
-    m_scrollbar->setContentSize(
-        kv::Size(gridHeight - kScrollbarShortening, kScrollbarThickness));
+    m_scrollbar->setContentSize(kv::Size(gridHeight - kScrollbarShortening, kScrollbarThickness));
     if (auto* holder = widget<kv::Widget>("panel_scrollbar")) {
       kv::LinearLayoutParameter parameter;
       if (const kv::LinearLayoutParameter* old = holder->getLayoutParameter()) parameter = *old;
@@ -256,8 +262,8 @@ void EditScene::placeStartFace() {
   std::string saved = HostBridge::getDefaultFace();
   if (saved == "no") {
     // H / 2 truncates toward zero, as C++ integer division does.
-    m_render_manager->addDefaultFace(kv::Vec2(425.0f, static_cast<float>(400 - m_height_surplus / 2)),
-                                     "1");
+    m_render_manager->addDefaultFace(
+        kv::Vec2(425.0f, static_cast<float>(400 - m_height_surplus / 2)), "1");
   } else {
     m_render_manager->addFace(saved, kv::Vec2(430, 600));
   }
@@ -479,7 +485,8 @@ void EditScene::sliderEvent(kv::Slider* sender) {
 }
 
 void EditScene::setFaceProgress(float brightness) {
-  if (m_slider_brightness) m_slider_brightness->setPercent(static_cast<int>((brightness + 0.5f) * 100));
+  if (m_slider_brightness)
+    m_slider_brightness->setPercent(static_cast<int>((brightness + 0.5f) * 100));
 }
 
 void EditScene::setScrollRange(int range) {
@@ -516,7 +523,9 @@ void EditScene::touchEnable(float) {
   if (m_render_manager) m_render_manager->setTouchEnable(true);
 }
 
-void EditScene::resetBackkey(float) { m_back_pressed = false; }
+void EditScene::resetBackkey(float) {
+  m_back_pressed = false;
+}
 
 // ---------------------------------------------------------------- back key
 

@@ -35,7 +35,6 @@ class EditScene : public kv::Layer, public CanvasListener {
   static constexpr float kBackKeyResetDelay = 3.0f;
   static constexpr float kFaceAnswerDelay = 0.1f;
   static constexpr float kFaceCloseTouchMargin = 30;  // points around "btn_face_close"
-  static constexpr int kLayoutHeight = 1136;          // the layout files' design height
 
   // The live editor (set by the initialisation, every entering and the options button).
   static EditScene* mImp;
@@ -115,14 +114,14 @@ class EditScene : public kv::Layer, public CanvasListener {
   // Looks a widget of the editor layout up by name; logs the missing ones.
   template <class T>
   T* widget(const std::string& name);
-  void bindButton(kv::Button* button,
-                  void (EditScene::*handler)(kv::Widget*, kv::TouchEventType));
+  void bindButton(kv::Button* button, void (EditScene::*handler)(kv::Widget*, kv::TouchEventType));
   void setBottomImages(int pushed);
   void setButtonImage(kv::Button* button, const std::string& picture);
   void showPanel(kv::Widget* panel, bool shown);
   void addPopUp(kv::Node* popup);
   void placeStartFace();
   void closeFacePopUp();
+  void forgetWidgets();
   void sendFloatingState();
 
   int m_height_surplus = 0;
