@@ -143,6 +143,14 @@ class EditorTest : public ::testing::Test {
     return ZuGlobalVal::LOCAl_PATH + "kelvoria/.package/" + name;
   }
 
+  // A face photo the host remembers (its answer to getDefaultFace).
+  std::string savedFace() {
+    std::string saved = (root / "saved_face.png").string();
+    fs::copy_file(fs::path(KELVORIA_SOURCE_DIR) / "assets/default/main_face.png", saved,
+                  fs::copy_options::overwrite_existing);
+    return saved;
+  }
+
   // The three starter pictures the first start unpacks from the default package.
   void installStarterPictures() {
     fs::create_directories(package(""));
