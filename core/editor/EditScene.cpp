@@ -11,6 +11,7 @@
 #include "core/canvas/ZuRenderManager.h"
 #include "core/editor/EditHelpPopUp.h"
 #include "core/editor/EditorLayout.h"
+#include "core/editor/GallerySaver.h"
 #include "core/screens/KakaoPopUp.h"
 #include "core/screens/LanguageManager.h"
 #include "core/screens/OptionPopUpScene.h"
@@ -364,7 +365,8 @@ void EditScene::onClickDeco(kv::Widget*, kv::TouchEventType type) {
 
 void EditScene::onClickGallery(kv::Widget*, kv::TouchEventType type) {
   if (!isEnded(type)) return;
-  kv::log("gallery: not available yet");
+  choiceBottomMenu(kMenuGallery);
+  GallerySaver::openGallery();
 }
 
 void EditScene::onClickShop(kv::Widget*, kv::TouchEventType type) {
@@ -393,11 +395,24 @@ void EditScene::onClickSave(kv::Widget*, kv::TouchEventType type) {
       setButtonImage(m_btn_save, kSaveNormal);
       break;
     case kv::TouchEventType::Ended:
-      kv::log("save: not available yet");
+      choiceBottomMenu(kMenuSave);  // hides the item menu before the capture
+      saveWithoutToolPanels();
       break;
     default:
       break;
   }
+}
+
+// The tool panels lie in the band a saved picture shows: they stay out of the picture and
+// come back as they were in the same frame.
+void EditScene::saveWithoutToolPanels() {
+  const bool itemShown = m_item_panel && m_item_panel->isVisible();
+  const bool faceShown = m_face_panel && m_face_panel->isVisible();
+  if (m_item_panel) m_item_panel->setVisible(false);
+  if (m_face_panel) m_face_panel->setVisible(false);
+  GallerySaver::saveEditorPicture(this, m_render_manager, m_height_surplus);
+  if (m_item_panel) m_item_panel->setVisible(itemShown);
+  if (m_face_panel) m_face_panel->setVisible(faceShown);
 }
 
 void EditScene::onClickGoShop(kv::Widget*, kv::TouchEventType type) {

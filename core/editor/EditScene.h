@@ -122,6 +122,7 @@ class EditScene : public kv::Layer, public CanvasListener {
   void placeStartFace();
   void closeFacePopUp();
   void forgetWidgets();
+  void saveWithoutToolPanels();
   void sendFloatingState();
 
   int m_height_surplus = 0;

@@ -266,5 +266,52 @@ TEST_F(EditSceneMenuTest, ScrollIndicatorFollowsTheGrid) {
   EXPECT_GT(thumbTop.y, indicator->convertToWorldSpace(kv::Vec2(0, 4)).y);
 }
 
+TEST_F(EditSceneMenuTest, SaveAndGalleryButtons) {
+  START_EDITOR();
+  tapWorld(rabbitSpot());  // a selection with its tool panel
+  ASSERT_TRUE(shown("panel_item_editor"));
+  run("tap btn_save\n");
+  EXPECT_TRUE(shown("panel_item_editor"));  // back after the capture
+  EXPECT_EQ(editor->getBottomMenu(), 5);
+  EXPECT_FALSE(shown("panel_top_menu"));
+  std::vector<fs::path> saved;
+  for (auto& entry : fs::directory_iterator(ZuGlobalVal::LOCAl_PATH + "sticker_gallery"))
+    saved.push_back(entry.path());
+  ASSERT_EQ(saved.size(), 1u);
+  std::vector<std::string> sent = commands();
+  ASSERT_GE(sent.size(), 2u);
+  EXPECT_EQ(sent[sent.size() - 2], "scan_image;" + saved[0].string());
+  EXPECT_EQ(sent.back(),
+            "show_detail_gallery;" + ZuGlobalVal::USER_CODE + ";" + ZuGlobalVal::NICK_NAME);
+  // The picture shows the paper and the items only: no tool panel, no bar, no menu. Its
+  // bottom rows (the tool panel's place) and top rows are white.
+  kv::Image picture;
+  ASSERT_TRUE(picture.initWithFile(saved[0].string()));
+  EXPECT_EQ(picture.getWidth(), 800);
+  int whiteRows = 0;
+  for (int row :
+       {0, 4, picture.getHeight() - 60, picture.getHeight() - 10, picture.getHeight() - 1}) {
+    bool white = true;
+    for (int x = 0; x < picture.getWidth(); x += 7) {
+      const uint8_t* px = picture.getData() + (size_t(row) * picture.getWidth() + x) * 4;
+      if (x < 560 && (px[0] < 250 || px[1] < 250 || px[2] < 250))
+        white = false;  // watermark at the right
+    }
+    whiteRows += white;
+  }
+  EXPECT_EQ(whiteRows, 5);
+  // The screen is as it was before the capture.
+  EXPECT_FLOAT_EQ(editor->getPositionY(), 0);
+  EXPECT_FLOAT_EQ(editor->getScale(), 1);
+
+  run("tap btn_gallery\n");
+  EXPECT_EQ(editor->getBottomMenu(), 3);
+  EXPECT_EQ(commands().back(),
+            "gallery;" + ZuGlobalVal::USER_CODE + ";" + ZuGlobalVal::NICK_NAME + ";aaa");
+  fs::path shots = fs::path(KELVORIA_BINARY_DIR) / "editor-shots";
+  fs::create_directories(shots);
+  fs::copy_file(saved[0], shots / "saved_picture.png", fs::copy_options::overwrite_existing);
+}
+
 }  // namespace
 }  // namespace kvtest

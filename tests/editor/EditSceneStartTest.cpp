@@ -41,13 +41,13 @@ TEST_F(EditSceneStartTest, StockFaceDefaultItemsAndHeightAdjustments) {
     // The bottom menu and both tool panels keep to the bottom edge of the screen; the grid
     // keeps its top under the tab strip and its bottom over the bottom menu.
     EXPECT_FLOAT_EQ(worldBox("panel_bottom").origin.y, 0);
-    EXPECT_FLOAT_EQ(worldBox("panel_item_editor").origin.y, 120);
-    EXPECT_FLOAT_EQ(worldBox("panel_face_editor").origin.y, 120);
-    EXPECT_FLOAT_EQ(find("sv_content")->getContentSize().height, float(857 + h));
-    EXPECT_FLOAT_EQ(worldBox("sv_content").origin.y, 120);
-    EXPECT_FLOAT_EQ(worldBox("sv_content").maxY(), float(977 + h));
+    EXPECT_FLOAT_EQ(worldBox("panel_item_editor").origin.y, 100);
+    EXPECT_FLOAT_EQ(worldBox("panel_face_editor").origin.y, 100);
+    EXPECT_FLOAT_EQ(find("sv_content")->getContentSize().height, float(885 + h));
+    EXPECT_FLOAT_EQ(worldBox("sv_content").origin.y, 100);
+    EXPECT_FLOAT_EQ(worldBox("sv_content").maxY(), float(985 + h));
     EXPECT_FLOAT_EQ(worldBox("panel_top_bar").maxY(), float(1136 + h));
-    EXPECT_EQ(find("scrollbar")->getContentSize(), kv::Size(float(857 + h - 50), 8));
+    EXPECT_EQ(find("scrollbar")->getContentSize(), kv::Size(float(885 + h - 50), 8));
 
     // The canvas panel's world place, which the items map touches with.
     kv::Rect panel = worldBox("panel_editor");
