@@ -266,6 +266,21 @@ TEST_F(EditSceneMenuTest, ScrollIndicatorFollowsTheGrid) {
   EXPECT_GT(thumbTop.y, indicator->convertToWorldSpace(kv::Vec2(0, 4)).y);
 }
 
+TEST_F(EditSceneMenuTest, OptionsButtonClearsTheSelectionAndRegistersPushOncePerRun) {
+  START_EDITOR();
+  ZuGlobalVal::GCM = "";
+  tapWorld(rabbitSpot());
+  tapWorld(faceSpot());
+  ASSERT_TRUE(shown("panel_face_editor"));
+  run("tap btn_option\n");
+  EXPECT_EQ(ZuRenderManager::SEL_ITEM, -1);
+  EXPECT_FALSE(faces().at(0)->isSelected());
+  EXPECT_FALSE(shown("panel_face_editor"));
+  EXPECT_EQ(ZuGlobalVal::GCM, "done");
+  run("tap btn_option\nidle 2\n");
+  EXPECT_EQ(count(hostLog(), "getPushID\t"), 1);
+}
+
 TEST_F(EditSceneMenuTest, SaveAndGalleryButtons) {
   START_EDITOR();
   tapWorld(rabbitSpot());  // a selection with its tool panel
