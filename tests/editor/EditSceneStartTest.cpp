@@ -181,6 +181,40 @@ TEST_F(EditSceneStartTest, HelpOverlayShowsTheLanguagePanelSizedToTheScreen) {
   }
 }
 
+TEST_F(EditSceneStartTest, LeavingAndEnteringSwitchTheCanvas) {
+  START_EDITOR();
+  // A screen pushed over the editor (the shop) stills the canvas; popping back wakes it.
+  director->pushScene(kv::Scene::create().get());
+  director->mainLoop();
+  EXPECT_FALSE(canvas()->isTouchEnable());
+  EditScene::mImp = nullptr;
+  director->popScene();
+  director->mainLoop();
+  EXPECT_EQ(EditScene::mImp, editor);
+  EXPECT_TRUE(canvas()->isTouchEnable());
+  // Not while an item menu still covers the canvas.
+  run("tap btn_body\n");
+  director->pushScene(kv::Scene::create().get());
+  director->mainLoop();
+  director->popScene();
+  director->mainLoop();
+  EXPECT_FALSE(canvas()->isTouchEnable());
+}
+
+TEST_F(EditSceneStartTest, TouchSwitchingWaitsATenthOfASecond) {
+  START_EDITOR();
+  editor->disableTouch();
+  frames(0.05);
+  EXPECT_TRUE(canvas()->isTouchEnable());
+  frames(0.06);
+  EXPECT_FALSE(canvas()->isTouchEnable());
+  editor->enableRenderTouch();
+  frames(0.05);
+  EXPECT_FALSE(canvas()->isTouchEnable());
+  frames(0.06);
+  EXPECT_TRUE(canvas()->isTouchEnable());
+}
+
 TEST_F(EditSceneStartTest, BackKeyClosesTheHelpOverlay) {
   EditorStart how;
   how.helpSeen = false;
