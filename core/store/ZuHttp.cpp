@@ -1,13 +1,19 @@
 #include "core/store/ZuHttp.h"
 
+#include <curl/curl.h>
+
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <system_error>
 
 #include "core/app/StringUtil.h"
 #include "core/app/ZuGlobalVal.h"
+#include "core/bridge/HostBridge.h"
 #include "core/store/ZuZipExtractor.h"
 #include "engine/base/Log.h"
 #include "engine/net/HttpClient.h"
+#include "engine/platform/FileUtils.h"
 #include "engine/scene/Director.h"
 
 namespace {
@@ -141,4 +147,166 @@ int ZuHttp::extractZip(const std::string& archive, const std::string& target) {
   ZuZipExtractor extractor;
   extractor.extract(archive, target);
   return 1;
+}
+
+// ---- pictures
+
+void ZuHttp::downloadUrlImage(const std::string& url, int id, const std::string& path) {
+  auto request = kv::HttpRequest::create();
+  request->setUrl(url);
+  request->setTag(path);
+  request->setUserData(reinterpret_cast<void*>(static_cast<intptr_t>(id)));
+  kv::RefPtr<ZuHttp> self(this);
+  request->setResponseCallback([self](kv::HttpClient* client, kv::HttpResponse* response) {
+    self->onHttpPNGImageComplete(client, response);
+  });
+  kv::HttpClient::getInstance()->send(request.get());
+}
+
+void ZuHttp::onHttpPNGImageComplete(kv::HttpClient*, kv::HttpResponse* response) {
+  if (!response || !response->getHttpRequest()) return;
+  kv::HttpRequest* request = response->getHttpRequest();
+  const std::string& path = request->getTag();
+  if (!path.empty()) kv::log("%s completed", path.c_str());
+  kv::log("response code: %d", static_cast<int>(response->getResponseCode()));
+  if (!response->isCompleted() || response->getResponseCode() != 200) {
+    kv::log("response failed");
+    kv::log("error buffer: %s", response->getErrorBuffer().c_str());
+    return;
+  }
+  // A cached picture is trusted for ever, so it appears under its name only once complete.
+  const auto& body = response->getResponseData();
+  if (!kv::FileUtils::getInstance()->writeDataToFile(path, body.data(), body.size(), true)) return;
+  const int id = static_cast<int>(reinterpret_cast<intptr_t>(request->getUserData()));
+  if (m_imageDelivery) m_imageDelivery(id, path);
+}
+
+// ---- package downloads
+
+namespace {
+
+constexpr long kArchiveConnectTimeoutSeconds = 20;
+// A transfer that receives nothing for this long has stalled: it is given up instead of keeping
+// the shop waiting for ever.
+constexpr long kArchiveStallSeconds = 30;
+
+int onArchiveProgress(void* abortFlag, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return static_cast<std::atomic<bool>*>(abortFlag)->load() ? 1 : 0;
+}
+
+// The first transfer only learns the length: it stops at the first body bytes.
+size_t stopAtBody(void*, size_t, size_t, void*) {
+  return 0;
+}
+
+}  // namespace
+
+void ZuHttp::setDownloadHandlers(ProgressHandler progress, FinishHandler finish) {
+  m_onProgress = std::move(progress);
+  m_onFinish = std::move(finish);
+}
+
+void ZuHttp::downloadStickerFile(const std::string& url, int, const std::string& path) {
+  if (m_downloading) {
+    kv::log("download already running, ignored: %s", url.c_str());
+    return;
+  }
+  if (m_downloadThread.joinable()) m_downloadThread.join();  // the previous one has ended
+  m_path = path;
+  m_url = url;
+  m_target = ZuGlobalVal::LOCAl_PATH + "kelvoria";
+  content_length = -1;
+  m_hostDownload = HostBridge::androidObb(m_url, m_path);
+  m_abortDownload = false;
+  m_downloading = true;
+  kv::Director::getInstance();  // the thread posts to it: it must not be created over there
+  try {
+    m_downloadThread = std::thread([] { downloadFile(nullptr); });
+  } catch (const std::system_error& e) {
+    // Reported as a failed download rather than ending the process.
+    kv::log("thread create error: %s", e.what());
+    finishDownload(false);
+  }
+}
+
+void ZuHttp::stopDownload() {
+  m_abortDownload = true;
+  if (m_downloadThread.joinable()) m_downloadThread.join();
+  m_downloading = false;
+}
+
+void ZuHttp::downloadFile(void*) {
+  ZuHttp* http = getInstance();
+  bool installed = http->m_hostDownload || http->fetchArchive();
+  if (http->m_abortDownload) return;
+  if (installed) {
+    ZuZipExtractor extractor;
+    extractor.extract(http->m_path, http->m_target);
+    installed = extractor.opened();
+  }
+  kv::Director::getInstance()->post([http, installed] { http->finishDownload(installed); });
+}
+
+void ZuHttp::finishDownload(bool installed) {
+  m_downloading = false;
+  if (m_onFinish) m_onFinish(installed);
+}
+
+size_t ZuHttp::write_data(void* data, size_t size, size_t count, void* file) {
+  const auto bytes = static_cast<int>(size * count);
+  const double total = getInstance()->content_length;
+  kv::Director::getInstance()->post([bytes, total] {
+    ZuHttp* http = getInstance();
+    if (http->m_onProgress) http->m_onProgress(bytes, total);
+  });
+  return std::fwrite(data, size, count, static_cast<FILE*>(file));
+}
+
+bool ZuHttp::fetchArchive() {
+  CURL* curl = curl_easy_init();
+  if (!curl) {
+    kv::log("download: cannot create a transfer");
+    return false;
+  }
+  FILE* file = std::fopen(m_path.c_str(), "wb");
+  if (!file) {
+    kv::log("download: cannot write %s", m_path.c_str());
+    curl_easy_cleanup(curl);
+    return false;
+  }
+  curl_easy_setopt(curl, CURLOPT_URL, m_url.c_str());
+  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kArchiveConnectTimeoutSeconds);
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, kArchiveStallSeconds);
+  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, onArchiveProgress);
+  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &m_abortDownload);
+
+  // First GET: only the announced length is wanted, so it ends when the body starts.
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, stopAtBody);
+  curl_easy_perform(curl);
+  curl_off_t length = -1;
+  curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+  content_length = length >= 0 ? static_cast<double>(length) : -1;
+
+  // Second GET: the archive itself.
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, write_data);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, file);
+  const CURLcode result = m_abortDownload ? CURLE_ABORTED_BY_CALLBACK : curl_easy_perform(curl);
+  long status = 0;
+  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+  curl_easy_cleanup(curl);
+  const bool closed = std::fclose(file) == 0;
+
+  const bool ok = result == CURLE_OK && status == 200 && closed;
+  if (!ok) {
+    // A partial or error body must not be unpacked or pass for an installed package.
+    if (!m_abortDownload) {
+      kv::log("download failed: %s (%s, status %ld)", m_url.c_str(), curl_easy_strerror(result),
+              status);
+    }
+    std::remove(m_path.c_str());
+  }
+  return ok;
 }

@@ -1,10 +1,15 @@
 // ZuHttp: the client of the content server. Commands are GET requests on the engine's HTTP
 // client with twelve header lines and one percent-encoded parameter; only the latest command is
-// answered (request tags), and stopHttp() drops every answer still on its way. Also unpacks
-// package archives (extractZip) safely below their target folder.
+// answered (request tags), and stopHttp() drops every answer still on its way. Package archives
+// are downloaded on a thread of their own (one at a time) and unpacked (extractZip) safely below
+// their target folder; progress and completion reach the main thread in order.
 #pragma once
 
+#include <atomic>
+#include <cstddef>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/scene/Node.h"
@@ -44,11 +49,56 @@ class ZuHttp : public kv::Node {
   // Always returns 1.
   static int extractZip(const std::string& archive, const std::string& target);
 
+  // ---- pictures
+  // Shows a cached picture on the item button registered under `id` (the buttons' side).
+  using ImageDelivery = std::function<void(int id, const std::string& path)>;
+  void setImageDelivery(ImageDelivery delivery) { m_imageDelivery = std::move(delivery); }
+  // Queues a GET of the picture `url` into the cache file `path` for the button `id`. Not
+  // subject to superseding: stopHttp() does not drop it.
+  void downloadUrlImage(const std::string& url, int id, const std::string& path);
+  void onHttpPNGImageComplete(kv::HttpClient* client, kv::HttpResponse* response);
+
+  // ---- package downloads
+  // Main-thread receivers of the running download: each received block (bytes, the total length
+  // or -1), then the end. `installed` is false when the archive could not be fetched or opened;
+  // nothing was unpacked then and no archive is left at the path.
+  using ProgressHandler = std::function<void(int bytes, double total)>;
+  using FinishHandler = std::function<void(bool installed)>;
+  void setDownloadHandlers(ProgressHandler progress, FinishHandler finish);
+  // Starts fetching `url` into `path` on a new thread and returns at once; the archive is then
+  // unpacked below root + "kelvoria". `id` is not used. Ignored while a download runs.
+  void downloadStickerFile(const std::string& url, int id, const std::string& path);
+  // Body of the download thread; the argument is not used.
+  static void downloadFile(void* arg);
+  // The transfer's write callback: reports the block, then writes it to `file`.
+  static size_t write_data(void* data, size_t size, size_t count, void* file);
+  // True from downloadStickerFile until its completion has been delivered.
+  bool isDownloading() const { return m_downloading; }
+  // Aborts a running download (end of the process, tests) and waits for its thread; its
+  // completion is not delivered.
+  void stopDownload();
+
  private:
   ZuHttp() = default;
   std::string makeTag() const;
+  bool fetchArchive();
+  void finishDownload(bool installed);
 
   std::vector<std::string> m_headers;
   std::string m_tag = "0";
   std::string m_answer;
+
+  // Owned by the download thread while it runs.
+  std::string m_url;
+  std::string m_path;
+  std::string m_target;
+  bool m_hostDownload = false;
+  double content_length = -1;
+
+  ImageDelivery m_imageDelivery;
+  ProgressHandler m_onProgress;
+  FinishHandler m_onFinish;
+  bool m_downloading = false;
+  std::atomic<bool> m_abortDownload{false};
+  std::thread m_downloadThread;
 };

@@ -5,21 +5,36 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
+#include <cerrno>
 
 #include "core/app/StringUtil.h"
+#include "core/store/ZuZipInput.h"
 #include "engine/base/Log.h"
 
 namespace {
 
 // Output is gathered in this much memory before it goes to the file: few system calls per entry.
-constexpr size_t kFileBufferBytes = 256 * 1024;
+constexpr size_t kOutputBufferBytes = 256 * 1024;
 constexpr mode_t kFolderMode = 0777;
 constexpr mode_t kFileMode = 0666;
 
 }  // namespace
 
-ZuZipExtractor::ZuZipExtractor() : m_block(kReadBlock), m_fileBuffer(kFileBufferBytes) {}
+ZuZipExtractor::ZuZipExtractor() : m_output(kOutputBufferBytes) {}
+
+bool ZuZipExtractor::writeAll(int fd, const char* data, size_t size, const std::string& path) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      kv::log("zip entry write error: %s", path.c_str());
+      return false;
+    }
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
 
 bool ZuZipExtractor::isSafeEntryName(const std::string& name) {
   if (name.empty() || name[0] == '/' || name[0] == '\\') return false;
@@ -34,7 +49,10 @@ bool ZuZipExtractor::isSafeEntryName(const std::string& name) {
 }
 
 int ZuZipExtractor::extract(const std::string& archive, const std::string& target) {
-  unzFile zip = unzOpen64(archive.c_str());
+  zlib_filefunc64_def input;
+  ZuZipInput::fill(input);
+  unzFile zip = unzOpen2_64(archive.c_str(), &input);
+  m_opened = zip != nullptr;
   if (!zip) {
     kv::log("zip open error: %s", archive.c_str());
     return 0;
@@ -101,39 +119,43 @@ bool ZuZipExtractor::extractCurrent(void* handle, const std::string& target) {
   }
 
   const std::string path = target + "/" + entry;
-  // O_NOFOLLOW: a link planted at the output path must not redirect the write.
-  const int fd =
-      ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, kFileMode);
-  FILE* out = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
-  if (!out) {
-    if (fd >= 0) ::close(fd);
+  // An existing file is replaced by a new one rather than truncated in place: the content ends
+  // the same, a link planted at the path goes instead of redirecting the write, and file systems
+  // that flush a truncated-and-rewritten file on close (ext4) stay fast.
+  ::unlink(path.c_str());
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kFileMode);
+  if (fd < 0) {
     kv::log("zip entry cannot be written: %s", path.c_str());
     unzCloseCurrentFile(zip);
     return false;
   }
-  std::setvbuf(out, m_fileBuffer.data(), _IOFBF, m_fileBuffer.size());
 
+  // Blocks of 4096 bytes are read straight into the output buffer, which goes to the file when
+  // the next block would not fit: no copy in between, few writes per file.
   bool ok = true;
+  size_t filled = 0;
   for (;;) {
-    const int n = unzReadCurrentFile(zip, m_block.data(), static_cast<unsigned>(m_block.size()));
+    if (filled + kReadBlock > m_output.size()) {
+      ok = writeAll(fd, m_output.data(), filled, path);
+      filled = 0;
+      if (!ok) break;
+    }
+    const int n = unzReadCurrentFile(zip, m_output.data() + filled, kReadBlock);
     if (n == 0) break;
     if (n < 0) {
       kv::log("zip entry read error %d: %s", n, name);
       ok = false;
       break;
     }
-    if (std::fwrite(m_block.data(), 1, static_cast<size_t>(n), out) != static_cast<size_t>(n)) {
-      kv::log("zip entry write error: %s", path.c_str());
-      ok = false;
-      break;
-    }
+    filled += static_cast<size_t>(n);
   }
+  if (ok) ok = writeAll(fd, m_output.data(), filled, path);
   const int closed = unzCloseCurrentFile(zip);
   if (ok && closed == UNZ_CRCERROR) {
     kv::log("zip entry crc error: %s", name);
     ok = false;
   }
-  if (std::fclose(out) != 0 && ok) {
+  if (::close(fd) != 0 && ok) {
     kv::log("zip entry write error: %s", path.c_str());
     ok = false;
   }

@@ -129,6 +129,14 @@ void HttpClient::Worker::run() {
   }
 }
 
+// libcurl drops a header line whose value is empty; its "Name;" form sends "Name:" as it is.
+static std::string curlHeaderLine(const std::string& line) {
+  size_t colon = line.find(':');
+  if (colon == std::string::npos || line.find_first_not_of(' ', colon + 1) != std::string::npos)
+    return line;
+  return line.substr(0, colon) + ";";
+}
+
 Outcome HttpClient::Worker::perform(const Job& job) {
   Outcome out;
   CURL* easy = curl_easy_init();
@@ -138,7 +146,7 @@ Outcome HttpClient::Worker::perform(const Job& job) {
   }
   curl_slist* headers = nullptr;
   for (const auto& line : job.headers)
-    headers = curl_slist_append(headers, line.c_str());
+    headers = curl_slist_append(headers, curlHeaderLine(line).c_str());
   char errorText[CURL_ERROR_SIZE] = {0};
   Transfer transfer;
   curl_easy_setopt(easy, CURLOPT_URL, job.url.c_str());

@@ -26,16 +26,25 @@ bool hasExtension(const char* list, const char* name) {
 }  // namespace
 
 std::unique_ptr<HeadlessGLView> HeadlessGLView::create(int width, int height) {
+  return make(width, height, false);
+}
+
+std::unique_ptr<HeadlessGLView> HeadlessGLView::createWithFramebuffer(int width, int height) {
+  return make(width, height, true);
+}
+
+std::unique_ptr<HeadlessGLView> HeadlessGLView::make(int width, int height, bool framebufferOnly) {
   if (width <= 0 || height <= 0) {
     log("HeadlessGLView: bad frame size %dx%d", width, height);
     return nullptr;
   }
-  std::unique_ptr<HeadlessGLView> view(new HeadlessGLView(width, height));
+  std::unique_ptr<HeadlessGLView> view(new HeadlessGLView(width, height, framebufferOnly));
   if (!view->initDisplay() || !view->createContext()) return nullptr;
   return view;
 }
 
-HeadlessGLView::HeadlessGLView(int width, int height) : m_width(width), m_height(height) {}
+HeadlessGLView::HeadlessGLView(int width, int height, bool framebufferOnly)
+    : m_width(width), m_height(height), m_framebufferOnly(framebufferOnly) {}
 
 // The display stays initialised: EGL hands every view of the process the same display, and
 // terminating it would pull the context out from under a view made after this one.
@@ -83,12 +92,15 @@ bool HeadlessGLView::initDisplay() {
                                    EGL_NONE};
   EGLConfig config = nullptr;
   EGLint count = 0;
-  if (eglChooseConfig(display, pbufferAttribs, &config, 1, &count) && count > 0) {
+  if (!m_framebufferOnly && eglChooseConfig(display, pbufferAttribs, &config, 1, &count) &&
+      count > 0) {
     m_config = config;
     return true;
   }
   // No pbuffer: a context without a surface draws into our own framebuffer object.
-  const EGLint anyAttribs[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_ES2_BIT, EGL_NONE};
+  // EGL_SURFACE_TYPE defaults to windows, which a surfaceless display has none of.
+  const EGLint anyAttribs[] = {EGL_SURFACE_TYPE, EGL_DONT_CARE, EGL_RENDERABLE_TYPE,
+                               EGL_OPENGL_ES2_BIT, EGL_NONE};
   if (!hasExtension(eglQueryString(display, EGL_EXTENSIONS), "EGL_KHR_surfaceless_context") ||
       !eglChooseConfig(display, anyAttribs, &config, 1, &count) || count == 0) {
     log("HeadlessGLView: no GLES 2 config (0x%x)", eglGetError());
@@ -112,7 +124,7 @@ bool HeadlessGLView::createContext() {
 
   EGLint surfaceType = 0;
   eglGetConfigAttrib(display, config, EGL_SURFACE_TYPE, &surfaceType);
-  if (surfaceType & EGL_PBUFFER_BIT) {
+  if ((surfaceType & EGL_PBUFFER_BIT) && !m_framebufferOnly) {
     const EGLint surfaceAttribs[] = {EGL_WIDTH, m_width, EGL_HEIGHT, m_height, EGL_NONE};
     EGLSurface surface = eglCreatePbufferSurface(display, config, surfaceAttribs);
     if (surface == EGL_NO_SURFACE) {

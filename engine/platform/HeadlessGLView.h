@@ -13,6 +13,9 @@ class HeadlessGLView : public GLView {
  public:
   // Null and a log line when EGL or a GLES 2 context is unavailable.
   static std::unique_ptr<HeadlessGLView> create(int width, int height);
+  // Always an off-screen framebuffer as the frame, never a pbuffer (the path of displays that
+  // have no pbuffer configs).
+  static std::unique_ptr<HeadlessGLView> createWithFramebuffer(int width, int height);
   ~HeadlessGLView() override;
   HeadlessGLView(const HeadlessGLView&) = delete;
   HeadlessGLView& operator=(const HeadlessGLView&) = delete;
@@ -29,13 +32,15 @@ class HeadlessGLView : public GLView {
   bool usesPbuffer() const { return m_surface != nullptr; }
 
  private:
-  HeadlessGLView(int width, int height);
+  HeadlessGLView(int width, int height, bool framebufferOnly);
+  static std::unique_ptr<HeadlessGLView> make(int width, int height, bool framebufferOnly);
   bool initDisplay();
   bool createContext();
   void destroyContext();
 
   int m_width;
   int m_height;
+  bool m_framebufferOnly;
   void* m_display = nullptr;  // EGLDisplay
   void* m_config = nullptr;   // EGLConfig
   void* m_context = nullptr;  // EGLContext

@@ -18,6 +18,7 @@ namespace {
 
 constexpr uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
 constexpr size_t kMessageSize = 200;
+constexpr int kPngCompressionLevel = 3;
 
 bool sizeAllowed(int64_t width, int64_t height) {
   return width > 0 && height > 0 && width <= Image::kMaxSide && height <= Image::kMaxSide &&
@@ -175,6 +176,10 @@ bool runPngEncode(png_structp png, png_infop info, const Image& image, bool with
   png_set_IHDR(png, info, width, height, 8,
                withAlpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  // Level 3 with the up/Paeth filters: a photo-sized save in a fraction of the default's time,
+  // for a few percent more bytes; the save runs inside a touch handler.
+  png_set_compression_level(png, kPngCompressionLevel);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP | PNG_FILTER_PAETH);
   png_write_info(png, info);
   const uint8_t* src = image.getData();
   rowBuffer.resize(size_t(width) * (withAlpha ? 4 : 3));

@@ -169,11 +169,9 @@ void Renderer::flush() {
     glBlendFunc(m_batchBlend.src, m_batchBlend.dst);
   }
   glBindBuffer(GL_ARRAY_BUFFER, m_vertexBuffer);
-  // Orphan the previous contents so the driver need not wait for draws still using them.
-  const GLsizeiptr bytes = GLsizeiptr(m_vertices.size() * sizeof(QuadVertex));
-  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(kMaxQuadsPerBatch * 4 * sizeof(QuadVertex)), nullptr,
-               GL_STREAM_DRAW);
-  glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, m_vertices.data());
+  // A new store each time, so the driver need not wait for draws still reading the old one.
+  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(m_vertices.size() * sizeof(QuadVertex)),
+               m_vertices.data(), GL_STREAM_DRAW);
   glVertexAttribPointer(GLProgram::kAttribPosition, 2, GL_FLOAT, GL_FALSE, sizeof(QuadVertex),
                         reinterpret_cast<const void*>(offsetof(QuadVertex, x)));
   glVertexAttribPointer(GLProgram::kAttribColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(QuadVertex),

@@ -165,6 +165,11 @@ RefPtr<Widget> LayoutReader::widgetFromFile(const std::string& path) {
     return reader.read("");
   }
   const std::string text = files->getStringFromFile(full);
+  if (text.empty()) {
+    log("layout %s: empty file, showing an empty panel", path.c_str());
+    LayoutReader reader(path, "");
+    return reader.read("");
+  }
   LayoutReader reader(path, folderOf(full));
   return reader.read(text);
 }
@@ -197,7 +202,14 @@ RefPtr<Widget> LayoutReader::read(const std::string& json) {
   std::unique_ptr<Json::CharReader> parser(builder.newCharReader());
   Json::Value doc;
   std::string errors;
-  if (!parser->parse(json.data(), json.data() + json.size(), &doc, &errors)) {
+  bool parsed = false;
+  try {
+    // JsonCpp throws rather than fails on some input, such as nesting beyond its stack limit.
+    parsed = parser->parse(json.data(), json.data() + json.size(), &doc, &errors);
+  } catch (const std::exception& e) {
+    errors = e.what();
+  }
+  if (!parsed) {
     std::string first = errors.substr(0, errors.find('\n'));
     log("layout %s: not valid JSON (%s), showing an empty panel", m_file.c_str(), first.c_str());
     return emptyRoot();
@@ -206,7 +218,13 @@ RefPtr<Widget> LayoutReader::read(const std::string& json) {
     log("layout %s: no \"root\" widget object, showing an empty panel", m_file.c_str());
     return emptyRoot();
   }
-  RefPtr<Widget> root = build(doc["root"], 0);
+  RefPtr<Widget> root;
+  try {
+    root = build(doc["root"], 0);
+  } catch (const std::exception& e) {
+    log("layout %s: cannot be built (%s), showing an empty panel", m_file.c_str(), e.what());
+    return emptyRoot();
+  }
   return root ? root : emptyRoot();
 }
 
@@ -458,6 +476,8 @@ void LayoutReader::addChildren(Widget* w, const Json::Value& node, int depth) {
     }
   }
   if (scroll) scroll->jumpToTop();
+  // Positions of linear layouts are there as soon as the tree is returned.
+  if (auto* layout = dynamic_cast<Layout*>(w)) layout->requestDoLayout();
 }
 
 }  // namespace kv

@@ -7,17 +7,23 @@
 #include <cstdlib>
 #include <thread>
 
+#include "core/app/AppDelegate.h"
+#include "core/store/ZuHttp.h"
 #include "engine/base/Log.h"
+#include "engine/net/HttpClient.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/HeadlessGLView.h"
 #include "engine/platform/SdlGLView.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
+#include "hosts/desktop/CanvasDemo.h"
 #include "hosts/desktop/EngineDemo.h"
 #include "hosts/desktop/RunnerOptions.h"
+#include "hosts/desktop/SceneScriptCommands.h"
 #include "hosts/desktop/Screenshot.h"
 #include "hosts/desktop/ScriptRunner.h"
 #include "hosts/desktop/SimulatedHost.h"
+#include "hosts/desktop/WidgetGallery.h"
 
 namespace {
 
@@ -31,7 +37,10 @@ std::string defaultDataDir() {
   return std::string(home && *home ? home : "/tmp") + "/.local/share/kelvoria";
 }
 
-kv::RefPtr<kv::Scene> firstScene(const kvdesk::RunnerOptions&) {
+// The demos a developer can pick instead of the app.
+kv::RefPtr<kv::Scene> demoScene(const std::string& demo) {
+  if (demo == "canvas") return kvdesk::CanvasDemo::scene();
+  if (demo == "widgets") return kvdesk::WidgetGallery::scene();
   return kvdesk::EngineDemo::scene();
 }
 
@@ -90,15 +99,28 @@ int main(int argc, char** argv) {
     return 1;
   }
   d->setOpenGLView(std::move(view));
-  d->setDisplayStats(false);
-  d->setAnimationInterval(1.0 / 60.0);
-  d->setDesignResolutionSize(640, 1136);
-  d->runWithScene(firstScene(opts));
+  // The app starts as a phone starts it: the application delegate applies the engine settings
+  // and runs the intro screen. A demo gets the same settings and its own scene.
+  AppDelegate app;
+  if (opts.demo.empty()) {
+    app.applicationDidFinishLaunching();
+  } else {
+    d->setDisplayStats(false);
+    d->setAnimationInterval(AppDelegate::kFrameInterval);
+    d->setDesignResolutionSize(AppDelegate::kDesignWidth, AppDelegate::kDesignHeight);
+    d->runWithScene(demoScene(opts.demo));
+  }
 
   int status = 0;
   if (opts.headless) {
     kvdesk::ScriptRunner script;
     host.registerScriptCommands(script);
+    kvdesk::registerSceneCommands(script);
+    // `idle` also waits for server requests and package downloads.
+    script.addPendingCheck([] {
+      return kv::HttpClient::getInstance()->hasPendingWork() ||
+             ZuHttp::getInstance()->isDownloading();
+    });
     if (!opts.scriptFile.empty()) {
       if (!script.runFile(opts.scriptFile, error)) {
         fprintf(stderr, "kelvoria: %s\n", error.c_str());
@@ -119,6 +141,9 @@ int main(int argc, char** argv) {
       status = 1;
     }
   }
+  // Network work stops before the director that would receive its completions goes away.
+  ZuHttp::getInstance()->stopDownload();
+  kv::HttpClient::destroyInstance();
   kv::Director::destroyInstance();
   return status;
 }

@@ -69,10 +69,10 @@ TEST_F(ShippedIntroTest, LastFrameShowsTheLogoOverTheBackground) {
     frames(int(kIntroSeconds * 60) + 2);
     EXPECT_FALSE(object->isPlaying()) << path;
     const Image image = frame();
-    // The logo card: mostly near-white pixels around the stage's (320, 360), world (320, 776).
+    // The logo card: mostly near-white pixels around the stage's (320, 290), world (320, 846).
     int white = 0, total = 0;
     for (int x = 140; x < 500; x += 4) {
-      for (int y = 736; y < 816; y += 4) {
+      for (int y = 806; y < 886; y += 4) {
         const Color4B c = animtest::pixelAt(image, x, y);
         white += std::min({c.r, c.g, c.b}) > 225;
         ++total;

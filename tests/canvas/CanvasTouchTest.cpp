@@ -36,7 +36,7 @@ TEST_F(CanvasTest, TouchBandEdges) {
     float worldY;
     bool handled;
   };
-  const Case cases[] = {{50, false}, {99, false}, {100, true}, {500, true},
+  const Case cases[] = {{50, false}, {99, false},  {100, true}, {500, true},
                         {900, true}, {901, false}, {950, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.worldY);

@@ -73,13 +73,18 @@ class ServerFixture {
  public:
   explicit ServerFixture(kvserver::FaultRules faults = {}) {
     writeFile(dir.path / "catalogue.json", R"({
-      "startup": {"user_code": "U42", "nickname": "Nick", "notice_no": "3",
-                  "ads": [{"id": "7", "action": "1", "target": "pk1.zip", "picture": "b/ad.png"}]},
+      "format": 1,
+      "user": {"code": "U42", "nickname": "Nick"},
+      "notice_no": 3,
+      "notices": [{"type": "1", "markets": [{"market": "GO", "version": "3.0.9",
+                                             "url": "market://x"}]}],
+      "ads": [{"id": "7", "action": "1", "target": "pk1.zip", "image": "b/ad.png"}],
       "banners": [{"link": "pk1.zip", "action": "1", "image": "b/one.png"},
                   {"link": "http://example.invalid/", "action": "2", "image": "b/two.png"}],
-      "packages": [{"code": "pk1.zip", "subtitle": "sub", "title": "One", "type": "body",
-                    "category": "top", "flag": "2", "icon": "i/1.png", "preview": "p/1.png",
-                    "archive": "a/pk1.zip"}]
+      "packages": [{"code": "pk1.zip", "subtitle": {"ko": "부", "en": "sub"},
+                    "title": {"ko": "하나", "en": "One"}, "type": "body", "category": "top",
+                    "flag": "2", "price": 0, "downloads": 12, "icon": "i/1.png",
+                    "preview": "p/1.png", "archive": "a/pk1.zip"}]
     })");
     writeFile(dir.path / "files" / "line.txt", "alpha\r\nbe\nta\r\n");
     writeFile(dir.path / "files" / "big.bin", std::string(100000, 'x'));

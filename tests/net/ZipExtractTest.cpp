@@ -133,14 +133,20 @@ TEST(ExtractZip, TableOfArchives) {
        {},
        {"zip open error"}},
       {"an archive without entries", {}, nullptr, {}, {}, {"pkg.zip"}},
-      {"a planted link is not followed",
+      {"a planted link is replaced, not followed",
        {{"link.txt", "THROUGH"}},
        [](const fs::path&, const fs::path& target) {
          writeFile(target.parent_path() / "victim.txt", "SAFE");
          fs::create_symlink(target.parent_path() / "victim.txt", target / "link.txt");
        },
        {"link.txt"},
-       {},
+       {{"link.txt", "THROUGH"}},
+       {}},
+      {"an entry whose folder is a file is logged",
+       {{"a", "FILE"}, {"a/b.txt", "B"}},
+       nullptr,
+       {"a"},
+       {{"a", "FILE"}},
        {"zip entry cannot be written"}},
   };
 
@@ -178,6 +184,7 @@ TEST(ExtractZip, TableOfArchives) {
     EXPECT_FALSE(fs::exists(dir.path / "x"));
     EXPECT_FALSE(fs::exists(dir.path / "archives" / "x"));
     if (fs::exists(work / "victim.txt")) {
+      EXPECT_FALSE(fs::is_symlink(target / "link.txt"));
       EXPECT_EQ(readFile(work / "victim.txt"), "SAFE");
     }
   }

@@ -98,8 +98,9 @@ TEST_F(ZuHttpTest, CommandHeadersArriveInOrderWithTheEncodedParameter) {
   EXPECT_EQ(requests[2].query, "param=a%20b~%EA%B0%80%2F%2B");
 
   ASSERT_EQ(g_answers.size(), 3u);
-  EXPECT_EQ(g_answers[0].second,
-            "0|1|7||1||pk1.zip|" + fixture.server->baseUrl() + "/b/ad.png|||U42|Nick|3|||||");
+  EXPECT_EQ(g_answers[0].second, "1|1||GO$3.0.9$market://x||1|7||1||pk1.zip|" +
+                                     fixture.server->baseUrl() +
+                                     "/files/b/ad.png|||U42|Nick|3|||||");
   EXPECT_EQ(g_answers[1].second, "1");
 }
 
@@ -111,12 +112,12 @@ TEST_F(ZuHttpTest, CatalogueAndBannerAnswers) {
   nextMillisecond();
   ZuHttp::getInstance()->sendCMD004(onSecond);
   ASSERT_TRUE(waitIdle());
-  const std::string base = fixture.server->baseUrl();
+  const std::string base = fixture.server->baseUrl() + "/files";
   ASSERT_EQ(g_answers.size(), 2u);
   EXPECT_EQ(g_answers[0].second,
             "2|pk1.zip|1|" + base + "/b/one.png|http://example.invalid/|2|" + base + "/b/two.png");
-  EXPECT_EQ(g_answers[1].second, "1|pk1.zip||sub|One|body|top|2||||" + base + "/i/1.png|" + base +
-                                     "/p/1.png|" + base + "/a/pk1.zip|0|0||");
+  EXPECT_EQ(g_answers[1].second, "1|pk1.zip||부|하나|body|top|2||||" + base + "/i/1.png|" + base +
+                                     "/p/1.png|" + base + "/a/pk1.zip|0|12||");
   for (const auto& r : fixture.requests())
     EXPECT_EQ(r.query, "param=0");
 }
@@ -195,6 +196,17 @@ TEST_F(ZuHttpTest, LineBreaksInHeaderValuesCannotAddHeaderLines) {
   EXPECT_EQ(requests[0].header("USER_CODE"), "u1");
   EXPECT_EQ(requests[0].header("X-Injected"), "<missing>");
   EXPECT_EQ(g_answers.size(), 1u);
+}
+
+TEST_F(ZuHttpTest, AnEmptyValueStillSendsItsHeaderLine) {
+  ServerFixture fixture;
+  useServer(fixture);
+  ZuGlobalVal::ACCOUNT = "";
+  ZuHttp::getInstance()->sendCMD004(onFirst);
+  ASSERT_TRUE(waitIdle());
+  const auto requests = fixture.requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].header("ACCOUNT"), "");
 }
 
 TEST_F(ZuHttpTest, FailedTransfersStillReachTheCallback) {

@@ -1,6 +1,8 @@
-// The content server's catalogue: the start-up answer, the banners and the packages read from a
-// catalogue folder, and the command answers built from them ("|"-separated lines). Addresses
-// that are relative in the catalogue are answered below the address the request came to.
+// The content server's catalogue: the start-up answer, the banners and the packages read from
+// DIR/catalogue.json (format 1, the sample's format; docs/network.md), and the command answers
+// built from them ("|"-separated lines). Relative picture and archive names are answered as
+// addresses below the files path of the server the request came to. Titles may be given per
+// language; the request's LANGUAGE header picks one.
 #pragma once
 
 #include <optional>
@@ -21,16 +23,30 @@ class Catalogue {
   struct Banner {
     std::string link, action, image;
   };
-  struct Package {
-    std::string code, subtitle, title, type, category, flag, icon, preview, archive;
+  // A text given once, or per language ("ko", "en", "zh", "ja").
+  struct Text {
+    std::string plain;
+    std::vector<std::pair<std::string, std::string>> byLanguage;
+    std::string in(const std::string& language) const;
   };
+  struct Package {
+    std::string code;
+    Text subtitle, title;
+    std::string type, category, flag, icon, preview, archive, price, downloads;
+  };
+
+  static constexpr const char* kDefaultFilesPath = "/files/";
 
   // Reads DIR/catalogue.json. False with a reason when it is missing or malformed.
   bool load(const std::string& dir, std::string& error);
 
-  // The answer to a command; nullopt for a command the server does not know.
-  std::optional<std::string> answer(const std::string& command, const std::string& parameter,
-                                    const std::string& baseUrl) const;
+  // The answer to a command; nullopt for a command the server does not know. `serverUrl` is
+  // "http://HOST:PORT" as the request reached the server.
+  std::optional<std::string> answer(const std::string& command, const std::string& language,
+                                    const std::string& serverUrl) const;
+
+  // URL path below which the folder DIR/files is served; starts and ends with "/".
+  std::string filesPath = kDefaultFilesPath;
 
   std::vector<Notice> notices;
   std::vector<Ad> ads;
@@ -39,9 +55,10 @@ class Catalogue {
   std::vector<Package> packages;
 
  private:
-  std::string startupAnswer(const std::string& baseUrl) const;
-  std::string packageAnswer(const std::string& baseUrl) const;
-  std::string bannerAnswer(const std::string& baseUrl) const;
+  std::string address(const std::string& name, const std::string& serverUrl) const;
+  std::string startupAnswer(const std::string& serverUrl) const;
+  std::string packageAnswer(const std::string& language, const std::string& serverUrl) const;
+  std::string bannerAnswer(const std::string& serverUrl) const;
 };
 
 }  // namespace kvserver

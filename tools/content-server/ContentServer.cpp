@@ -158,7 +158,7 @@ void ContentServer::handle(ConnectionStream& connection, const LoggedRequest& he
   } else if (isCommand) {
     std::string host = request.get_header_value("Host");
     const std::string base = host.empty() ? baseUrl() : "http://" + host;
-    if (auto answer = m_catalogue.answer(command, request.get_param_value("param"), base)) {
+    if (auto answer = m_catalogue.answer(command, request.get_header_value("LANGUAGE"), base)) {
       body = std::move(*answer);
     } else {
       status = 400;
@@ -205,8 +205,9 @@ void ContentServer::serveFile(const std::string& path, std::string& body, std::s
   status = 404;
   body = "not found";
   contentType = "text/plain";
-  if (!isSafeRequestPath(path)) return;
-  const std::string file = m_options.root + path;
+  const std::string& prefix = m_catalogue.filesPath;
+  if (path.compare(0, prefix.size(), prefix) != 0 || !isSafeRequestPath(path)) return;
+  const std::string file = m_options.root + "/files/" + path.substr(prefix.size());
   struct stat st {};
   if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
   std::ifstream in(file, std::ios::binary);

@@ -1,5 +1,5 @@
 // The local content server: real HTTP on loopback (cpp-httplib). It answers the app's commands on
-// the action path from a catalogue folder, serves the folder's files by plain GET, misbehaves on
+// the action path from a catalogue folder, serves its files/ folder by plain GET, misbehaves on
 // request (FaultRules) and logs each request with its header lines in order. Tests run it
 // in-process on a free port; the kelvoria-content-server program wraps it.
 #pragma once
@@ -26,7 +26,7 @@ class ContentServer {
   static constexpr const char* kDefaultActionPath = "/sticker309/action";
 
   struct Options {
-    std::string root;  // catalogue folder; its files are served as they are
+    std::string root;  // catalogue folder: catalogue.json and files/
     int port = 0;      // 0 picks a free port
     std::string actionPath = kDefaultActionPath;
     std::string logFile;  // empty: no request log

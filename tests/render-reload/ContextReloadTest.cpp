@@ -80,5 +80,25 @@ TEST_F(ContextReloadTest, ANewDirectorViewRebuildsTexturesLeftFromTheOldOne) {
   EXPECT_EQ(pixelAt(frame(), 50, 50), kGreen);
 }
 
+// The frame of a display without pbuffers: an off-screen framebuffer that the view binds itself.
+TEST_F(ContextReloadTest, FramebufferFrameDrawsAndSurvivesReload) {
+  auto own = kv::HeadlessGLView::createWithFramebuffer(kFrameWidth, kFrameHeight);
+  ASSERT_TRUE(own);
+  EXPECT_FALSE(own->usesPbuffer());
+  kv::HeadlessGLView* fbView = own.get();
+  director->setOpenGLView(std::move(own));
+  auto quadrants = quadrantPixels(40, 40);
+  RefPtr<Sprite> s =
+      Sprite::createWithTexture(kv::Texture2D::createWithRGBA(quadrants.data(), 40, 40));
+  s->setPosition(100, 100);
+  scene->addChild(s);
+  EXPECT_EQ(pixelAt(frame(), 90, 110), kRed);
+  ASSERT_TRUE(fbView->recreateContext());
+  director->reloadGLObjects();
+  kv::Image after = frame();
+  EXPECT_EQ(pixelAt(after, 90, 110), kRed);
+  EXPECT_EQ(pixelAt(after, 110, 90), kWhite);
+}
+
 }  // namespace
 }  // namespace kvtest

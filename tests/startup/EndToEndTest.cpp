@@ -1,0 +1,159 @@
+// From the intro to the editor through real parts: the content server program on loopback, the
+// simulated desktop host, the HTTP client and a headless frame. The host log shows the intro
+// and banner notices with the default user code, the server sees the start-up request with its
+// parameter, and the editor stand-in ends up on screen over the intro.
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+
+#include "tests/startup/StartupTestSupport.h"
+
+namespace startuptest {
+namespace {
+
+// The content server program as a child process on a free loopback port.
+class ServerProcess {
+ public:
+  ServerProcess(const std::string& root, const std::string& logFile) {
+    const std::string program = KELVORIA_BINARY_DIR "/kelvoria-content-server";
+    if (!fs::exists(program)) {
+      error = "missing " + program + " (build the whole tree)";
+      return;
+    }
+    int out[2];
+    if (pipe(out) != 0) {
+      error = "pipe failed";
+      return;
+    }
+    m_pid = fork();
+    if (m_pid == 0) {
+      dup2(out[1], STDOUT_FILENO);
+      close(out[0]);
+      close(out[1]);
+      execl(program.c_str(), program.c_str(), "--root", root.c_str(), "--port", "0", "--log",
+            logFile.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(out[1]);
+    FILE* stream = fdopen(out[0], "r");
+    char line[128] = {};
+    // "listening on 127.0.0.1:PORT"
+    if (!stream || !std::fgets(line, sizeof line, stream) ||
+        std::sscanf(line, "listening on 127.0.0.1:%d", &port) != 1) {
+      error = std::string("the server did not start: ") + line;
+    }
+    if (stream) std::fclose(stream);
+  }
+  ~ServerProcess() {
+    if (m_pid > 0) {
+      kill(m_pid, SIGTERM);
+      waitpid(m_pid, nullptr, 0);
+    }
+  }
+  std::string actionUrl() const {
+    return "http://127.0.0.1:" + std::to_string(port) + "/sticker309/action";
+  }
+  int port = 0;
+  std::string error;
+
+ private:
+  pid_t m_pid = -1;
+};
+
+class EndToEndTest : public StartupTest {
+ protected:
+  void SetUp() override {
+    StartupTest::SetUp();
+    if (IsSkipped()) return;
+    writeFile(temp.path / "catalogue" / "catalogue.json", R"({
+      "format": 1, "files_path": "/sticker309/files/",
+      "user": {"code": "U20260101", "nickname": "Kelvo"}, "notice_no": 3,
+      "notices": [{"type": "1", "markets": [
+          {"market": "ONE", "version": "9.0.0", "url": "one://x"},
+          {"market": "GO", "version": "3.0.9", "url": "market://go"}]}],
+      "ads": [{"id": "ad1", "action": "2", "target": "http://example.invalid/",
+               "image": "banners/ad1.png"}]})");
+    serverLog = (temp.path / "requests.log").string();
+    server = std::make_unique<ServerProcess>((temp.path / "catalogue").string(), serverLog);
+    ASSERT_TRUE(server->error.empty()) << server->error;
+    options.server = server->actionUrl();
+  }
+  void TearDown() override {
+    StartupTest::TearDown();
+    server.reset();
+  }
+  // Plays the intro and waits for the editor.
+  void runToTheEditor() {
+    frames(kIntroFrames);
+    ASSERT_TRUE(hostGot("native_order\tshow_banner;0"));
+    ASSERT_TRUE(runUntil([&] { return editorShown(); })) << "the editor never came";
+    frames(2);
+  }
+
+  std::unique_ptr<ServerProcess> server;
+  std::string serverLog;
+};
+
+TEST_F(EndToEndTest, FromTheIntroToTheEditor) {
+  launch();
+  ASSERT_TRUE(hostGot("native_order\tshow_intro;0"));
+  runToTheEditor();
+  EXPECT_EQ(ZuGlobalVal::USER_CODE, "U20260101");
+  EXPECT_EQ(ZuGlobalVal::NICK_NAME, "Kelvo");
+  EXPECT_EQ(ZuGlobalVal::NOTICE_NO, 3);
+  ASSERT_EQ(ZuGlobalVal::m_vt_ad.size(), 1u);
+  EXPECT_EQ(ZuGlobalVal::m_vt_ad[0].ad_id, "ad1");
+  EXPECT_EQ(ZuGlobalVal::m_vt_ad[0].picture, "http://127.0.0.1:" + std::to_string(server->port) +
+                                                 "/sticker309/files/banners/ad1.png");
+  EXPECT_EQ(hostCount("native_order\tupdate;"), 0);
+  // The intro stays under the editor.
+  EXPECT_EQ(kv::Director::getInstance()->getSceneCount(), 2u);
+  EXPECT_NE(introScene::mImp, nullptr);
+
+  const std::string requests = readFile(serverLog);
+  EXPECT_NE(requests.find("param=0%7C0%7C000000"), std::string::npos) << requests;
+  EXPECT_NE(requests.find(R"(["CMD","CMD001"])"), std::string::npos) << requests;
+  EXPECT_NE(requests.find(R"(["ACCOUNT","tester"])"), std::string::npos) << requests;
+
+  // The editor stand-in's cream page fills the frame.
+  kv::Director::getInstance()->drawScene();
+  const kv::Image image = kv::Director::getInstance()->getRenderer()->readPixels();
+  const uint8_t* corner =
+      image.getData() + (size_t(image.getHeight() - 10) * image.getWidth() + 10) * 4;
+  EXPECT_NEAR(corner[0], 255, 3);
+  EXPECT_NEAR(corner[1], 247, 3);
+  EXPECT_NEAR(corner[2], 242, 3);
+
+  // Back on the stand-in closes the app through the host.
+  kv::Director::getInstance()->handleBackKey();
+  EXPECT_TRUE(hostGot("native_order\tfinish;off"));
+  EXPECT_TRUE(kv::Director::getInstance()->isEnded());
+}
+
+TEST_F(EndToEndTest, EmptyAccountShowsItsMessageAndStillReachesTheEditor) {
+  options.account = "";
+  launch();
+  ASSERT_NE(introMessage("intro_cpp_text00"), nullptr);
+  frames(60);
+  EXPECT_TRUE(introMessage("intro_cpp_text00")->isVisible());
+  runToTheEditor();
+  EXPECT_EQ(ZuGlobalVal::USER_CODE, "U20260101");
+  const std::string requests = readFile(serverLog);
+  EXPECT_NE(requests.find("param=0%7C0%7C000000"), std::string::npos) << requests;
+}
+
+TEST_F(EndToEndTest, OutdatedAppGetsTheUpdateNoticeAndStays) {
+  options.version = "3.0.1";
+  launch();
+  frames(kIntroFrames);
+  ASSERT_TRUE(runUntil([&] { return hostCount("native_order\tupdate;") > 0; }));
+  EXPECT_TRUE(hostGot("native_order\tupdate;market://go"));
+  frames(30);
+  EXPECT_FALSE(editorShown());
+  EXPECT_TRUE(ZuGlobalVal::m_vt_ad.empty());
+  EXPECT_EQ(ZuGlobalVal::USER_CODE, "0");
+}
+
+}  // namespace
+}  // namespace startuptest

@@ -1,0 +1,195 @@
+// Shared pieces of the start-up tests: an asset folder holding the real intro animations and
+// string tables beside fixture default packages and starter pictures, a storage folder, the
+// simulated desktop host with its host log, and an app launched through AppDelegate on a
+// headless frame with the virtual clock.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/app/AppDelegate.h"
+#include "core/app/StringUtil.h"
+#include "core/app/ZuGlobalVal.h"
+#include "core/app/introScene.h"
+#include "core/bridge/HostBridge.h"
+#include "core/editor/EditScene.h"
+#include "core/screens/LanguageManager.h"
+#include "core/store/ZuHttp.h"
+#include "engine/base/Clock.h"
+#include "engine/base/Log.h"
+#include "engine/net/HttpClient.h"
+#include "engine/platform/FileUtils.h"
+#include "engine/platform/HeadlessGLView.h"
+#include "engine/platform/Settings.h"
+#include "engine/render/Image.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/TextureCache.h"
+#include "engine/scene/Director.h"
+#include "engine/scene/Label.h"
+#include "hosts/desktop/SimulatedHost.h"
+#include "net/ZipFixtures.h"
+
+namespace startuptest {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kStarterPictures[] = {"main_body_bottom.png", "main_deco_rabbit.png",
+                                            "main_deco_red.png", "main_face.png"};
+// The intro plays two seconds; a little more covers the frame that reports its end.
+constexpr int kIntroFrames = 2 * 60 + 5;
+
+inline std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+inline void writeFile(const fs::path& path, const std::string& data) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << data;
+}
+
+struct TempDir {
+  fs::path path;
+  TempDir() {
+    static int counter = 0;
+    path = fs::temp_directory_path() /
+           ("kelvoria-startup-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
+    fs::create_directories(path);
+  }
+  ~TempDir() { fs::remove_all(path); }
+};
+
+// A small picture file with recognisable bytes (the start-up copies bytes, it does not decode).
+inline std::string pictureBytes(const std::string& name) {
+  return "\x89PNG fixture " + name;
+}
+
+class StartupTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!kv::HeadlessGLView::create(64, 64)) GTEST_SKIP() << "no headless GL (EGL) on this machine";
+    assets = temp.path / "assets";
+    storage = temp.path / "storage";
+    fs::create_directories(assets);
+    fs::create_directories(storage);
+    // The real animations and string tables; fixture packages and pictures.
+    const fs::path repoAssets = KELVORIA_SOURCE_DIR "/assets";
+    for (const auto& entry : fs::directory_iterator(repoAssets)) {
+      const std::string name = entry.path().filename().string();
+      if (name.rfind("default", 0) == 0) continue;
+      fs::create_symlink(entry.path(), assets / name);
+    }
+    ASSERT_TRUE(nettest::writeZip((assets / "default.zip").string(),
+                                  {{"auth_ko/body/00/icon_1.png", "korean body"},
+                                   {"auth_ko/deco/00/icon_1.png", "korean deco"}}));
+    ASSERT_TRUE(nettest::writeZip((assets / "default_en.zip").string(),
+                                  {{"auth_en/body/00/icon_1.png", "english body"}}));
+    for (const char* name : kStarterPictures)
+      writeFile(assets / "default" / name, pictureBytes(name));
+    kv::FileUtils::getInstance()->setAssetRoot(assets.string());
+    kv::FileUtils::getInstance()->setWritablePath(storage.string() + "/");
+    options.headless = true;
+    options.frameWidth = 320;
+    options.frameHeight = 568;
+    options.dataDir = storage.string();
+    options.lang = "EN";
+    options.account = "tester";
+    options.server = "http://127.0.0.1:9/sticker309/action";  // nothing listens on port 9
+  }
+
+  void TearDown() override { shutDown(); }
+
+  // One run of the app, as a process start: fresh engine, settings read from their file,
+  // globals at their load-time values for what the host does not hand over.
+  void launch() {
+    shutDown();
+    ZuGlobalVal::USER_CODE = "0";
+    ZuGlobalVal::NICK_NAME = "GUEST";
+    ZuGlobalVal::NOTICE_NO = 0;
+    ZuGlobalVal::m_vt_ad.clear();
+    ZuGlobalVal::LANGUAGE = options.lang;
+    LanguageManager::getInstance()->setLanguage();
+    kv::Settings::getInstance()->setFilePath((storage / "settings.kv").string());
+    options.hostLog = (temp.path / ("host-" + std::to_string(++runs) + ".log")).string();
+    host = std::make_unique<kvdesk::SimulatedHost>(options);
+    host->install();
+    kv::Director* director = kv::Director::getInstance();
+    director->setClock(std::make_unique<kv::VirtualClock>());
+    director->setOpenGLView(kv::HeadlessGLView::create(options.frameWidth, options.frameHeight));
+    ASSERT_TRUE(app.applicationDidFinishLaunching());
+    ASSERT_NE(introScene::mImp, nullptr);
+    // The host value text sets LANGUAGE; the table follows it, as the first lookup would.
+    LanguageManager::getInstance()->setLanguage();
+  }
+
+  void shutDown() {
+    kv::Director::destroyInstance();
+    kv::HttpClient::destroyInstance();
+    kv::TextureCache::getInstance()->removeAllTextures();
+    host.reset();
+    HostBridge::clearReceivers();
+    kv::Settings::destroyInstance();
+  }
+
+  void frames(int n) {
+    for (int i = 0; i < n && !kv::Director::getInstance()->isEnded(); ++i)
+      kv::Director::getInstance()->mainLoop();
+  }
+
+  // Runs frames until `done` holds; real network answers may take a moment of wall time.
+  bool runUntil(const std::function<bool()>& done,
+                std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      frames(1);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+  }
+
+  std::vector<std::string> hostLog() const {
+    std::vector<std::string> lines;
+    std::ifstream in(options.hostLog);
+    for (std::string line; std::getline(in, line);)
+      lines.push_back(line);
+    return lines;
+  }
+  bool hostGot(const std::string& line) const {
+    for (const auto& l : hostLog()) {
+      if (l == line) return true;
+    }
+    return false;
+  }
+  int hostCount(const std::string& prefix) const {
+    int n = 0;
+    for (const auto& l : hostLog())
+      n += l.rfind(prefix, 0) == 0;
+    return n;
+  }
+
+  bool editorShown() const {
+    return kv::Director::getInstance()->getSceneCount() == 2 && EditScene::mImp != nullptr;
+  }
+  kv::Node* introMessage(const std::string& key) const {
+    return introScene::mImp ? introScene::mImp->getChildByName(key) : nullptr;
+  }
+
+  TempDir temp;
+  fs::path assets, storage;
+  kvdesk::RunnerOptions options;
+  std::unique_ptr<kvdesk::SimulatedHost> host;
+  AppDelegate app;
+  int runs = 0;
+};
+
+}  // namespace startuptest
