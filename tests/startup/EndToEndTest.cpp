@@ -121,7 +121,8 @@ TEST_F(EndToEndTest, FromTheIntroToTheEditor) {
   // press (with the review popup), one more removes that popup, and the last one exits.
   ASSERT_NE(EditScene::mImp, nullptr);
   kv::Director* director = kv::Director::getInstance();
-  for (int press = 0; press < 4; ++press) director->handleBackKey();
+  for (int press = 0; press < 4; ++press)
+    director->handleBackKey();
   EXPECT_TRUE(hostGot("native_order\tpre_app_exit;sdfsd"));
   EXPECT_FALSE(hostGot("native_order\tfinish;on"));
   director->handleBackKey();
