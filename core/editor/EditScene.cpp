@@ -1,79 +1,600 @@
+// The editor screen: building it, the bottom menu, the tool panels, the slider and scroll
+// indicator, canvas touch switching and the back key. The face chooser is in
+// EditSceneFacePopUp.cpp.
 #include "core/editor/EditScene.h"
 
-#include <vector>
+#include <cmath>
 
 #include "core/app/ZuGlobalVal.h"
 #include "core/bridge/HostBridge.h"
 #include "core/bridge/HostCommands.h"
-#include "engine/render/Texture2D.h"
+#include "core/canvas/ZuRenderManager.h"
+#include "core/editor/EditHelpPopUp.h"
+#include "core/editor/EditorLayout.h"
+#include "core/editor/GallerySaver.h"
+#include "core/screens/KakaoPopUp.h"
+#include "core/screens/LanguageManager.h"
+#include "core/screens/OptionPopUpScene.h"
+#include "core/store/ZuHttp.h"
+#include "engine/base/Log.h"
+#include "engine/platform/Settings.h"
 #include "engine/scene/Director.h"
-#include "engine/scene/Label.h"
-#include "engine/scene/Sprite.h"
+#include "engine/scene/Scene.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Layout.h"
+#include "engine/ui/ScrollView.h"
+#include "engine/ui/Slider.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/UILayer.h"
 
 EditScene* EditScene::mImp = nullptr;
+std::string EditScene::m_face_path;
 
 namespace {
 
-// A soft cream page with a pink title, the house colours of the intro.
-const kv::Color3B kPageColor{255, 247, 242};
-const kv::Color3B kTitleColor{232, 106, 140};
-const kv::Color3B kTextColor{90, 78, 92};
-constexpr float kTitleSize = 44;
-constexpr float kTextSize = 28;
-constexpr float kWrapWidth = 560;
+constexpr const char* kLayoutFile = "editor/editor.ExportJson";
+constexpr int kBrightnessStart = 50;  // percent: no brightness offset
+// The scroll indicator: shorter than the grid by this much, this thick, this far from the left.
+constexpr float kScrollbarShortening = 50;
+constexpr float kScrollbarThickness = 8;
+constexpr float kScrollbarMarginLeft = 637;
+constexpr float kScrollbarMarginTopBase = 88;
+constexpr int kIndicatorAtTop = 100;
+constexpr const char* kGcmDone = "done";
+
+// Bottom-menu choices.
+enum Menu {
+  kMenuNone = 0,
+  kMenuBody,
+  kMenuDeco,
+  kMenuGallery,
+  kMenuShop,
+  kMenuSave,
+  kMenuLast = kMenuSave
+};
+
+constexpr const char* kBodyNormal = "png/btn_bottom_menu_body_normal.png";
+constexpr const char* kBodyPush = "png/btn_bottom_menu_body_push.png";
+constexpr const char* kDecoNormal = "png/btn_bottom_menu_deco_normal.png";
+constexpr const char* kDecoPush = "png/btn_bottom_menu_deco_push.png";
+constexpr const char* kGalleryNormal = "png/btn_bottom_menu_garally_normal.png";
+constexpr const char* kShopNormal = "png/btn_bottom_menu_shop_normal.png";
+constexpr const char* kShopPush = "png/btn_bottom_menu_shop_push.png";
+constexpr const char* kSaveNormal = "png/btn_bottom_menu_save_normal.png";
+constexpr const char* kSavePush = "png/btn_bottom_menu_save_push.png";
+
+// Settings-store keys.
+constexpr const char* kSettingEditHelp = "edit_help";
+constexpr const char* kSettingKakaoPopup = "kakao_popup";
+constexpr const char* kSettingFloating = "floating";
+
+bool isEnded(kv::TouchEventType type) {
+  return type == kv::TouchEventType::Ended;
+}
+
+void cmd900Answer(const char* answer) {
+  kv::log("cmd900: %s", answer ? answer : "");
+}
 
 }  // namespace
 
+// ---------------------------------------------------------------- creating and building
+
 kv::RefPtr<kv::Scene> EditScene::scene() {
   kv::RefPtr<kv::Scene> scene = kv::Scene::create();
-  if (kv::RefPtr<EditScene> layer = create()) scene->addChild(layer);
+  kv::RefPtr<EditScene> layer(new EditScene());
+  if (layer->init()) scene->addChild(layer.get());
   return scene;
 }
 
-kv::RefPtr<EditScene> EditScene::create() {
-  kv::RefPtr<EditScene> layer(new EditScene());
-  if (!layer->init()) return nullptr;
-  return layer;
-}
-
 EditScene::~EditScene() {
+  if (m_render_manager) m_render_manager->setListener(nullptr);
   if (mImp == this) mImp = nullptr;
 }
 
-bool EditScene::init() {
-  mImp = this;
-  if (!kv::Layer::init()) return false;
-  setKeypadEnabled(true);
-  const kv::Size visible = kv::Director::getInstance()->getVisibleSize();
+template <class T>
+T* EditScene::widget(const std::string& name) {
+  T* found = m_ui_layer ? dynamic_cast<T*>(m_ui_layer->findByName(name)) : nullptr;
+  if (!found) kv::log("editor: widget %s missing in %s", name.c_str(), kLayoutFile);
+  return found;
+}
 
-  const uint8_t pixel[4] = {kPageColor.r, kPageColor.g, kPageColor.b, 255};
-  if (kv::RefPtr<kv::Texture2D> texture = kv::Texture2D::createWithRGBA(pixel, 1, 1)) {
-    kv::RefPtr<kv::Sprite> page = kv::Sprite::createWithTexture(texture);
-    page->setName("page");
-    page->setAnchorPoint(kv::Vec2(0, 0));
-    page->setScaleX(visible.width);
-    page->setScaleY(visible.height);
-    addChild(page, 0);
+void EditScene::bindButton(kv::Button* button,
+                           void (EditScene::*handler)(kv::Widget*, kv::TouchEventType)) {
+  if (!button) return;
+  button->setTouchEnabled(true);
+  button->addTouchEventListener([this, handler](kv::Widget* sender, kv::TouchEventType type) {
+    (this->*handler)(sender, type);
+  });
+}
+
+bool EditScene::init() {
+  // 1. The layouts are made for 1136 points: the whole layer follows the top of the screen.
+  mImp = this;
+  m_height_surplus = EditorLayout::heightSurplus();
+  setPositionY(static_cast<float>(m_height_surplus));
+
+  // 2.
+  setKeypadEnabled(true);
+  if (!kv::Layer::init()) return false;
+
+  // 3.
+  m_ui_layer = EditorLayout::load(this, kLayoutFile).layer;
+
+  // 4.
+  m_content = widget<kv::ScrollView>("sv_content");
+  m_tab_strip = widget<kv::ScrollView>("sv_sub_menu");
+  m_top_menu_panel = widget<kv::Widget>("panel_top_menu");
+  m_btn_body = widget<kv::Button>("btn_body");
+  m_btn_deco = widget<kv::Button>("btn_deco");
+  m_btn_gallery = widget<kv::Button>("btn_gallery");
+  m_btn_shop = widget<kv::Button>("btn_shop");
+  m_btn_save = widget<kv::Button>("btn_save");
+  m_btn_option = widget<kv::Button>("btn_option");
+  m_title = widget<kv::Text>("lbl_title");
+  m_editor_panel = widget<kv::Widget>("panel_editor");
+  m_item_panel = widget<kv::Widget>("panel_item_editor");
+  m_face_panel = widget<kv::Widget>("panel_face_editor");
+  m_scrollbar = widget<kv::Slider>("scrollbar");
+  if (m_content) {
+    m_content->addEventListener([this](kv::ScrollView* sender, kv::ScrollViewEventType type) {
+      if (type == kv::ScrollViewEventType::Scrolling) onScroll(sender);
+    });
   }
 
-  kv::RefPtr<kv::Label> title = kv::Label::create("Kelvoria", "", kTitleSize);
-  title->setName("title");
-  title->setColor(kTitleColor);
-  title->setPosition(visible.width / 2, visible.height * 0.6f);
-  addChild(title, 1);
+  // 5. The canvas is a plain node of the panel, outside the panel's arrangement.
+  kv::RefPtr<ZuRenderManager> canvas = ZuRenderManager::create();
+  if (canvas) {
+    m_render_manager = canvas.get();
+    m_render_manager->setListener(this);
+    m_render_manager->setHeightSurplus(m_height_surplus);
+    if (m_editor_panel)
+      m_editor_panel->addChild(m_render_manager);
+    else
+      m_ui_layer->addChild(m_render_manager);
+  }
 
-  const std::string greeting = "Hello, " + ZuGlobalVal::NICK_NAME +
-                               "!\nThe sticker editor is on its way.\nPress back to close.";
-  kv::RefPtr<kv::Label> text = kv::Label::create(greeting, "", kTextSize);
-  text->setName("greeting");
-  text->setColor(kTextColor);
-  text->setDimensions(kWrapWidth, 0);
-  text->setHorizontalAlignment(kv::TextHAlignment::Center);
-  text->setPosition(visible.width / 2, visible.height * 0.48f);
-  addChild(text, 1);
+  // 6.
+  m_slider_brightness = widget<kv::Slider>("slider_brightness");
+  if (m_slider_brightness) {
+    m_slider_brightness->setPercent(kBrightnessStart);
+    m_slider_brightness->addEventListener([this](kv::Slider* sender, kv::SliderEventType type) {
+      if (type == kv::SliderEventType::PercentChanged) sliderEvent(sender);
+    });
+  }
+
+  // 7. Canvas items map touches to canvas units from here.
+  if (m_editor_panel) {
+    kv::Vec2 origin = m_editor_panel->convertToWorldSpace(kv::Vec2(0, 0));
+    ZuGlobalVal::PANEL_Y = origin.y;
+    ZuGlobalVal::PANEL_X = origin.x;
+  }
+
+  // 8.
+  bindButton(m_btn_body, &EditScene::onClickBody);
+  bindButton(m_btn_deco, &EditScene::onClickDeco);
+  bindButton(m_btn_gallery, &EditScene::onClickGallery);
+  bindButton(m_btn_shop, &EditScene::onClickShop);
+  bindButton(m_btn_save, &EditScene::onClickSave);
+  bindButton(m_btn_option, &EditScene::onClickOption);
+
+  // 9.
+  m_top_menu_buttons.clear();
+  choiceBottomMenu(kMenuNone);
+
+  // 10. The bottom menu keeps to the bottom edge whatever the screen height.
+  m_bottom_panel = widget<kv::Widget>("panel_bottom");
+  if (m_bottom_panel)
+    m_bottom_panel->setPositionY(m_bottom_panel->getPositionY() - m_height_surplus);
+
+  // 11, 12.
+  if (m_render_manager) {
+    m_render_manager->addDefaultBody01();
+    m_render_manager->addDefaultBody02();
+    placeStartFace();
+  }
+
+  // 13.
+  m_body_tab_index = -1;
+  m_deco_tab_index = -1;
+  m_bottom_menu = -1;
+  m_back_pressed = false;
+  m_is_photo_face = false;
+  m_face_source = 0;
+
+  // 14.
+  for (kv::Widget* panel : {m_item_panel, m_face_panel}) {
+    if (!panel) continue;
+    panel->setEnabled(false);
+    panel->setPositionY(panel->getPositionY() - m_height_surplus);
+  }
+  m_btn_edit_reverse = widget<kv::Button>("btn_edit_reverse");
+  m_btn_edit_copy = widget<kv::Button>("btn_edit_copy");
+  m_btn_edit_del = widget<kv::Button>("btn_edit_del");
+  m_btn_edit_close = widget<kv::Button>("btn_edit_close");
+  m_btn_face_close = widget<kv::Button>("btn_face_close");
+  m_btn_face_reverse = widget<kv::Button>("btn_face_reverse");
+  bindButton(m_btn_edit_reverse, &EditScene::onClickEditReverse);
+  bindButton(m_btn_edit_copy, &EditScene::onClickEditCopy);
+  bindButton(m_btn_edit_del, &EditScene::onClickEditDelete);
+  bindButton(m_btn_edit_close, &EditScene::onClickEditClose);
+  bindButton(m_btn_face_close, &EditScene::onClickFaceClose);
+  bindButton(m_btn_face_reverse, &EditScene::onClickFaceReverse);
+  if (m_btn_face_close) m_btn_face_close->setTouchAreaMargin(kFaceCloseTouchMargin);
+
+  // 15. The grid keeps its top under the tab strip and its bottom over the bottom menu.
+  if (m_content) {
+    kv::Size s = m_content->getContentSize();
+    m_content->setContentSize(kv::Size(s.width, s.height + m_height_surplus));
+    m_content->jumpToTop();
+  }
+
+  // 16. First start: the help overlay; later starts: the ad banners.
+  kv::Settings* settings = kv::Settings::getInstance();
+  if (!settings->getBoolForKey(kSettingEditHelp, false)) {
+    settings->setBoolForKey(kSettingEditHelp, true);
+    settings->flush();
+    addPopUp(EditHelpPopUp::create().get());
+  } else if (!ZuGlobalVal::m_vt_ad.empty()) {
+    kv::log("ad popup: not available yet");
+  }
+
+  // 17. The scroll indicator stands upright along the right edge of the grid.
+  mImp = this;
+  if (m_scrollbar && m_content) {
+    float gridHeight = m_content->getContentSize().height;
+    m_scrollbar->setContentSize(kv::Size(gridHeight - kScrollbarShortening, kScrollbarThickness));
+    if (auto* holder = widget<kv::Widget>("panel_scrollbar")) {
+      kv::LinearLayoutParameter parameter;
+      if (const kv::LinearLayoutParameter* old = holder->getLayoutParameter()) parameter = *old;
+      parameter.margin = {kScrollbarMarginLeft, kScrollbarMarginTopBase - 0.5f * gridHeight, 0, 0};
+      holder->setLayoutParameter(parameter);
+    }
+  }
+
+  // 18, 19.
+  OptionPopUpScene::m_is_no_floating = settings->getBoolForKey(kSettingFloating, false);
+  sendFloatingState();
+  HostBridge::native_order(HostCommands::fullAd());
   return true;
 }
 
+void EditScene::placeStartFace() {
+  std::string saved = HostBridge::getDefaultFace();
+  if (saved == "no") {
+    // H / 2 truncates toward zero, as C++ integer division does.
+    m_render_manager->addDefaultFace(
+        kv::Vec2(425.0f, static_cast<float>(400 - m_height_surplus / 2)), "1");
+  } else {
+    m_render_manager->addFace(saved, kv::Vec2(430, 600));
+  }
+}
+
+void EditScene::sendFloatingState() {
+  HostBridge::native_order(HostCommands::floating(!OptionPopUpScene::m_is_no_floating));
+}
+
+void EditScene::addPopUp(kv::Node* popup) {
+  if (!popup) return;
+  addChild(popup, 0, kPopUpTag);
+  if (m_render_manager) m_render_manager->setTouchEnable(false);
+}
+
+// ---------------------------------------------------------------- entering and leaving
+
+void EditScene::onEnter() {
+  mImp = this;
+  kv::Layer::onEnter();
+  // A popup or an open item menu keeps the canvas still; it gives the touch back on closing.
+  bool covered = getChildByTag(kPopUpTag) || m_face_popup || m_bottom_menu == kMenuBody ||
+                 m_bottom_menu == kMenuDeco;
+  if (m_render_manager && !covered) m_render_manager->setTouchEnable(true);
+  loadHistory();
+}
+
+void EditScene::onExit() {
+  kv::Layer::onExit();
+  if (m_render_manager) m_render_manager->setTouchEnable(false);
+  saveHistory();
+}
+
+// The history file belongs to the recent-items menus, which fill these in.
+void EditScene::loadHistory() {}
+void EditScene::saveHistory() {}
+
+// ---------------------------------------------------------------- bottom menu
+
+void EditScene::setButtonImage(kv::Button* button, const std::string& picture) {
+  if (button) button->loadTextures(picture, picture, picture);
+}
+
+void EditScene::setBottomImages(int pushed) {
+  setButtonImage(m_btn_body, pushed == kMenuBody ? kBodyPush : kBodyNormal);
+  setButtonImage(m_btn_deco, pushed == kMenuDeco ? kDecoPush : kDecoNormal);
+  setButtonImage(m_btn_gallery, kGalleryNormal);
+  setButtonImage(m_btn_shop, kShopNormal);
+  setButtonImage(m_btn_save, kSaveNormal);
+}
+
+void EditScene::showPanel(kv::Widget* panel, bool shown) {
+  if (!panel) return;
+  panel->setEnabled(shown);
+  panel->setVisible(shown);
+}
+
+void EditScene::choiceBottomMenu(int type) {
+  if (type == m_bottom_menu) type = kMenuNone;  // the open menu's button closes it
+  if (type < kMenuNone || type > kMenuLast) {
+    m_bottom_menu = type;
+    return;
+  }
+  setBottomImages(type);
+  bool menuOpen = type == kMenuBody || type == kMenuDeco;
+  showPanel(m_top_menu_panel, menuOpen);
+  const char* titleKey = "editor_title";
+  switch (type) {
+    case kMenuNone:
+      if (m_tab_strip) m_tab_strip->removeAllChildren();
+      m_author_folders.clear();
+      m_package_folders.clear();
+      m_top_menu_buttons.clear();
+      break;
+    case kMenuBody:
+      // The package tabs and the sticker grid come with the body menu.
+      titleKey = "editor_title01";
+      break;
+    case kMenuDeco:
+      titleKey = "editor_title02";
+      break;
+    default:
+      break;
+  }
+  if (m_title) m_title->setString(LanguageManager::getInstance()->getStringForKey(titleKey));
+  bool canvasTouch = !(menuOpen || type == kMenuShop);
+  if (m_render_manager) m_render_manager->setTouchEnable(canvasTouch);
+  m_bottom_menu = type;
+}
+
+void EditScene::onClickBody(kv::Widget*, kv::TouchEventType type) {
+  if (isEnded(type)) choiceBottomMenu(kMenuBody);
+}
+
+void EditScene::onClickDeco(kv::Widget*, kv::TouchEventType type) {
+  if (isEnded(type)) choiceBottomMenu(kMenuDeco);
+}
+
+void EditScene::onClickGallery(kv::Widget*, kv::TouchEventType type) {
+  if (!isEnded(type)) return;
+  choiceBottomMenu(kMenuGallery);
+  GallerySaver::openGallery();
+}
+
+void EditScene::onClickShop(kv::Widget*, kv::TouchEventType type) {
+  switch (type) {
+    case kv::TouchEventType::Began:
+      setButtonImage(m_btn_shop, kShopPush);
+      break;
+    case kv::TouchEventType::Cancelled:
+      setButtonImage(m_btn_shop, kShopNormal);
+      break;
+    case kv::TouchEventType::Ended:
+      choiceBottomMenu(kMenuShop);
+      kv::log("shop: not available yet");
+      break;
+    default:
+      break;
+  }
+}
+
+void EditScene::onClickSave(kv::Widget*, kv::TouchEventType type) {
+  switch (type) {
+    case kv::TouchEventType::Began:
+      setButtonImage(m_btn_save, kSavePush);
+      break;
+    case kv::TouchEventType::Cancelled:
+      setButtonImage(m_btn_save, kSaveNormal);
+      break;
+    case kv::TouchEventType::Ended:
+      choiceBottomMenu(kMenuSave);  // hides the item menu before the capture
+      saveWithoutToolPanels();
+      break;
+    default:
+      break;
+  }
+}
+
+// The tool panels lie in the band a saved picture shows: they stay out of the picture and
+// come back as they were in the same frame.
+void EditScene::saveWithoutToolPanels() {
+  const bool itemShown = m_item_panel && m_item_panel->isVisible();
+  const bool faceShown = m_face_panel && m_face_panel->isVisible();
+  if (m_item_panel) m_item_panel->setVisible(false);
+  if (m_face_panel) m_face_panel->setVisible(false);
+  GallerySaver::saveEditorPicture(this, m_render_manager, m_height_surplus);
+  if (m_item_panel) m_item_panel->setVisible(itemShown);
+  if (m_face_panel) m_face_panel->setVisible(faceShown);
+}
+
+void EditScene::onClickGoShop(kv::Widget*, kv::TouchEventType type) {
+  if (!isEnded(type)) return;
+  choiceBottomMenu(kMenuShop);
+  kv::log("shop: not available yet");
+}
+
+void EditScene::adPopUpGoSticker(const std::string& packageCode) {
+  kv::log("shop for package %s: not available yet", packageCode.c_str());
+}
+
+void EditScene::onClickOption(kv::Widget*, kv::TouchEventType type) {
+  if (!isEnded(type)) return;
+  ZuRenderManager::SEL_ITEM = -1;
+  if (m_render_manager) m_render_manager->allDisableBox();
+  showPanel(m_face_panel, false);
+  kv::log("options: not available yet");
+  // The push registration goes to the server once per run.
+  if (ZuGlobalVal::GCM != kGcmDone) {
+    ZuGlobalVal::GCM = kGcmDone;
+    std::string pushId = HostBridge::getPushID();
+    kv::log("pushid %s", pushId.c_str());
+    ZuHttp::getInstance()->sendCMD900(cmd900Answer, pushId);
+    mImp = this;
+  }
+}
+
+void EditScene::chageLanguage() {
+  // Choosing 0 while 0 is open still runs choice 0, which rewrites the title.
+  choiceBottomMenu(kMenuNone);
+}
+
+// ---------------------------------------------------------------- tool panels
+
+void EditScene::showEditorPopup() {
+  const bool faceLayer = ZuRenderManager::SEL_ITEM_ZODER == ZuRenderManager::kFaceZOrder;
+  const bool selected = ZuRenderManager::SEL_ITEM >= 0;
+  if (faceLayer) {
+    showPanel(m_face_panel, selected);
+    if (selected) showPanel(m_item_panel, false);
+  } else {
+    showPanel(m_item_panel, selected);
+    if (selected) showPanel(m_face_panel, false);
+  }
+}
+
+void EditScene::onClickEditReverse(kv::Widget*, kv::TouchEventType type) {
+  if (isEnded(type) && m_render_manager) m_render_manager->reverseItem(ZuRenderManager::SEL_ITEM);
+}
+
+void EditScene::onClickFaceReverse(kv::Widget*, kv::TouchEventType type) {
+  if (isEnded(type) && m_render_manager) m_render_manager->reverseItem(ZuRenderManager::SEL_ITEM);
+}
+
+void EditScene::onClickEditCopy(kv::Widget*, kv::TouchEventType type) {
+  if (isEnded(type) && m_render_manager) m_render_manager->copyItem(ZuRenderManager::SEL_ITEM);
+}
+
+void EditScene::onClickEditDelete(kv::Widget* sender, kv::TouchEventType type) {
+  if (!isEnded(type)) return;
+  if (m_render_manager) m_render_manager->delItem(ZuRenderManager::SEL_ITEM);
+  onClickEditClose(sender, type);
+}
+
+void EditScene::onClickEditClose(kv::Widget*, kv::TouchEventType type) {
+  if (!isEnded(type)) return;
+  ZuRenderManager::SEL_ITEM = -1;
+  if (m_render_manager) m_render_manager->allDisableBox();
+  showPanel(m_item_panel, false);
+}
+
+void EditScene::onClickFaceClose(kv::Widget*, kv::TouchEventType type) {
+  if (!isEnded(type)) return;
+  ZuRenderManager::SEL_ITEM = -1;
+  if (m_render_manager) m_render_manager->allDisableBox();
+  showPanel(m_face_panel, false);
+}
+
+// ---------------------------------------------------------------- slider and scroll indicator
+
+void EditScene::sliderEvent(kv::Slider* sender) {
+  if (m_render_manager && sender)
+    m_render_manager->setBrightness(ZuRenderManager::SEL_ITEM, sender->getPercent());
+}
+
+void EditScene::setFaceProgress(float brightness) {
+  if (m_slider_brightness)
+    m_slider_brightness->setPercent(static_cast<int>((brightness + 0.5f) * 100));
+}
+
+void EditScene::setScrollRange(int range) {
+  m_scroll_range = range;
+  if (m_scrollbar) m_scrollbar->setPercent(kIndicatorAtTop);
+}
+
+void EditScene::onScroll(kv::ScrollView* sender) {
+  // A grid no taller than its view cannot scroll: the indicator stays at the top.
+  if (!m_scrollbar || !sender || m_scroll_range == 0) return;
+  float y = sender->getInnerContainerPosition().y;
+  m_scrollbar->setPercent(static_cast<int>(std::fabs(y / m_scroll_range * 100)));
+}
+
+// ---------------------------------------------------------------- canvas touch switching
+
+void EditScene::disableTouch() {
+  scheduleOnce(
+      [this](float) {
+        if (m_render_manager) m_render_manager->setTouchEnable(false);
+      },
+      kTouchSwitchDelay, "disableRenderTouchImp");
+}
+
+void EditScene::enableRenderTouch() {
+  scheduleOnce(
+      [this](float) {
+        if (m_render_manager) m_render_manager->setTouchEnable(true);
+      },
+      kTouchSwitchDelay, "enableRenderTouchImp");
+}
+
+void EditScene::touchEnable(float) {
+  if (m_render_manager) m_render_manager->setTouchEnable(true);
+}
+
+void EditScene::resetBackkey(float) {
+  m_back_pressed = false;
+}
+
+// ---------------------------------------------------------------- back key
+
 void EditScene::onBackKey() {
-  HostBridge::native_order(HostCommands::finish(false));
+  ZuHttp::getInstance()->stopHttp();
+
+  if (m_bottom_menu != kMenuNone) {
+    choiceBottomMenu(kMenuNone);
+    return;
+  }
+  if (kv::Node* popup = getChildByTag(kPopUpTag)) {
+    removeChild(popup);
+    enableRenderTouch();
+    return;
+  }
+  if (m_back_pressed) {
+    saveHistory();
+    HostBridge::native_order(HostCommands::finish(!OptionPopUpScene::m_is_no_floating));
+    forgetWidgets();
+    removeAllChildren();
+    return;
+  }
+
+  kv::Settings* settings = kv::Settings::getInstance();
+  if (!settings->getBoolForKey(kSettingKakaoPopup, false)) {
+    addPopUp(KakaoPopUp::create().get());
+    settings->setBoolForKey(kSettingKakaoPopup, true);
+    settings->flush();
+  }
+  HostBridge::showToast(LanguageManager::getInstance()->getStringForKey("edit_cpp_text01"));
+  HostBridge::native_order(HostCommands::preAppExit());
+  m_back_pressed = true;
+  scheduleOnce([this](float dt) { resetBackkey(dt); }, kBackKeyResetDelay, "resetBackkey");
+}
+
+// The exit sequence removes every child; nothing may point into the old tree afterwards.
+void EditScene::forgetWidgets() {
+  if (m_render_manager) m_render_manager->setListener(nullptr);
+  m_tab_strip = nullptr;
+  m_top_menu_panel = nullptr;
+  m_btn_body = m_btn_deco = m_btn_gallery = m_btn_shop = m_btn_save = nullptr;
+  m_top_menu_buttons.clear();
+  m_content = nullptr;
+  m_bottom_panel = nullptr;
+  m_editor_panel = nullptr;
+  m_render_manager = nullptr;
+  m_face_popup = nullptr;
+  m_title = nullptr;
+  m_item_panel = nullptr;
+  m_btn_edit_reverse = m_btn_edit_copy = m_btn_edit_del = m_btn_edit_close = nullptr;
+  m_face_panel = nullptr;
+  m_btn_face_close = m_btn_face_reverse = nullptr;
+  m_btn_option = nullptr;
+  m_ui_layer = nullptr;
+  m_slider_brightness = nullptr;
+  m_scrollbar = nullptr;
 }

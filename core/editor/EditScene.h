@@ -1,22 +1,169 @@
-// EditScene (stand-in): a friendly placeholder for the editor screen, pushed by the start-up
-// once the server knows the user. It greets the user and says the editor is on its way; the
-// back key closes the app through the host ("finish;off"). The real editor replaces this file.
+// EditScene: the editor screen. One layer holding the canvas, the bottom menu of five buttons,
+// the item menu panel, the two tool panels, the brightness slider, the scroll indicator and the
+// popups laid over it (help, Kakao, face chooser). The item menus' contents, the history, the
+// shop, options and ad screens arrive later; their entry points are here already.
 #pragma once
 
-#include "engine/scene/Layer.h"
-#include "engine/scene/Scene.h"
+#include <deque>
+#include <string>
+#include <vector>
 
-class EditScene : public kv::Layer {
+#include "core/canvas/CanvasListener.h"
+#include "engine/scene/Layer.h"
+#include "engine/ui/Widget.h"
+
+namespace kv {
+class Button;
+class Layout;
+class ScrollView;
+class Slider;
+class Text;
+class UILayer;
+class Scene;
+}  // namespace kv
+
+class ZuRenderManager;
+class ZuImageButton;
+struct HISTORY_BODY_ITEM;
+struct HISTORY_DECO_ITEM;
+
+class EditScene : public kv::Layer, public CanvasListener {
  public:
+  // Tag of the one popup child the back key closes first (help, ad, Kakao, options).
+  static constexpr int kPopUpTag = 1000;
+  static constexpr float kTouchSwitchDelay = 0.1f;  // seconds
+  static constexpr float kBackKeyResetDelay = 3.0f;
+  static constexpr float kFaceAnswerDelay = 0.1f;
+  static constexpr float kFaceCloseTouchMargin = 30;  // points around "btn_face_close"
+
+  // The live editor (set by the initialisation, every entering and the options button).
   static EditScene* mImp;
+  // The face picture the host delivered last, until the editor has used it.
+  static std::string m_face_path;
 
   static kv::RefPtr<kv::Scene> scene();
-  static kv::RefPtr<EditScene> create();
   ~EditScene() override;
 
   bool init() override;
+  void onEnter() override;
+  void onExit() override;
   void onBackKey() override;
+
+  // ---- bottom menu: 0 none, 1 body, 2 decoration, 3 gallery, 4 shop, 5 save
+  void choiceBottomMenu(int type);
+  int getBottomMenu() const { return m_bottom_menu; }
+  void onClickBody(kv::Widget* sender, kv::TouchEventType type);
+  void onClickDeco(kv::Widget* sender, kv::TouchEventType type);
+  void onClickGallery(kv::Widget* sender, kv::TouchEventType type);
+  void onClickShop(kv::Widget* sender, kv::TouchEventType type);
+  void onClickSave(kv::Widget* sender, kv::TouchEventType type);
+  void onClickGoShop(kv::Widget* sender, kv::TouchEventType type);
+  void adPopUpGoSticker(const std::string& packageCode);
+  void onClickOption(kv::Widget* sender, kv::TouchEventType type);
+
+  // ---- tool panels
+  void onClickEditReverse(kv::Widget* sender, kv::TouchEventType type);
+  void onClickEditCopy(kv::Widget* sender, kv::TouchEventType type);
+  void onClickEditDelete(kv::Widget* sender, kv::TouchEventType type);
+  void onClickEditClose(kv::Widget* sender, kv::TouchEventType type);
+  void onClickFaceReverse(kv::Widget* sender, kv::TouchEventType type);
+  void onClickFaceClose(kv::Widget* sender, kv::TouchEventType type);
+  void sliderEvent(kv::Slider* sender);
+  void onScroll(kv::ScrollView* sender);
+
+  // ---- what the canvas reports
+  void showEditorPopup() override;
+  void setFaceProgress(float brightness) override;
+  void showFacePopUp(int id, const std::string& faceNo, int flag) override;
+
+  // ---- canvas touch switching
+  void disableTouch();
+  void enableRenderTouch();
+  void touchEnable(float dt);
+  void resetBackkey(float dt);
+  void chageLanguage();
+
+  // ---- face popup
+  void onClickFacePopUpCancel(kv::Widget* sender, kv::TouchEventType type);
+  void onClickFacePopUpCamera(kv::Widget* sender, kv::TouchEventType type);
+  void onClickFacePopUpPhoto(kv::Widget* sender, kv::TouchEventType type);
+  void onClickFacePopUpFace(kv::Widget* sender, kv::TouchEventType type);
+  void onClickFacePopUpModify(kv::Widget* sender, kv::TouchEventType type);
+  // The host's photo answer; safe on any thread.
+  static void onFaceCallback(const std::string& path);
+  void faceCallbackImp(float dt);
+
+  // ---- history (the recent-items menus fill these in)
+  void loadHistory();
+  void saveHistory();
+
+  // ---- for the saving helper and tests
+  int getHeightSurplus() const { return m_height_surplus; }
+  ZuRenderManager* getRenderManager() const { return m_render_manager; }
+  kv::UILayer* getUILayer() const { return m_ui_layer; }
+  kv::Layer* getFacePopUp() const { return m_face_popup; }
+  bool isBackPressed() const { return m_back_pressed; }
+  bool isPhotoFace() const { return m_is_photo_face; }
+  int getFaceSource() const { return m_face_source; }
+  int getScrollRange() const { return m_scroll_range; }
+  // Set by the item menus once a grid is filled: the inner container's y at the top.
+  void setScrollRange(int range);
 
  private:
   EditScene() = default;
+  // Looks a widget of the editor layout up by name; logs the missing ones.
+  template <class T>
+  T* widget(const std::string& name);
+  void bindButton(kv::Button* button, void (EditScene::*handler)(kv::Widget*, kv::TouchEventType));
+  void setBottomImages(int pushed);
+  void setButtonImage(kv::Button* button, const std::string& picture);
+  void showPanel(kv::Widget* panel, bool shown);
+  void addPopUp(kv::Node* popup);
+  void placeStartFace();
+  void closeFacePopUp();
+  void forgetWidgets();
+  void saveWithoutToolPanels();
+  void sendFloatingState();
+
+  int m_height_surplus = 0;
+  kv::ScrollView* m_tab_strip = nullptr;
+  std::vector<std::string> m_author_folders;
+  std::vector<std::string> m_package_folders;
+  std::deque<HISTORY_BODY_ITEM*> m_history_body;
+  std::deque<HISTORY_DECO_ITEM*> m_history_deco;
+  kv::Widget* m_top_menu_panel = nullptr;
+  kv::Button* m_btn_body = nullptr;
+  kv::Button* m_btn_deco = nullptr;
+  kv::Button* m_btn_gallery = nullptr;
+  kv::Button* m_btn_shop = nullptr;
+  kv::Button* m_btn_save = nullptr;
+  int m_bottom_menu = -1;
+  std::vector<ZuImageButton*> m_top_menu_buttons;
+  kv::ScrollView* m_content = nullptr;
+  kv::Widget* m_bottom_panel = nullptr;
+  kv::Widget* m_editor_panel = nullptr;
+  ZuRenderManager* m_render_manager = nullptr;  // a child of the editor panel
+  kv::Layer* m_face_popup = nullptr;            // a child of this layer while shown
+  int m_face_item_id = -1;
+  kv::Text* m_title = nullptr;
+  int m_body_tab_index = -1;
+  int m_deco_tab_index = -1;
+  bool m_back_pressed = false;
+  bool m_is_photo_face = false;
+  int m_face_source = 0;
+  kv::Widget* m_item_panel = nullptr;
+  kv::Button* m_btn_edit_reverse = nullptr;
+  kv::Button* m_btn_edit_copy = nullptr;
+  kv::Button* m_btn_edit_del = nullptr;
+  kv::Button* m_btn_edit_close = nullptr;
+  kv::Widget* m_face_panel = nullptr;
+  kv::Button* m_btn_face_close = nullptr;
+  kv::Button* m_btn_face_reverse = nullptr;
+  kv::Button* m_btn_option = nullptr;
+  kv::UILayer* m_ui_layer = nullptr;  // a child of this layer
+  kv::Slider* m_slider_brightness = nullptr;
+  kv::Slider* m_scrollbar = nullptr;
+  int m_scroll_range = 0;
+  std::string m_face_no;
+  unsigned m_face_answers = 0;  // numbers the timers of answers still on their way
 };

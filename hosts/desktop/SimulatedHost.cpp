@@ -1,6 +1,7 @@
 #include "hosts/desktop/SimulatedHost.h"
 
 #include <json/json.h>
+#include <filesystem>
 
 #include <chrono>
 
@@ -180,12 +181,15 @@ HostCallResult SimulatedHost::photoRequest(const std::vector<std::string>& /*arg
   return r;
 }
 
-bool SimulatedHost::answerPhoto(const std::string& photo, std::string& error) {
+bool SimulatedHost::answerPhoto(const std::string& photoArg, std::string& error) {
   if (!m_photoPending && !m_editFaceSent) {
     error = "photo: no photo request is pending";
     return false;
   }
-  if (!kv::FileUtils::getInstance()->isFileExist(photo)) {
+  // A script names files as a shell does: relative to the working folder, not the assets.
+  std::error_code ec;
+  const std::string photo = std::filesystem::absolute(photoArg, ec).string();
+  if (ec || !kv::FileUtils::getInstance()->isFileExist(photo)) {
     error = "photo: no such file " + photo;
     return false;
   }

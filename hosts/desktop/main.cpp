@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <thread>
 
 #include "core/app/AppDelegate.h"
@@ -71,6 +72,11 @@ int main(int argc, char** argv) {
   }
   kvdesk::RunnerOptions opts = *parsed;
   if (opts.dataDir.empty()) opts.dataDir = defaultDataDir();
+  // Paths on the command line are relative to the working folder, as in any tool.
+  for (std::string* path : {&opts.face, &opts.photo}) {
+    std::error_code ec;
+    if (!path->empty()) *path = std::filesystem::absolute(*path, ec).string();
+  }
 
   kv::FileUtils* files = kv::FileUtils::getInstance();
   if (!opts.assetDir.empty()) files->setAssetRoot(opts.assetDir);
@@ -87,7 +93,8 @@ int main(int argc, char** argv) {
   kv::Director* d = kv::Director::getInstance();
   std::unique_ptr<kv::GLView> view;
   if (opts.headless) {
-    d->setClock(std::make_unique<kv::VirtualClock>());
+    // Exact frames of 1/60 s, but saved pictures and request tags carry today's date.
+    d->setClock(std::make_unique<kv::VirtualClock>(kv::RealClock().wallMillis()));
     view = kv::HeadlessGLView::create(opts.frameWidth, opts.frameHeight);
   } else {
     d->setClock(std::make_unique<kv::RealClock>());

@@ -37,7 +37,7 @@ struct Recorder : AnimationPlaybackDelegate,
   }
 };
 
-class AnimatedObjectTest : public animtest::HeadlessTest {
+class AnimatedObjectTest : public animtest::AnimTest {
  protected:
   // A 40 x 40 red square gliding from stage (100, 100) to (500, 100) in 1 s, fading in over
   // the first half; stage y 100 is world y 1036 with the object at (0, 1136).
@@ -79,14 +79,14 @@ TEST_F(AnimatedObjectTest, MidAnimationFramePixels) {
   frames(30);  // 0.5 s: the square is at stage x 300, fully opaque
   EXPECT_EQ(object->getCurrentFrame(), 30);
   Image image = frame();
-  EXPECT_COLOR_NEAR(pixelAt(image, 300, 1036), kRed, 2);
-  EXPECT_COLOR_NEAR(pixelAt(image, 100, 1036), kBlack, 2) << "it left its start";
-  EXPECT_COLOR_NEAR(pixelAt(image, 300, 980), kBlack, 2) << "40 points high around y 1036";
+  EXPECT_RGB_NEAR(pixelAt(image, 300, 1036), kRed, 2);
+  EXPECT_RGB_NEAR(pixelAt(image, 100, 1036), kBlack, 2) << "it left its start";
+  EXPECT_RGB_NEAR(pixelAt(image, 300, 980), kBlack, 2) << "40 points high around y 1036";
 
   frames(15);  // 0.75 s: stage x 400
   image = frame();
-  EXPECT_COLOR_NEAR(pixelAt(image, 400, 1036), kRed, 2);
-  EXPECT_COLOR_NEAR(pixelAt(image, 330, 1036), kBlack, 2);
+  EXPECT_RGB_NEAR(pixelAt(image, 400, 1036), kRed, 2);
+  EXPECT_RGB_NEAR(pixelAt(image, 330, 1036), kBlack, 2);
 }
 
 TEST_F(AnimatedObjectTest, AlphaTrackFades) {
@@ -123,7 +123,7 @@ TEST_F(AnimatedObjectTest, EndReportedOnceAfterTheDuration) {
   frames(120);
   EXPECT_EQ(recorder.ends, 1) << "only once";
   // The last frame stays on screen.
-  EXPECT_COLOR_NEAR(pixelAt(frame(), 500, 1036), kRed, 2);
+  EXPECT_RGB_NEAR(pixelAt(frame(), 500, 1036), kRed, 2);
   EXPECT_EQ((std::vector<std::string>{"first", "second"}), recorder.sequences);
 }
 

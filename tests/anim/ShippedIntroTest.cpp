@@ -31,10 +31,10 @@ bool hasJapaneseKana(const std::string& utf8) {
   return false;
 }
 
-class ShippedIntroTest : public animtest::HeadlessTest {
+class ShippedIntroTest : public animtest::AnimTest {
  protected:
   void SetUp() override {
-    animtest::HeadlessTest::SetUp();
+    animtest::AnimTest::SetUp();
     FileUtils::getInstance()->setAssetRoot(KELVORIA_SOURCE_DIR "/assets/");
   }
 };
@@ -81,7 +81,7 @@ TEST_F(ShippedIntroTest, LastFrameShowsTheLogoOverTheBackground) {
     EXPECT_GT(white, total / 2) << path;
     // ... over the warm background (never the black clear colour) in the lower corner.
     const Color4B bg = animtest::pixelAt(image, 320, 30);
-    EXPECT_GT(bg.r, 200) << path << animtest::describe(bg);
+    EXPECT_GT(bg.r, 200) << path << kvtest::describeRgb(bg);
     EXPECT_GT(bg.r, bg.b) << path;
     object->removeFromParent();
   }

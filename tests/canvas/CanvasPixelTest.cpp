@@ -11,11 +11,6 @@ namespace {
 using kv::Color4B;
 using kv::Vec2;
 
-constexpr Color4B kWhite{255, 255, 255, 255};
-constexpr Color4B kBlack{0, 0, 0, 255};
-constexpr Color4B kRed{255, 0, 0, 255};
-constexpr Color4B kBlue{0, 0, 255, 255};
-
 bool isRed(Color4B c) {
   return c.r > 200 && c.g < 60 && c.b < 60;
 }

@@ -1,11 +1,10 @@
 // Shared pieces of the canvas tests: a director on a headless GL frame (640 x 1136, one design
 // point per pixel), a canvas inside an editor-like panel, touches in frame pixels through the
-// engine's real dispatch, a recording listener, fixture pictures in a temporary storage root.
+// engine's real dispatch, a recording listener, fixture pictures in a temporary storage root;
+// colours, pixel lookup and comparison come from the shared headless support.
 #pragma once
 
 #include <gtest/gtest.h>
-
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -23,11 +22,10 @@
 #include "engine/scene/Director.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/Scene.h"
+#include "support/HeadlessTestSupport.h"
 
 namespace kvtest {
 
-constexpr int kFrameWidth = 640;
-constexpr int kFrameHeight = 1136;
 // The panel holding the canvas: canvas unit (0, 0) is world (0, 160), and a canvas unit is
 // 0.8 points, so world = panel + 0.8 * canvas exactly for whole canvas units that are
 // multiples of 5.
@@ -50,57 +48,14 @@ struct RecordingListener : CanvasListener {
   }
 };
 
-inline void writePng(const std::string& path, int w, int h, kv::Color4B c) {
-  std::vector<uint8_t> px(size_t(w) * h * 4);
-  for (size_t i = 0; i < px.size(); i += 4) {
-    px[i] = c.r;
-    px[i + 1] = c.g;
-    px[i + 2] = c.b;
-    px[i + 3] = c.a;
-  }
-  kv::Image image;
-  ASSERT_TRUE(image.initWithRGBA(px.data(), w, h));
-  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-  ASSERT_TRUE(image.saveToPng(path, true)) << path;
-}
-
-inline kv::Color4B pixelAt(const kv::Image& image, int worldX, int worldY) {
-  int row = image.getHeight() - 1 - worldY;
-  const uint8_t* p = image.getData() + (size_t(row) * image.getWidth() + worldX) * 4;
-  return {p[0], p[1], p[2], p[3]};
-}
-
-inline bool near(kv::Color4B a, kv::Color4B b, int tolerance) {
-  return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
-         std::abs(a.b - b.b) <= tolerance && std::abs(a.a - b.a) <= tolerance;
-}
-
-inline std::string describe(kv::Color4B c) {
-  return "(" + std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) + "," +
-         std::to_string(c.a) + ")";
-}
-
-#define EXPECT_COLOR_NEAR(actual, expected, tolerance)           \
-  EXPECT_TRUE(::kvtest::near((actual), (expected), (tolerance))) \
-      << "got " << ::kvtest::describe(actual) << ", want " << ::kvtest::describe(expected)
-
-class CanvasTest : public ::testing::Test {
+class CanvasTest : public HeadlessTest {
  protected:
   void SetUp() override {
-    kv::Director::destroyInstance();
-    director = kv::Director::getInstance();
-    auto v = kv::HeadlessGLView::create(kFrameWidth, kFrameHeight);
-    if (!v) GTEST_SKIP() << "no headless GL (EGL) on this machine";
-    director->setOpenGLView(std::move(v));
-    director->setClearColor(kv::Color4F(0, 0, 0, 1));
-    scene = kv::Scene::create();
-    director->runWithScene(scene);
-    director->mainLoop();
+    openDirector();
+    if (IsSkipped()) return;
+    runScene(true);
 
-    root = std::filesystem::temp_directory_path() /
-           ("kv_canvas_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(root);
+    root = makeTestFolder("canvas");
     std::filesystem::create_directories(root / "kelvoria/.package");
     ZuGlobalVal::LOCAl_PATH = root.string() + "/";
     ZuGlobalVal::PANEL_X = kPanelX;
@@ -110,9 +65,9 @@ class CanvasTest : public ::testing::Test {
     ZuRenderManager::PRE_TOUCH_ID = -1;
 
     // The default picture and the stock face, as the first start unpacks them.
-    writePng(pkg("main_body_bottom.png"), 400, 300, {200, 150, 100, 255});
-    writePng(pkg("main_deco_rabbit.png"), 120, 160, {240, 240, 250, 255});
-    writePng(pkg("main_face.png"), 200, 200, {250, 210, 180, 255});
+    writeSolidPng(pkg("main_body_bottom.png"), 400, 300, {200, 150, 100, 255});
+    writeSolidPng(pkg("main_deco_rabbit.png"), 120, 160, {240, 240, 250, 255});
+    writeSolidPng(pkg("main_face.png"), 200, 200, {250, 210, 180, 255});
 
     panel = kv::Node::create();
     panel->setPosition(kPanelX, kPanelY);
@@ -125,8 +80,7 @@ class CanvasTest : public ::testing::Test {
   void TearDown() override {
     canvas.reset();
     panel.reset();
-    scene.reset();
-    kv::Director::destroyInstance();
+    closeDirector();
     std::error_code ec;
     if (!root.empty()) std::filesystem::remove_all(root, ec);
   }
@@ -137,7 +91,7 @@ class CanvasTest : public ::testing::Test {
   // A fixture picture below the storage root.
   std::string picture(const std::string& relative, int w, int h, kv::Color4B c) {
     std::string path = (root / relative).string();
-    writePng(path, w, h, c);
+    writeSolidPng(path, w, h, c);
     return path;
   }
 
@@ -197,13 +151,8 @@ class CanvasTest : public ::testing::Test {
     return best;
   }
 
-  kv::Image frameImage() {
-    director->drawScene();
-    return director->getRenderer()->readPixels();
-  }
+  kv::Image frameImage() { return HeadlessTest::frame(); }
 
-  kv::Director* director = nullptr;
-  kv::RefPtr<kv::Scene> scene;
   kv::RefPtr<kv::Node> panel;
   kv::RefPtr<ZuRenderManager> canvas;
   RecordingListener listener;

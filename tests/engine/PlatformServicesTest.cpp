@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <filesystem>
@@ -11,24 +10,13 @@
 #include "engine/base/TaskQueue.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/Settings.h"
+#include "support/TempDir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    path = fs::temp_directory_path() /
-           ("kelvoria-test-" + std::to_string(getpid()) + "-" + std::to_string(counter()++));
-    fs::create_directories(path);
-  }
-  ~TempDir() { fs::remove_all(path); }
-  static int& counter() {
-    static int c = 0;
-    return c;
-  }
-};
+using kvtest::TempDir;
 
 TEST(SettingsStore, PersistsAcrossInstancesOnlyAfterFlush) {
   TempDir dir;

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 #include <json/json.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -17,22 +16,14 @@
 
 #include "engine/net/HttpClient.h"
 #include "engine/scene/Director.h"
+#include "support/TempDir.h"
 #include "tools/content-server/ContentServer.h"
 
 namespace nettest {
 
 namespace fs = std::filesystem;
 
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    static int counter = 0;
-    path = fs::temp_directory_path() /
-           ("kelvoria-net-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
-    fs::create_directories(path);
-  }
-  ~TempDir() { fs::remove_all(path); }
-};
+using kvtest::TempDir;
 
 inline void writeFile(const fs::path& path, const std::string& data) {
   fs::create_directories(path.parent_path());

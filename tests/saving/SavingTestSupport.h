@@ -1,8 +1,8 @@
 // Shared pieces of the saving tests: a director on a headless frame with a virtual clock at a
 // known local time, an editor-like layer (bottom bar, title bar, a panel holding the canvas with
 // one item), a placeholder watermark asset, a host backend that records every call, and PNG
-// header reader; colours and pixel lookup (y counted up from the bottom row) come from the
-// render tests' support.
+// header reader; colours, PNG writing and pixel lookup (y counted up from the bottom row) come
+// from the shared headless support.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -33,7 +33,7 @@
 #include "engine/scene/Layer.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
-#include "tests/render/RenderTestSupport.h"
+#include "support/HeadlessTestSupport.h"
 
 namespace kv {
 // Readable colours in failure messages.
@@ -90,13 +90,6 @@ class RecordingHost : public HostBackend {
   std::vector<std::string> commands;
 };
 
-inline void writePng(const fs::path& path, const std::vector<uint8_t>& rgba, int w, int h) {
-  kv::Image image;
-  ASSERT_TRUE(image.initWithRGBA(rgba.data(), w, h));
-  fs::create_directories(path.parent_path());
-  ASSERT_TRUE(image.saveToPng(path.string(), true)) << path;
-}
-
 // Width, height, bit depth and colour type from a PNG's header chunk.
 struct PngHeader {
   bool valid = false;
@@ -150,23 +143,15 @@ inline std::vector<std::string> filesIn(const fs::path& dir) {
 //   a bottom bar over the lowest 100 screen points (moved down by H, as the editor does) and
 //   a title bar over the top 80 points of the 1136-point layout, both above the canvas;
 //   "panel_editor" at (0, 200) in the layer holding the canvas, with one item, selected.
-class SavingTest : public ::testing::Test {
+class SavingTest : public HeadlessTest {
  protected:
   void setUpFrame(int width, int height) {
     setenv("TZ", "UTC", 1);
     tzset();
-    kv::Director::destroyInstance();
-    director = kv::Director::getInstance();
-    auto view = kv::HeadlessGLView::create(width, height);
-    if (!view) GTEST_SKIP() << "no headless GL (EGL) on this machine";
-    director->setOpenGLView(std::move(view));
-    auto clock = std::make_unique<kv::VirtualClock>(kSaveWallMillis);
-    director->setClock(std::move(clock));
-    director->setClearColor(kv::Color4F(0, 0, 0, 1));
+    openDirector(std::make_unique<kv::VirtualClock>(kSaveWallMillis), width, height);
+    if (IsSkipped()) return;
 
-    root =
-        fs::temp_directory_path() / ("kv_saving_" + std::to_string(::getpid()) + "_" + testName());
-    fs::remove_all(root);
+    root = makeTestFolder("saving");
     fs::create_directories(root / "storage/sticker_gallery");
     fs::create_directories(root / "storage/kelvoria/.package");
     ZuGlobalVal::LOCAl_PATH = (root / "storage").string() + "/";
@@ -187,8 +172,7 @@ class SavingTest : public ::testing::Test {
     HostBridge::setBackend(nullptr);
     canvas.reset();
     layer.reset();
-    scene.reset();
-    kv::Director::destroyInstance();
+    closeDirector();
     std::error_code ec;
     if (!root.empty()) {
       fs::permissions(gallery(), fs::perms::owner_all, ec);
@@ -197,13 +181,6 @@ class SavingTest : public ::testing::Test {
     ZuRenderManager::SEL_ITEM = -1;
     ZuRenderManager::SEL_ITEM_ZODER = -1;
     ZuRenderManager::PRE_TOUCH_ID = -1;
-  }
-
-  static std::string testName() {
-    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    for (char& c : name)
-      if (c == '/') c = '_';
-    return name;
   }
 
   void writeWatermark() {
@@ -272,10 +249,7 @@ class SavingTest : public ::testing::Test {
     director->handleTouchUp(0, at.x, at.y);
   }
 
-  kv::Image screen() {
-    director->drawScene();
-    return director->getRenderer()->readPixels();
-  }
+  kv::Image screen() { return frame(); }
 
   // Height in the picture (from its bottom) of a canvas unit: the band starts 100 screen
   // points up and everything is enlarged 1.25 times.
@@ -288,11 +262,9 @@ class SavingTest : public ::testing::Test {
     return gallery() / (std::string(kSaveStamp) + suffix + ".png");
   }
 
-  kv::Director* director = nullptr;
   RecordingHost host;
   fs::path root;
   int heightSurplus = 0;
-  kv::RefPtr<kv::Scene> scene;
   kv::RefPtr<kv::Layer> layer;
   kv::RefPtr<kv::Node> panel;
   kv::RefPtr<ZuRenderManager> canvas;

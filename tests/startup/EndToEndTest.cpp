@@ -116,19 +116,18 @@ TEST_F(EndToEndTest, FromTheIntroToTheEditor) {
   EXPECT_NE(requests.find(R"(["CMD","CMD001"])"), std::string::npos) << requests;
   EXPECT_NE(requests.find(R"(["ACCOUNT","tester"])"), std::string::npos) << requests;
 
-  // The editor stand-in's cream page fills the frame.
-  kv::Director::getInstance()->drawScene();
-  const kv::Image image = kv::Director::getInstance()->getRenderer()->readPixels();
-  const uint8_t* corner =
-      image.getData() + (size_t(image.getHeight() - 10) * image.getWidth() + 10) * 4;
-  EXPECT_NEAR(corner[0], 255, 3);
-  EXPECT_NEAR(corner[1], 247, 3);
-  EXPECT_NEAR(corner[2], 242, 3);
-
-  // Back on the stand-in closes the app through the host.
-  kv::Director::getInstance()->handleBackKey();
-  EXPECT_TRUE(hostGot("native_order\tfinish;off"));
-  EXPECT_TRUE(kv::Director::getInstance()->isEnded());
+  // The editor runs on top, and its back key leads out through the host: the first press only
+  // settles the bottom menu, the next closes the first-run help overlay, then the first real
+  // press (with the review popup), one more removes that popup, and the last one exits.
+  ASSERT_NE(EditScene::mImp, nullptr);
+  kv::Director* director = kv::Director::getInstance();
+  for (int press = 0; press < 4; ++press)
+    director->handleBackKey();
+  EXPECT_TRUE(hostGot("native_order\tpre_app_exit;sdfsd"));
+  EXPECT_FALSE(hostGot("native_order\tfinish;on"));
+  director->handleBackKey();
+  EXPECT_TRUE(hostGot("native_order\tfinish;on"));
+  EXPECT_TRUE(director->isEnded());
 }
 
 TEST_F(EndToEndTest, EmptyAccountShowsItsMessageAndStillReachesTheEditor) {

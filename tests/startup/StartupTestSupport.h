@@ -5,7 +5,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -37,6 +36,7 @@
 #include "engine/scene/Label.h"
 #include "hosts/desktop/SimulatedHost.h"
 #include "net/ZipFixtures.h"
+#include "support/TempDir.h"
 
 namespace startuptest {
 
@@ -57,16 +57,7 @@ inline void writeFile(const fs::path& path, const std::string& data) {
   std::ofstream(path, std::ios::binary) << data;
 }
 
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    static int counter = 0;
-    path = fs::temp_directory_path() /
-           ("kelvoria-startup-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
-    fs::create_directories(path);
-  }
-  ~TempDir() { fs::remove_all(path); }
-};
+using kvtest::TempDir;
 
 // A small picture file with recognisable bytes (the start-up copies bytes, it does not decode).
 inline std::string pictureBytes(const std::string& name) {

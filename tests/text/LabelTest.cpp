@@ -8,6 +8,7 @@
 #include "engine/scene/Director.h"
 #include "engine/scene/Label.h"
 #include "engine/scene/Scene.h"
+#include "support/HeadlessTestSupport.h"
 
 namespace kv {
 namespace {
@@ -18,27 +19,14 @@ constexpr int kFrameHeight = 2272;
 constexpr float kScale = kFrameWidth / 640.f;
 constexpr int kInk = 96;  // a channel above this counts as drawn
 
-class LabelTest : public ::testing::Test {
+class LabelTest : public kvtest::HeadlessTest {
  protected:
   void SetUp() override {
-    Director::destroyInstance();
-    director = Director::getInstance();
-    auto view = HeadlessGLView::create(kFrameWidth, kFrameHeight);
-    if (!view) GTEST_SKIP() << "no headless GL (EGL) on this machine";
-    director->setOpenGLView(std::move(view));
-    director->setClearColor(Color4F(0, 0, 0, 1));
-    scene = Scene::create();
-    director->runWithScene(scene);
-    director->mainLoop();
+    openDirector(nullptr, kFrameWidth, kFrameHeight);
+    if (IsSkipped()) return;
+    runScene(true);
   }
-  void TearDown() override {
-    scene.reset();
-    Director::destroyInstance();
-  }
-  Image frame() {
-    director->drawScene();
-    return director->getRenderer()->readPixels();
-  }
+  void TearDown() override { closeDirector(); }
   // Drawn pixels inside a design-point rectangle, and the frame columns they span.
   struct Ink {
     int pixels = 0;
@@ -73,9 +61,6 @@ class LabelTest : public ::testing::Test {
     scene->addChild(label);
     return label;
   }
-
-  Director* director = nullptr;
-  RefPtr<Scene> scene;
 };
 
 TEST_F(LabelTest, RendersAtFrameResolutionWithDesignSize) {

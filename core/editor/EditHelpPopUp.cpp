@@ -1,0 +1,84 @@
+#include "core/editor/EditHelpPopUp.h"
+
+#include <string>
+#include <utility>
+
+#include "core/app/ZuGlobalVal.h"
+#include "core/editor/EditScene.h"
+#include "core/editor/EditorLayout.h"
+#include "engine/base/Log.h"
+#include "engine/scene/Scene.h"
+#include "engine/ui/Layout.h"
+#include "engine/ui/ScrollView.h"
+#include "engine/ui/UILayer.h"
+
+namespace {
+
+constexpr const char* kLayoutFile = "edit_help_popup/edit_help_popup.ExportJson";
+constexpr const char* kPanelKo = "panel_help";
+constexpr const char* kPanelEn = "panel_help_en";
+constexpr const char* kPanelJa = "panel_help_jp";
+constexpr const char* kPanelZh = "panel_help_zh";
+constexpr float kPanelWidth = 640;
+
+// The panel of a language code; English for every code but these three.
+const char* panelFor(const std::string& language) {
+  if (language == "KO") return kPanelKo;
+  if (language == "JA") return kPanelJa;
+  if (language == "ZH") return kPanelZh;
+  return kPanelEn;
+}
+
+}  // namespace
+
+kv::RefPtr<EditHelpPopUp> EditHelpPopUp::create() {
+  kv::RefPtr<EditHelpPopUp> popup(new EditHelpPopUp());
+  if (!popup->init()) return nullptr;
+  return popup;
+}
+
+kv::RefPtr<kv::Scene> EditHelpPopUp::scene() {
+  kv::RefPtr<kv::Scene> scene = kv::Scene::create();
+  if (kv::RefPtr<EditHelpPopUp> popup = create()) scene->addChild(popup.get());
+  return scene;
+}
+
+bool EditHelpPopUp::init() {
+  setKeypadEnabled(true);
+  if (!kv::Layer::init()) return false;
+  m_ui_layer = EditorLayout::load(this, kLayoutFile, EditorLayout::kPopUpTouchPriority).layer;
+  EditorLayout::onEnded(m_ui_layer->getRootWidget(), "btn_close",
+                        [this] { onClickClose(nullptr, kv::TouchEventType::Ended); });
+  showLanguagePanel();
+  if (auto* top = dynamic_cast<kv::Layout*>(m_ui_layer->findByName("panel_top")))
+    top->requestDoLayout();
+  return true;
+}
+
+void EditHelpPopUp::showLanguagePanel() {
+  const int surplus = EditorLayout::heightSurplus();
+  auto* reference = m_ui_layer->findByName(kPanelKo);
+  // Every panel takes the height of the Korean one, grown or shrunk with the screen.
+  const float height = (reference ? reference->getContentSize().height : 0) + surplus;
+  const std::string shown = panelFor(ZuGlobalVal::LANGUAGE);
+  for (const char* name : {kPanelKo, kPanelEn, kPanelJa, kPanelZh}) {
+    kv::Widget* panel = m_ui_layer->findByName(name);
+    if (!panel) {
+      kv::log("help overlay: panel %s missing", name);
+      continue;
+    }
+    if (shown != name) {
+      panel->setVisible(false);
+      continue;
+    }
+    panel->setContentSize(kv::Size(kPanelWidth, height));
+    // The first page starts right under the top bar whatever the new height.
+    if (auto* pages = dynamic_cast<kv::ScrollView*>(panel)) pages->jumpToTop();
+  }
+}
+
+void EditHelpPopUp::onClickClose(kv::Widget*, kv::TouchEventType type) {
+  if (type != kv::TouchEventType::Ended) return;
+  if (EditScene::mImp) EditScene::mImp->enableRenderTouch();
+  removeFromParent();
+}

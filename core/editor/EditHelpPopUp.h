@@ -1,0 +1,30 @@
+// EditHelpPopUp: the full-screen help overlay the editor shows once, on the first start. One
+// panel of help pictures per language; only the panel of the current language shows, sized to
+// the screen. It has no back-key reaction of its own: the editor's back key removes it.
+#pragma once
+
+#include "engine/scene/Layer.h"
+#include "engine/ui/Widget.h"
+
+namespace kv {
+class Scene;
+class UILayer;
+}  // namespace kv
+
+class EditHelpPopUp : public kv::Layer {
+ public:
+  static kv::RefPtr<EditHelpPopUp> create();
+  static kv::RefPtr<kv::Scene> scene();
+  ~EditHelpPopUp() override = default;
+
+  bool init() override;
+  void onClickClose(kv::Widget* sender, kv::TouchEventType type);
+
+  kv::UILayer* getUILayer() const { return m_ui_layer; }
+
+ private:
+  EditHelpPopUp() = default;
+  void showLanguagePanel();
+
+  kv::UILayer* m_ui_layer = nullptr;  // a child of this layer
+};

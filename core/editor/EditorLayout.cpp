@@ -1,0 +1,33 @@
+#include "core/editor/EditorLayout.h"
+
+#include "core/screens/LanguageManager.h"
+#include "engine/base/Log.h"
+#include "engine/scene/Director.h"
+#include "engine/ui/Button.h"
+
+kv::ScreenLayout EditorLayout::load(kv::Node* owner, const std::string& file, int touchPriority) {
+  return kv::ScreenLayout::load(
+      owner, file,
+      [](const std::string& key) { return LanguageManager::getInstance()->getStringForKey(key); },
+      touchPriority);
+}
+
+kv::Widget* EditorLayout::onEnded(kv::Widget* root, const std::string& name,
+                                  std::function<void()> action) {
+  auto* button = root ? dynamic_cast<kv::Button*>(root->findByName(name)) : nullptr;
+  if (!button) {
+    kv::log("layout: button %s missing", name.c_str());
+    return nullptr;
+  }
+  button->setTouchEnabled(true);
+  button->addTouchEventListener([action = std::move(action)](kv::Widget*, kv::TouchEventType type) {
+    if (type == kv::TouchEventType::Ended) action();
+  });
+  return button;
+}
+
+// On a phone the frame width maps to 640 points; the surplus is counted in those points, so a
+// wider frame does not push the top of the layout off the screen.
+int EditorLayout::heightSurplus() {
+  return static_cast<int>(kv::Director::getInstance()->getVisibleSize().height - kLayoutHeight);
+}

@@ -1,0 +1,31 @@
+// What the editor and the popups laid over it share when they build themselves: the layout
+// file read through kv::ScreenLayout with its "lbl_" labels filled from the current string
+// table, buttons that act on touch end, and the vertical surplus of the screen.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "engine/ui/ScreenLayout.h"
+
+class EditorLayout {
+ public:
+  // The height the layout files are made for.
+  static constexpr int kLayoutHeight = 1136;
+  // The editor's widgets take touches at priority 0. A popup laid over them must be asked
+  // first (lower is first; equal priorities go in order of registration, which would let the
+  // editor's buttons answer through the popup).
+  static constexpr int kScreenTouchPriority = 0;
+  static constexpr int kPopUpTouchPriority = -2;
+
+  // Reads `file` into a new widget layer added to `owner` (anchor (0, 1), position (0, 0)), its
+  // labels in the current language.
+  static kv::ScreenLayout load(kv::Node* owner, const std::string& file,
+                               int touchPriority = kScreenTouchPriority);
+  // The button `name` below `root` runs `action` when a touch ends on it; a missing button is
+  // logged and left out. Returns the button or null.
+  static kv::Widget* onEnded(kv::Widget* root, const std::string& name,
+                             std::function<void()> action);
+  // H: the visible height in design points less 1136, truncated; negative on short screens.
+  static int heightSurplus();
+};

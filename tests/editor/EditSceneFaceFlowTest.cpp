@@ -1,0 +1,206 @@
+// The face chooser: its two sizes, the host calls of its buttons, and the replacement of the
+// tapped face when the host answers, also twice, for one face of two, and from other threads.
+#include "editor/EditorTestSupport.h"
+
+#include <thread>
+
+#include "engine/ui/ImageView.h"
+#include "engine/ui/Layout.h"
+#include "engine/ui/Text.h"
+
+namespace kvtest {
+namespace {
+
+class EditSceneFaceFlowTest : public EditorTest {
+ protected:
+  // Opens the chooser on the stock face: with nothing selected, one tap on a face is the
+  // second tap of a double tap (the finger down selects it).
+  void openOnStockFace() {
+    tapWorld(onScreen({60, 700}));  // nothing selected
+    tapWorld(onScreen({425, 330}));
+    ASSERT_NE(editor->getFacePopUp(), nullptr);
+  }
+  kv::Widget* popup(const std::string& name) {
+    kv::Layer* shown = editor->getFacePopUp();
+    return shown ? kv::Widget::findByName(shown, name) : nullptr;
+  }
+  std::string photo() { return std::string(KELVORIA_SOURCE_DIR) + "/assets/default/main_face.png"; }
+  // The host answers the pending request and the editor places the face.
+  void answer() { run("photo " + photo() + "\nidle\nwait 0.2\n"); }
+  // The host's face pictures are made below host_faces/.
+  bool isHostFace(const ZuSprite* face) {
+    return face->getPath().find("host_faces/") != std::string::npos;
+  }
+};
+
+TEST_F(EditSceneFaceFlowTest, ShortPopupAtStartThenTallAfterACameraPhoto) {
+  START_EDITOR();
+  openOnStockFace();
+  EXPECT_FALSE(canvas()->isTouchEnable());
+  EXPECT_EQ(editor->getFacePopUp()->getTag(), -1);  // no tag: the back key leaves it alone
+  EXPECT_FLOAT_EQ(popup("popup_panel")->getPositionY(), 470);
+  EXPECT_FLOAT_EQ(popup("popup_panel")->getContentSize().height, 430);
+  EXPECT_FLOAT_EQ(popup("popup_bg")->getContentSize().height, 430);
+  EXPECT_EQ(popup("btn_modify"), nullptr);
+  for (const char* button : {"btn_cancel", "btn_camera", "btn_photo", "btn_face"})
+    EXPECT_NE(popup(button), nullptr) << button;
+  EXPECT_EQ(static_cast<kv::Text*>(popup("lbl_face_popup_text01"))->getString(), "Take a photo");
+
+  ZuSprite* old = faces().at(0);
+  kv::Vec2 place = old->getPosition();
+  run("tap btn_camera\n");
+  EXPECT_EQ(editor->getFacePopUp(), nullptr);
+  EXPECT_TRUE(canvas()->isTouchEnable());  // on in the next frame
+  EXPECT_TRUE(editor->isPhotoFace());      // at once, before any answer
+  EXPECT_EQ(editor->getFaceSource(), 1);
+  EXPECT_EQ(count(hostLog(), "shotPhoto\t1\t"), 1);
+
+  answer();
+  ASSERT_EQ(faces().size(), 1u);
+  ZuSprite* face = faces()[0];
+  EXPECT_TRUE(isHostFace(face));
+  EXPECT_EQ(face->getPosition(), place);
+  EXPECT_EQ(face->getFaceNo(), "1");
+  EXPECT_EQ(ZuRenderManager::SEL_ITEM, face->getID());
+  EXPECT_TRUE(face->hasShader());
+  EXPECT_TRUE(editor->isPhotoFace());
+  EXPECT_EQ(EditScene::m_face_path, face->getPath());
+
+  // The photo face is selected: one more tap on it opens the tall chooser with "btn_modify".
+  tapWorld(onScreen(place));
+  ASSERT_NE(editor->getFacePopUp(), nullptr);
+  EXPECT_FLOAT_EQ(popup("popup_panel")->getPositionY(), 417);
+  EXPECT_FLOAT_EQ(popup("popup_panel")->getContentSize().height, 530);
+  EXPECT_FLOAT_EQ(popup("popup_bg")->getContentSize().height, 530);
+  ASSERT_NE(popup("btn_modify"), nullptr);
+
+  run("tap btn_modify\n");
+  EXPECT_EQ(count(commands(), "edit_face;1"), 1);
+  EXPECT_EQ(editor->getFacePopUp(), nullptr);
+}
+
+TEST_F(EditSceneFaceFlowTest, StockFaceAnswerMakesThePopupShortAgain) {
+  START_EDITOR();
+  openOnStockFace();
+  run("tap btn_photo\n");
+  EXPECT_EQ(count(hostLog(), "getAlbumPhoto\t1\t"), 1);
+  answer();
+  EXPECT_TRUE(editor->isPhotoFace());
+  tapWorld(onScreen(faces().at(0)->getPosition()));
+  ASSERT_NE(popup("btn_modify"), nullptr);
+  run("tap btn_face\n");
+  EXPECT_EQ(count(hostLog(), "loadDefaultFace\t1\t"), 1);
+  EXPECT_EQ(editor->getFaceSource(), 0);
+  answer();
+  EXPECT_FALSE(editor->isPhotoFace());
+  tapWorld(onScreen(faces().at(0)->getPosition()));
+  ASSERT_NE(editor->getFacePopUp(), nullptr);
+  EXPECT_EQ(popup("btn_modify"), nullptr);
+  EXPECT_FLOAT_EQ(popup("popup_panel")->getPositionY(), 470);
+}
+
+TEST_F(EditSceneFaceFlowTest, BackingOutOfTheCameraOrTheAlbum) {
+  START_EDITOR();
+  ZuSprite* stock = faces().at(0);
+  openOnStockFace();
+  run("tap btn_camera\nphoto-cancel\nwait 0.5\n");
+  EXPECT_TRUE(editor->isPhotoFace());  // the camera button alone decides
+  ASSERT_EQ(faces().size(), 1u);
+  EXPECT_EQ(faces()[0], stock);
+
+  tapWorld(onScreen({60, 700}));
+  tapWorld(onScreen({425, 330}));
+  ASSERT_NE(popup("btn_modify"), nullptr);  // offered although no photo came
+  run("tap btn_photo\nphoto-cancel\nwait 0.5\n");
+  EXPECT_TRUE(editor->isPhotoFace());  // as it was
+  EXPECT_EQ(faces()[0], stock);
+
+  tapWorld(onScreen({60, 700}));
+  tapWorld(onScreen({425, 330}));
+  run("tap btn_cancel\nwait 0.2\n");
+  EXPECT_EQ(editor->getFacePopUp(), nullptr);
+  EXPECT_TRUE(canvas()->isTouchEnable());
+  EXPECT_EQ(faces()[0], stock);
+}
+
+TEST_F(EditSceneFaceFlowTest, ReplacementKeepsADraggedFacesPlace) {
+  START_EDITOR();
+  ZuSprite* face = faces().at(0);
+  // Drag the (selected) face towards the top-left corner.
+  tapWorld(onScreen({455, 640}));  // the rabbit, so that the face tap only selects
+  tapWorld(onScreen({425, 330}));
+  kv::Vec2 from = onScreen({425, 330});
+  kv::Vec2 to = onScreen({200, 250});
+  down(from);
+  kv::Vec2 f = frame(to);
+  director->handleTouchesMove({0}, {f});
+  director->mainLoop();
+  up(to);
+  kv::Vec2 dragged = face->getPosition();
+  ASSERT_NE(dragged, kv::Vec2(425, 400));
+  tapWorld(onScreen(dragged));  // selected: this tap opens the chooser
+  ASSERT_NE(editor->getFacePopUp(), nullptr);
+  run("tap btn_camera\n");
+  answer();
+  ASSERT_EQ(faces().size(), 1u);
+  EXPECT_EQ(faces()[0]->getPosition(), dragged);
+}
+
+TEST_F(EditSceneFaceFlowTest, SecondAnswerForOneOpeningLandsAtTheOrigin) {
+  START_EDITOR();
+  openOnStockFace();
+  run("tap btn_camera\n");
+  answer();
+  ASSERT_EQ(faces().size(), 1u);
+  ZuSprite* first = faces()[0];
+  kv::Vec2 firstPlace = first->getPosition();
+  // The host answers once more (from a thread of its own): the old id is gone.
+  std::thread([p = photo()] { HostBridge::nativeCallbackPhoto(p); }).join();
+  frames(0.2);
+  ASSERT_EQ(faces().size(), 2u);
+  EXPECT_EQ(faces()[0], first);
+  EXPECT_EQ(first->getPosition(), firstPlace);
+  EXPECT_EQ(faces()[1]->getPosition(), kv::Vec2(0, 0));
+  EXPECT_EQ(faces()[1]->getPath(), photo());
+}
+
+TEST_F(EditSceneFaceFlowTest, OnlyTheTappedFaceOfTwoIsReplaced) {
+  START_EDITOR();
+  // A two-face picture: stock faces "1" and "2".
+  canvas()->delItem(faces().at(0)->getID());
+  canvas()->addDefaultFace(kv::Vec2(230, 600), "1");
+  canvas()->addDefaultFace(kv::Vec2(630, 600), "2");
+  ASSERT_EQ(faces().size(), 2u);
+  ZuSprite* one = faces()[0];
+  tapWorld(onScreen({60, 300}));
+  tapWorld(onScreen({700, 700}));  // face "2" only
+  ASSERT_NE(editor->getFacePopUp(), nullptr);
+  run("tap btn_camera\n");
+  EXPECT_EQ(count(hostLog(), "shotPhoto\t2\t"), 1);
+  answer();
+  ASSERT_EQ(faces().size(), 2u);
+  EXPECT_EQ(faces()[0], one);
+  EXPECT_EQ(one->getFaceNo(), "1");
+  EXPECT_TRUE(isHostFace(faces()[1]));
+  EXPECT_EQ(faces()[1]->getFaceNo(), "2");
+  EXPECT_EQ(faces()[1]->getPosition(), kv::Vec2(630, 600));
+}
+
+TEST_F(EditSceneFaceFlowTest, AnswersFromOtherThreadsReachTheMainThread) {
+  START_EDITOR();
+  openOnStockFace();
+  run("tap btn_face\n");
+  kv::Vec2 place = faces().at(0)->getPosition();
+  // The receiver itself called on a foreign thread, as a host might.
+  std::thread([p = photo()] { EditScene::onFaceCallback(p); }).join();
+  EXPECT_EQ(faces().at(0)->getPath(), package("main_face.png"));  // nothing before the frame
+  frames(0.05);
+  EXPECT_EQ(faces().at(0)->getPath(), package("main_face.png"));  // nor before 0.1 s
+  frames(0.1);
+  ASSERT_EQ(faces().size(), 1u);
+  EXPECT_EQ(faces()[0]->getPath(), photo());
+  EXPECT_EQ(faces()[0]->getPosition(), place);
+}
+
+}  // namespace
+}  // namespace kvtest

@@ -1,0 +1,235 @@
+// Starting the editor: the default picture and the face, the adjustments to the screen height,
+// the host commands it sends, the floating setting, and the help overlay shown only once.
+#include "editor/EditorTestSupport.h"
+
+#include "core/editor/EditHelpPopUp.h"
+#include "engine/ui/ScrollView.h"
+#include "engine/ui/Slider.h"
+#include "engine/ui/Text.h"
+
+namespace kvtest {
+namespace {
+
+class EditSceneStartTest : public EditorTest {};
+
+struct HeightCase {
+  int frameHeight;
+  int surplus;
+};
+
+TEST_F(EditSceneStartTest, StockFaceDefaultItemsAndHeightAdjustments) {
+  for (HeightCase c : {HeightCase{1136, 0}, HeightCase{960, -176}, HeightCase{1280, 144}}) {
+    SCOPED_TRACE(c.frameHeight);
+    EditorStart how;
+    how.frameHeight = c.frameHeight;
+    START_EDITOR(how);
+    const int h = c.surplus;
+    EXPECT_EQ(editor->getHeightSurplus(), h);
+    EXPECT_FLOAT_EQ(editor->getPositionY(), float(h));
+
+    // The default body, the rabbit ears and the stock face, lowered by H / 2.
+    ASSERT_EQ(items(1).size(), 1u);
+    EXPECT_EQ(items(1)[0]->getPosition(), kv::Vec2(450, float(400 - h / 2)));
+    ASSERT_EQ(items(5).size(), 1u);
+    EXPECT_EQ(items(5)[0]->getPosition(), kv::Vec2(455, float(550 - h / 2)));
+    ASSERT_EQ(faces().size(), 1u);
+    EXPECT_EQ(faces()[0]->getPosition(), kv::Vec2(425, float(400 - h / 2)));
+    EXPECT_EQ(faces()[0]->getFaceNo(), "1");
+    EXPECT_FALSE(faces()[0]->hasShader());
+    EXPECT_EQ(ZuRenderManager::SEL_ITEM, -1);
+
+    // The bottom menu and both tool panels keep to the bottom edge of the screen; the grid
+    // keeps its top under the tab strip and its bottom over the bottom menu.
+    EXPECT_FLOAT_EQ(worldBox("panel_bottom").origin.y, 0);
+    EXPECT_FLOAT_EQ(worldBox("panel_item_editor").origin.y, 100);
+    EXPECT_FLOAT_EQ(worldBox("panel_face_editor").origin.y, 100);
+    EXPECT_FLOAT_EQ(find("sv_content")->getContentSize().height, float(885 + h));
+    EXPECT_FLOAT_EQ(worldBox("sv_content").origin.y, 100);
+    EXPECT_FLOAT_EQ(worldBox("sv_content").maxY(), float(985 + h));
+    EXPECT_FLOAT_EQ(worldBox("panel_top_bar").maxY(), float(1136 + h));
+    EXPECT_EQ(find("scrollbar")->getContentSize(), kv::Size(float(885 + h - 50), 8));
+
+    // The canvas panel's world place, which the items map touches with.
+    kv::Rect panel = worldBox("panel_editor");
+    EXPECT_FLOAT_EQ(ZuGlobalVal::PANEL_X, panel.origin.x);
+    EXPECT_FLOAT_EQ(ZuGlobalVal::PANEL_Y, panel.origin.y);
+    EXPECT_FLOAT_EQ(panel.origin.y, float(260 + h));
+
+    // Both tool panels start disabled and hidden, the item menu too.
+    EXPECT_FALSE(shown("panel_item_editor"));
+    EXPECT_FALSE(shown("panel_face_editor"));
+    EXPECT_FALSE(shown("panel_top_menu"));
+    EXPECT_EQ(editor->getBottomMenu(), -1);
+    EXPECT_FALSE(editor->isBackPressed());
+    EXPECT_FALSE(editor->isPhotoFace());
+    EXPECT_EQ(editor->getFaceSource(), 0);
+    EXPECT_EQ(static_cast<kv::Slider*>(find("slider_brightness"))->getPercent(), 50);
+    EXPECT_EQ(static_cast<kv::Text*>(find("lbl_title"))->getString(), "Kelvoria");
+    EXPECT_TRUE(canvas()->isTouchEnable());
+
+    std::vector<std::string> sent = commands();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0],
+              "floating_on;" + ZuGlobalVal::USER_CODE + ";" + ZuGlobalVal::NICK_NAME + ";aaa");
+    EXPECT_EQ(sent[1], "fullad;00");
+    stop();
+    std::filesystem::remove(hostLogPath());
+  }
+}
+
+TEST_F(EditSceneStartTest, WholeCanvasLiesInTheTouchBandUncovered) {
+  START_EDITOR();
+  kv::Rect panel = worldBox("panel_editor");
+  EXPECT_GE(panel.origin.y, ZuRenderManager::kTouchBandBottom);
+  EXPECT_LE(panel.origin.y + 640, ZuRenderManager::kTouchBandTop);
+  // A finger anywhere on the canvas reaches the canvas, not a widget.
+  for (float y = panel.origin.y + 1; y < panel.origin.y + 640; y += 40)
+    for (float x = 1; x < 640; x += 40)
+      EXPECT_EQ(editor->getUILayer()->widgetAt(kv::Vec2(x, y)), nullptr) << x << "," << y;
+}
+
+TEST_F(EditSceneStartTest, SavedFaceIsPlacedSelectedAtItsPlace) {
+  std::string saved = savedFace();
+  EditorStart how;
+  how.face = saved;
+  START_EDITOR(how);
+  ASSERT_EQ(faces().size(), 1u);
+  ZuSprite* face = faces()[0];
+  EXPECT_EQ(face->getPath(), saved);
+  EXPECT_EQ(face->getPosition(), kv::Vec2(430, 600));
+  EXPECT_EQ(face->getFaceNo(), "1");
+  EXPECT_TRUE(face->hasShader());
+  EXPECT_EQ(ZuRenderManager::SEL_ITEM, face->getID());
+  // Even a saved photo starts with the short face popup.
+  EXPECT_FALSE(editor->isPhotoFace());
+}
+
+TEST_F(EditSceneStartTest, FloatingSettingPicksTheCommand) {
+  data();
+  std::filesystem::create_directories(data());
+  {
+    kv::Settings::getInstance()->setFilePath((data() / "settings.kv").string());
+    kv::Settings::getInstance()->setBoolForKey("floating", true);
+    kv::Settings::getInstance()->flush();
+    kv::Settings::destroyInstance();
+  }
+  START_EDITOR();
+  EXPECT_TRUE(OptionPopUpScene::m_is_no_floating);
+  EXPECT_EQ(commands().at(0),
+            "floating_off;" + ZuGlobalVal::USER_CODE + ";" + ZuGlobalVal::NICK_NAME + ";aaa");
+}
+
+TEST_F(EditSceneStartTest, HelpOverlayOnlyOnTheFirstStart) {
+  EditorStart first;
+  first.helpSeen = false;
+  START_EDITOR(first);
+  auto* help = dynamic_cast<EditHelpPopUp*>(editor->getChildByTag(EditScene::kPopUpTag));
+  ASSERT_NE(help, nullptr);
+  EXPECT_FALSE(canvas()->isTouchEnable());
+  // A finger on the canvas area lands on the overlay, not on the canvas or the editor.
+  kv::Vec2 onCanvas = onScreen({425, 330});
+  EXPECT_EQ(editor->getUILayer()->widgetAt(onCanvas), nullptr);
+  EXPECT_NE(help->getUILayer()->widgetAt(onCanvas), nullptr);
+  // Closing it gives the canvas its touches back 0.1 s later.
+  run("tap btn_close\n");
+  EXPECT_EQ(editor->getChildByTag(EditScene::kPopUpTag), nullptr);
+  frames(0.1);
+  EXPECT_TRUE(canvas()->isTouchEnable());
+
+  // The second start on the same storage: no overlay.
+  EditorStart second;
+  second.helpSeen = false;
+  START_EDITOR(second);
+  EXPECT_EQ(editor->getChildByTag(EditScene::kPopUpTag), nullptr);
+  EXPECT_TRUE(canvas()->isTouchEnable());
+}
+
+struct HelpCase {
+  std::string lang;
+  std::string panel;
+};
+
+TEST_F(EditSceneStartTest, HelpOverlayShowsTheLanguagePanelSizedToTheScreen) {
+  const std::vector<HelpCase> cases = {{"KO", "panel_help"},    {"JA", "panel_help_jp"},
+                                       {"ZH", "panel_help_zh"}, {"EN", "panel_help_en"},
+                                       {"FR", "panel_help_en"}, {"", "panel_help_en"}};
+  const std::vector<std::string> panels = {"panel_help", "panel_help_en", "panel_help_jp",
+                                           "panel_help_zh"};
+  for (int frameHeight : {1136, 960}) {
+    for (const HelpCase& c : cases) {
+      SCOPED_TRACE(c.lang + " " + std::to_string(frameHeight));
+      EditorStart how;
+      how.frameHeight = frameHeight;
+      how.helpSeen = false;
+      START_EDITOR(how);
+      // The host's language is read at start; the overlay reads the global value.
+      ZuGlobalVal::LANGUAGE = c.lang;
+      kv::RefPtr<EditHelpPopUp> help = EditHelpPopUp::create();
+      ASSERT_TRUE(help);
+      for (const std::string& name : panels) {
+        kv::Widget* panel = help->getUILayer()->findByName(name);
+        ASSERT_NE(panel, nullptr) << name;
+        EXPECT_EQ(panel->isVisible(), name == c.panel) << name;
+        if (name == c.panel) {
+          EXPECT_EQ(panel->getContentSize(),
+                    kv::Size(640, float(1048 + editor->getHeightSurplus())));
+        }
+      }
+      stop();
+      std::filesystem::remove_all(data());
+    }
+  }
+}
+
+TEST_F(EditSceneStartTest, LeavingAndEnteringSwitchTheCanvas) {
+  START_EDITOR();
+  // A screen pushed over the editor (the shop) stills the canvas; popping back wakes it.
+  director->pushScene(kv::Scene::create().get());
+  director->mainLoop();
+  EXPECT_FALSE(canvas()->isTouchEnable());
+  EditScene::mImp = nullptr;
+  director->popScene();
+  director->mainLoop();
+  EXPECT_EQ(EditScene::mImp, editor);
+  EXPECT_TRUE(canvas()->isTouchEnable());
+  // Not while an item menu still covers the canvas.
+  run("tap btn_body\n");
+  director->pushScene(kv::Scene::create().get());
+  director->mainLoop();
+  director->popScene();
+  director->mainLoop();
+  EXPECT_FALSE(canvas()->isTouchEnable());
+}
+
+TEST_F(EditSceneStartTest, TouchSwitchingWaitsATenthOfASecond) {
+  START_EDITOR();
+  editor->disableTouch();
+  frames(0.05);
+  EXPECT_TRUE(canvas()->isTouchEnable());
+  frames(0.06);
+  EXPECT_FALSE(canvas()->isTouchEnable());
+  editor->enableRenderTouch();
+  frames(0.05);
+  EXPECT_FALSE(canvas()->isTouchEnable());
+  frames(0.06);
+  EXPECT_TRUE(canvas()->isTouchEnable());
+}
+
+TEST_F(EditSceneStartTest, BackKeyClosesTheHelpOverlay) {
+  EditorStart how;
+  how.helpSeen = false;
+  START_EDITOR(how);
+  run("back\n");  // the first press only resets the bottom menu
+  ASSERT_NE(editor->getChildByTag(EditScene::kPopUpTag), nullptr);
+  EXPECT_TRUE(canvas()->isTouchEnable());  // choice 0 switches the canvas on
+  canvas()->setTouchEnable(false);
+  run("back\n");
+  EXPECT_EQ(editor->getChildByTag(EditScene::kPopUpTag), nullptr);
+  EXPECT_FALSE(canvas()->isTouchEnable());
+  frames(0.1);
+  EXPECT_TRUE(canvas()->isTouchEnable());
+  EXPECT_EQ(toasts(), 0);
+}
+
+}  // namespace
+}  // namespace kvtest
