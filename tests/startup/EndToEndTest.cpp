@@ -1,7 +1,8 @@
 // From the intro to the editor through real parts: the content server program on loopback, the
 // simulated desktop host, the HTTP client and a headless frame. The host log shows the intro
 // and banner notices with the default user code, the server sees the start-up request with its
-// parameter, and the editor stand-in ends up on screen over the intro.
+// parameter, and the editor ends up on screen over the intro; and the runner program itself does
+// the same against the shipped sample catalogue.
 #include <signal.h>
 #include <sys/wait.h>
 
@@ -152,6 +153,44 @@ TEST_F(EndToEndTest, OutdatedAppGetsTheUpdateNoticeAndStays) {
   EXPECT_FALSE(editorShown());
   EXPECT_TRUE(ZuGlobalVal::m_vt_ad.empty());
   EXPECT_EQ(ZuGlobalVal::USER_CODE, "0");
+}
+
+// The runner program as `./dev run` starts it without a display: the shipped sample catalogue on
+// loopback, the intro, the start-up request and the editor on top, seen through the runner's own
+// host log and widget tree.
+TEST(RunnerEndToEnd, TheRunnerGoesFromTheIntroToTheEditor) {
+  if (!kv::HeadlessGLView::create(64, 64)) GTEST_SKIP() << "no headless GL (EGL) on this machine";
+  const std::string runner = KELVORIA_BINARY_DIR "/kelvoria";
+  ASSERT_TRUE(fs::exists(runner)) << "missing " << runner << " (build the whole tree)";
+  TempDir temp;
+  const fs::path requests = temp.path / "requests.log";
+  ServerProcess server(KELVORIA_SOURCE_DIR "/tools/content-server/sample", requests.string());
+  ASSERT_TRUE(server.error.empty()) << server.error;
+  const fs::path hostLog = temp.path / "host.log";
+  const fs::path tree = temp.path / "tree.txt";
+  const fs::path script = temp.path / "script.txt";
+  writeFile(script, "wait 2.5\nidle 5\nwait 0.5\ntree " + tree.string() + "\n");
+  const std::string command = runner + " --headless --data " + (temp.path / "data").string() +
+                              " --server " + server.actionUrl() + " --host-log " +
+                              hostLog.string() + " --script " + script.string() + " 2>&1";
+  FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string output;
+  char buffer[4096];
+  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+    output.append(buffer, n);
+  const int status = pclose(pipe);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
+
+  const std::string host = readFile(hostLog);
+  const size_t intro = host.find("native_order\tshow_intro;0\n");
+  const size_t banner = host.find("native_order\tshow_banner;0\n");
+  ASSERT_NE(intro, std::string::npos) << host;
+  ASSERT_NE(banner, std::string::npos) << host;
+  EXPECT_LT(intro, banner);
+  EXPECT_NE(readFile(requests).find("param=0%7C0%7C000000"), std::string::npos);
+  // The editor's save button is on the running scene.
+  EXPECT_NE(readFile(tree).find("name=\"btn_save\""), std::string::npos) << readFile(tree);
 }
 
 }  // namespace

@@ -174,6 +174,28 @@ TEST_F(FirstStartTest, JapaneseUsesTheJapaneseAnimation) {
   EXPECT_TRUE(fs::exists(storage / "kelvoria" / "default_en.zip"));
 }
 
+TEST_F(FirstStartTest, LaunchSetsTheEngineUpAndRunsTheIntro) {
+  struct Case {
+    int frameWidth, frameHeight;
+    float visibleHeight;  // the width is always 640
+  };
+  for (const Case c : {Case{320, 568, 1136}, Case{320, 640, 1280}, Case{640, 960, 960}}) {
+    SCOPED_TRACE(std::to_string(c.frameWidth) + "x" + std::to_string(c.frameHeight));
+    options.frameWidth = c.frameWidth;
+    options.frameHeight = c.frameHeight;
+    launch();
+    kv::Director* director = kv::Director::getInstance();
+    EXPECT_DOUBLE_EQ(director->getAnimationInterval(), 1.0 / 60);
+    EXPECT_FLOAT_EQ(director->getVisibleSize().width, 640);
+    EXPECT_FLOAT_EQ(director->getVisibleSize().height, c.visibleHeight);
+    ASSERT_EQ(director->getSceneCount(), 1u);
+    frames(1);
+    const auto& children = director->getRunningScene()->getChildren();
+    ASSERT_EQ(children.size(), 1u);
+    EXPECT_EQ(children[0].get(), static_cast<kv::Node*>(introScene::mImp));
+  }
+}
+
 TEST_F(FirstStartTest, BackgroundPausesTheFrameLoop) {
   launch();
   kv::Director* director = kv::Director::getInstance();
