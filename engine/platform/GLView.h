@@ -4,6 +4,7 @@
 // Backends: HeadlessGLView (EGL, Mesa surfaceless, pbuffer) and SdlGLView (SDL2 window).
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -28,6 +29,19 @@ class GLView {
     (void)text;
     (void)seconds;
   }
+
+  // Told when the surface goes to the background (false) and comes back (true), as a phone's
+  // activity pauses and resumes; the owner decides what that does to the app.
+  using LifecycleHandler = std::function<void(bool foreground)>;
+  void setLifecycleHandler(LifecycleHandler handler) { m_lifecycle = std::move(handler); }
+
+ protected:
+  void notifyLifecycle(bool foreground) {
+    if (m_lifecycle) m_lifecycle(foreground);
+  }
+
+ private:
+  LifecycleHandler m_lifecycle;
 };
 
 }  // namespace kv

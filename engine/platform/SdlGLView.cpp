@@ -407,6 +407,9 @@ void SdlGLView::handleEvent(const SDL_Event& event) {
         cancelFingers();
         m_ctrlHeld = false;
       }
+      // A minimised window is an app in the background.
+      if (event.window.event == SDL_WINDOWEVENT_MINIMIZED) notifyLifecycle(false);
+      if (event.window.event == SDL_WINDOWEVENT_RESTORED) notifyLifecycle(true);
       break;
     case SDL_MOUSEBUTTONDOWN:
       if (event.button.button == SDL_BUTTON_LEFT || event.button.button == SDL_BUTTON_RIGHT)

@@ -109,6 +109,12 @@ int main(int argc, char** argv) {
   // The app starts as a phone starts it: the application delegate applies the engine settings
   // and runs the intro screen. A demo gets the same settings and its own scene.
   AppDelegate app;
+  d->getOpenGLView()->setLifecycleHandler([&app](bool foreground) {
+    if (foreground)
+      app.applicationWillEnterForeground();
+    else
+      app.applicationDidEnterBackground();
+  });
   if (opts.demo.empty()) {
     app.applicationDidFinishLaunching();
   } else {
