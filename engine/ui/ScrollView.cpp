@@ -235,20 +235,25 @@ void ScrollView::onTouchCancelled(Touch* touch) {
 // view, anything else scrolls. The page view sees the press first and the release last.
 ScrollView::Interception ScrollView::interceptTouch(TouchPhase phase, Widget* target,
                                                     Touch* touch) {
+  // With its own touch switched off the view does not scroll by finger; the touch is left to
+  // the widget and the containers further up.
+  if (!isTouchEnabled()) return {};
+  // Plain: the scroll view handles the touches of its widgets alone, so a page view or another
+  // scroll view around it does not move along with it.
   if (!m_pageView) {
     switch (phase) {
       case TouchPhase::Began:
         press(touch);
-        return {};
+        return {false, true};
       case TouchPhase::Moved:
         drag(touch, kDragStartDistance);
-        return {m_dragging, false};
+        return {m_dragging, true};
       case TouchPhase::Ended:
         endDrag(true);
-        return {};
+        return {false, true};
       case TouchPhase::Cancelled:
         endDrag(false);
-        return {};
+        return {false, true};
     }
     return {};
   }

@@ -6,9 +6,10 @@
 //
 // Touches that begin on a widget inside stay that widget's until the finger travels
 // kDragStartDistance along the scroll axis; then the scroll view takes them and the widget
-// gets a cancel. Coupled to a page view (setCoupledPageView), such touches are split by their
-// first move instead: mostly sideways ones go to the page view, clearly vertical ones to the
-// scroll view (see interceptTouch).
+// gets a cancel. The scroll view handles them alone: containers further up do not see them.
+// Coupled to a page view (setCoupledPageView), such touches are split by their first move
+// instead: mostly sideways ones go to the page view, clearly vertical ones to the scroll view
+// (see interceptTouch). With its touch switched off the view does not scroll by finger.
 #pragma once
 
 #include <deque>

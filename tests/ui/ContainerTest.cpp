@@ -312,8 +312,8 @@ TEST_F(GestureSplitTest, FirstMoveDecidesWhoFollowsTheFinger) {
   struct Case {
     float dx, down;
     bool horizontal;
-  } cases[] = {{5, 14, true}, {5, 16, false}, {20, 25, true}, {-5, 14, true},
-               {0, 9, true},  {0, 11, false}, {30, 45, false}};
+  } cases[] = {{5, 14, true}, {5, 16, false}, {20, 25, true}, {-5, 14, true}, {5, 15, false},
+               {0, 9, true},  {0, 10, false}, {0, 11, false}, {30, 45, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.dx << " sideways, " << c.down << " down");
     pages->jumpToPage(0);
@@ -338,16 +338,42 @@ TEST_F(GestureSplitTest, FirstMoveDecidesWhoFollowsTheFinger) {
   }
 }
 
-TEST_F(GestureSplitTest, WithoutThePageViewBothFollowTheirOwnAxis) {
-  // Plain behaviour: the scroll view scrolls on its axis and the page view follows sideways
-  // moves on its own, for the same first move.
+TEST_F(GestureSplitTest, WithoutThePageViewTheScrollViewHandlesItsButtonsAlone) {
+  // Plain behaviour: the scroll view scrolls on its axis; the page view around it does not
+  // follow a sideways swipe that began on a button inside, however wide.
   down(320, 500);
   move(315, 486);
   move(100, 300);
-  EXPECT_LT(pages->getPagesOffset(), 0);
+  EXPECT_EQ(pages->getPagesOffset(), 0);
   EXPECT_LT(scroll->getInnerContainerPosition().y, 0);
   up(100, 300);
   frames(30);
+  EXPECT_EQ(pages->getCurPageIndex(), 0);
+  EXPECT_TRUE(turnedTo.empty());
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events.back(), TouchEventType::Cancelled);
+
+  // A sideways swipe on the scroll view's own background is the page view's.
+  scroll->removeAllChildren();
+  scroll->jumpToBottom();
+  down(320, 500);
+  move(300, 500);
+  move(100, 500);
+  EXPECT_LT(pages->getPagesOffset(), 0);
+  up(100, 500);
+  frames(30);
+}
+
+TEST_F(GestureSplitTest, ScrollViewWithItsTouchOffDoesNotScrollByFinger) {
+  scroll->setTouchEnabled(false);
+  // A drag along the axis on a button leaves the content where it is and the button its own.
+  down(320, 580);
+  move(320, 560);
+  move(320, 520);
+  EXPECT_EQ(scroll->getInnerContainerPosition().y, 0);
+  EXPECT_EQ(std::count(events.begin(), events.end(), TouchEventType::Cancelled), 0);
+  up(320, 520);
+  EXPECT_EQ(events.back(), TouchEventType::Ended);
 }
 
 TEST_F(GestureSplitTest, TapOnAButtonInsideStillWorksWhenCoupled) {
