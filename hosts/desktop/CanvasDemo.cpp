@@ -200,7 +200,8 @@ void CanvasDemo::showEditorPopup() {
 }
 
 void CanvasDemo::setFaceProgress(float brightness) {
-  m_percent = int((brightness + 0.5f) * 100);
+  // Rounded: (percent - 50) * 0.01 does not always come back exactly, 80 would read 79.
+  m_percent = int(std::lround((brightness + 0.5f) * 100));
 }
 
 void CanvasDemo::showFacePopUp(int id, const std::string& faceNo, int) {

@@ -161,8 +161,8 @@ TEST_F(CanvasPackageTest, FaceCountChangeRebuildsStockFaces) {
   const std::string body = bodyPair();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.count);
-    // Start from some other count with a photo face on the canvas.
-    canvas->addItemBody((root / "none").string(), c.count == 2 ? 3 : 2);
+    // Start from some other count (one face, unless one is the target) with a photo face.
+    canvas->addItemBody((root / "none").string(), c.count == 1 ? 2 : 1);
     canvas->addFace(picture("photo.png", 100, 100, {9, 90, 200, 255}), {100, 100});
     canvas->addItemBody(body, c.count);
     EXPECT_EQ(canvas->getFaceCount(), c.count);

@@ -241,11 +241,37 @@ TEST_F(CanvasTest, FingerLeftAfterAPinchDoesNotDrag) {
   Vec2 a = world({400, 400});
   down(0, a);
   down(1, a + Vec2(80, 0));
-  move2(a, a + Vec2(80, 0));
-  up(1, a + Vec2(80, 0));
+  move2(a, a + Vec2(60, 0));
+  up(1, a + Vec2(60, 0));  // moved 20 points: not a tap, the item stays selected
+  ASSERT_TRUE(item->isSelected());
+  ASSERT_EQ(ZuRenderManager::SEL_ITEM, item->getID());
   move(0, a + Vec2(40, 40));
   EXPECT_EQ(item->getPosition(), Vec2(400, 400));
   up(0, a + Vec2(40, 40));
+  // Lifted and put down again, the finger drags once more.
+  drag(a, a + Vec2(40, 40));
+  EXPECT_EQ(item->getPosition(), Vec2(450, 450));
+}
+
+TEST_F(CanvasTest, TwoFingerMovesCountAnywhereButOnlyAsAPair) {
+  ZuSprite* item = addDeco("p", 100, 100, {400, 400}, 2);
+  ZuSprite* other = addDeco("o", 100, 100, {150, 150}, 5);
+  Vec2 a = world({400, 400});
+  down(0, a);             // selects the item
+  down(1, {a.x, 950});    // above the band: the began is ignored
+  move2(a, {a.x, 950});   // records
+  move2(a, {a.x, 1050});  // 100 points further apart, both fingers far from the band
+  EXPECT_NEAR(item->getItemScale(), 2.0f, 1e-4);
+  EXPECT_NEAR(item->getItemRotation(), 0, 1e-4);
+  EXPECT_FLOAT_EQ(other->getItemScale(), 1) << "only the selected item turns and scales";
+  EXPECT_FLOAT_EQ(other->getScaleX(), 1);
+  // A third finger: moves carrying three touches are ignored.
+  down(2, world({600, 600}));
+  director->handleTouchesMove({0, 1, 2}, {frame(a), frame({a.x, 1100}), frame(world({650, 600}))});
+  EXPECT_NEAR(item->getItemScale(), 2.0f, 1e-4);
+  up(2, world({650, 600}));
+  up(1, {a.x, 1100});
+  up(0, a);
 }
 
 TEST_F(CanvasTest, OnlyMoveItemIgnoresPinchAndMirrorButDrags) {
@@ -325,6 +351,35 @@ TEST_F(CanvasTest, IgnoredTouches) {
   EXPECT_EQ(ZuRenderManager::SEL_ITEM, -1);
   up(2, world({400, 400}));
   EXPECT_FALSE(item->isSelected());
+}
+
+TEST_F(CanvasTest, TouchesMapToCanvasUnitsRoundingEachTermUp) {
+  // A fresh canvas sets the shared scale.
+  ZuGlobalVal::SCREEN_SCALE = 1;
+  kv::RefPtr<ZuRenderManager> other = ZuRenderManager::create();
+  ASSERT_TRUE(other);
+  EXPECT_FLOAT_EQ(ZuGlobalVal::SCREEN_SCALE, 0.8f);
+  EXPECT_FLOAT_EQ(other->getScale(), 0.8f);
+  EXPECT_EQ(other->getContentSize(), kv::Size(800, 800));
+  EXPECT_EQ(other->getAnchorPoint(), Vec2(0, 0));
+
+  // Panel at (10, 230): 12.5 and 287.5 canvas units, rounded up to 13 and 288. Rounding the
+  // difference instead would give another answer in the marked cases.
+  ZuGlobalVal::PANEL_X = 10;
+  ZuGlobalVal::PANEL_Y = 230;
+  struct Case {
+    Vec2 world;
+    Vec2 canvasUnits;
+  };
+  const Case cases[] = {
+      {{10, 230}, {0, 0}},   {{10.2f, 230.5f}, {0, 1}},    // x: ceil(0.25) would be 1
+      {{11, 231}, {1, 1}},   {{330, 300.48f}, {400, 88}},  // y: ceil(88.1) would be 89
+      {{0, 0}, {-13, -288}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.world.x << "," << c.world.y);
+    EXPECT_EQ(ZuSprite::toCanvasUnits(c.world), c.canvasUnits);
+  }
 }
 
 TEST_F(CanvasTest, ItemIdsComeFromTheSharedCounter) {
