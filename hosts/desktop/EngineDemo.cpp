@@ -55,7 +55,9 @@ bool EngineDemo::init() {
 
   const kv::Color3B colours[] = {
       {242, 140, 160}, {120, 190, 230}, {250, 200, 110}, {150, 210, 150}};
-  const kv::Vec2 places[] = {{190, 640}, {450, 640}, {190, 400}, {450, 400}};
+  // Two rows between the texts, wherever the frame's height puts them.
+  const float upper = visible.height * 0.56f, lower = visible.height * 0.35f;
+  const kv::Vec2 places[] = {{190, upper}, {450, upper}, {190, lower}, {450, lower}};
   for (int i = 0; i < 4; ++i) {
     auto tile = kv::Sprite::createWithTexture(makeTile(colours[i]));
     if (!tile) continue;

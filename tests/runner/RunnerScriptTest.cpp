@@ -61,10 +61,10 @@ bool isBackground(const kv::Image& img, int x, int y) {
 
 TEST_F(RunnerScriptTest, DragInTheDemoThenScreenshotOnAnotherFrame) {
   // Frame 640 x 960 is 640 x 960 design points; the demo's lower-left tile sits at world (190,
-  // 400), frame (190, 560). Drag it 250 points to the right and 150 up.
+  // 336), frame (190, 624). Drag it 250 points to the right and 214 up.
   std::string script = writeScript(
       "# drag one tile\n"
-      "down 0 190 560\n"
+      "down 0 190 624\n"
       "move 0 300 500\n"
       "move 0 440 410   # trailing comment\n"
       "up 0 440 410\n"
@@ -78,7 +78,7 @@ TEST_F(RunnerScriptTest, DragInTheDemoThenScreenshotOnAnotherFrame) {
   ASSERT_TRUE(img.initWithFile(shot));
   EXPECT_EQ(img.getWidth(), 640);
   EXPECT_EQ(img.getHeight(), 960);
-  EXPECT_TRUE(isBackground(img, 190, 560)) << "the tile left its place";
+  EXPECT_TRUE(isBackground(img, 190, 624)) << "the tile left its place";
   EXPECT_FALSE(isBackground(img, 440, 410)) << "the tile arrived under the finger";
   EXPECT_NE(r.output.find("demo: tile dropped at (440, 550)"), std::string::npos) << r.output;
 }
