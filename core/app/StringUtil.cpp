@@ -44,10 +44,17 @@ std::unique_ptr<std::string[]> StringUtil::split(const std::string& text,
 
 void StringUtil::ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
   if (from.empty()) return;
+  // A shorter `to` shrinks the text with every replacement, so searching again from the start
+  // always ends; the search may resume just before the replacement, because the unchanged text
+  // before that point held no occurrence. Otherwise a rescan could run forever (a `to` holding
+  // `from`), so the search resumes after the inserted text.
+  const bool rescan = to.size() < from.size();
   size_t pos = text.find(from);
   while (pos != std::string::npos) {
     text.replace(pos, from.size(), to);
-    pos = text.find(from, pos + to.size());
+    const size_t resume =
+        rescan ? (pos >= from.size() - 1 ? pos - (from.size() - 1) : 0) : pos + to.size();
+    pos = text.find(from, resume);
   }
 }
 

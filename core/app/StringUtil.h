@@ -19,8 +19,10 @@ class StringUtil {
   static std::unique_ptr<std::string[]> strSplitSmall(std::string text, std::string separator,
                                                       int* count);
 
-  // Replaces every occurrence of `from` in `text` by `to`, in one pass from left to right: the
-  // search resumes after the inserted `to`, so a `to` that contains `from` is never rescanned
+  // Replaces every occurrence of `from` in `text` by `to`, leftmost first. When `to` is shorter
+  // than `from` the text is searched again from the start after each replacement, so an
+  // occurrence formed by a replacement is replaced too ("aabb", "ab" -> "" gives ""). Otherwise
+  // the search resumes after the inserted `to`, so a `to` that contains `from` is never rescanned
   // and the call always ends. An empty `from` occurs nowhere and leaves the text unchanged.
   static void ReplaceAll(std::string& text, const std::string& from, const std::string& to);
 

@@ -25,8 +25,9 @@ HostBridge::TextReceiver g_pushReceiver;
 
 void deliverText(const char* callback, HostBridge::TextReceiver* slot, const std::string& text) {
   kv::Director::getInstance()->post([callback, slot, text] {
-    if (*slot) {
-      (*slot)(text);
+    // A copy, so that a receiver that registers again replaces the slot, not itself mid-call.
+    if (HostBridge::TextReceiver receiver = *slot) {
+      receiver(text);
     } else {
       kv::log("%s: no receiver, dropped", callback);
     }
@@ -131,8 +132,8 @@ void HostBridge::nativeCallbackPhoto(const std::string& path) {
 void HostBridge::nativeCallbackTerms() {
   // The receiver starts the start-up request, which belongs on the main thread.
   kv::Director::getInstance()->post([] {
-    if (g_termsReceiver) {
-      g_termsReceiver();
+    if (HostBridge::TermsReceiver receiver = g_termsReceiver) {
+      receiver();
     } else {
       kv::log("nativeCallbackTerms: no receiver, dropped");
     }

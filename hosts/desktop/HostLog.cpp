@@ -14,10 +14,40 @@ HostLog::~HostLog() {
   if (m_file) std::fclose(m_file);
 }
 
+namespace {
+
+// A tab or line break inside a text would break the one-line-per-call format; the backslash is
+// escaped too, so that every line reads back unambiguously.
+void appendEscaped(std::string& line, const std::string& text) {
+  for (char c : text) {
+    switch (c) {
+      case '\t':
+        line += "\\t";
+        break;
+      case '\n':
+        line += "\\n";
+        break;
+      case '\r':
+        line += "\\r";
+        break;
+      case '\\':
+        line += "\\\\";
+        break;
+      default:
+        line += c;
+        break;
+    }
+  }
+}
+
+}  // namespace
+
 void HostLog::write(const std::string& method, const std::vector<std::string>& args) {
   std::string line = method;
-  for (const auto& arg : args)
-    line += "\t" + arg;
+  for (const auto& arg : args) {
+    line += '\t';
+    appendEscaped(line, arg);
+  }
   line += "\n";
   std::lock_guard<std::mutex> lock(m_mutex);
   if (!m_file) return;

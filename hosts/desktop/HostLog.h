@@ -1,5 +1,6 @@
 // The simulated host's log: one line per call or command it receives, "METHOD<TAB>ARG<TAB>...",
-// written and flushed as it happens so a crash or a killed run still leaves every line.
+// texts with tab, CR, LF and backslash escaped as \t \r \n \\; written and flushed as it happens
+// so a crash or a killed run still leaves every line.
 #pragma once
 
 #include <cstdio>

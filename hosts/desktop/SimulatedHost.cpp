@@ -3,13 +3,15 @@
 #include <json/json.h>
 #include <filesystem>
 
-#include <chrono>
-
 #include "core/bridge/HostBridge.h"
 #include "engine/base/Log.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/GLView.h"
 #include "engine/scene/Director.h"
+#include "engine/scene/Scene.h"
+#include "engine/ui/Layout.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/UILayer.h"
 #include "hosts/desktop/FacePicture.h"
 
 namespace kvdesk {
@@ -23,8 +25,11 @@ constexpr const char* kTwoTextsToVoid = "(Ljava/lang/String;Ljava/lang/String;)V
 constexpr const char* kNoArgsToVoid = "()V";
 
 constexpr float kToastSeconds = 2.0f;
-// The window accepts the terms by itself after this long, as if the user had tapped accept.
-constexpr double kWindowTermsDelaySeconds = 1.5;
+// The terms dialog sits over every screen of the app and takes every touch before them.
+constexpr int kTermsDialogZOrder = 10000;
+constexpr int kTermsDialogTouchPriority = -1000;
+constexpr kv::Size kTermsPanelSize{520, 360};
+constexpr kv::Size kTermsButtonSize{240, 80};
 constexpr int kSimulatedSdkVersion = 33;
 constexpr const char* kStockFace = "default/main_face.png";
 constexpr const char* kFaceFolder = "host_faces/";
@@ -43,11 +48,7 @@ SimulatedHost::SimulatedHost(const RunnerOptions& options)
 }
 
 SimulatedHost::~SimulatedHost() {
-  {
-    std::lock_guard<std::mutex> lock(m_threadsMutex);
-    m_stopping = true;
-  }
-  m_stopSignal.notify_all();
+  std::lock_guard<std::mutex> lock(m_threadsMutex);
   for (auto& thread : m_threads)
     thread.join();
   if (m_installed && HostBridge::getBackend() == this) HostBridge::setBackend(nullptr);
@@ -135,8 +136,9 @@ void SimulatedHost::addMethods() {
   m_methods["showTerms"] = {kNoArgsToVoid, [=, this](const auto&) {
                               if (m_options.headless) {
                                 m_termsPending = true;
-                              } else {
-                                startTermsJob(kWindowTermsDelaySeconds, true);
+                              } else if (!showTermsDialog()) {
+                                kv::log("simulated host: no scene for the terms, accepted");
+                                startTermsJob();
                               }
                               return done();
                             }};
@@ -211,7 +213,62 @@ bool SimulatedHost::acceptTerms(std::string& error) {
     return false;
   }
   m_termsPending = false;
-  startTermsJob(0.0, false);
+  startTermsJob();
+  return true;
+}
+
+bool SimulatedHost::showTermsDialog() {
+  kv::Scene* scene = kv::Director::getInstance()->getRunningScene();
+  kv::RefPtr<kv::UILayer> dialog = kv::UILayer::create();
+  if (!scene || !dialog) return false;
+  const kv::Size visible = kv::Director::getInstance()->getVisibleSize();
+
+  // A dimmed backdrop that swallows taps, a panel with the text and an accept button.
+  kv::RefPtr<kv::Layout> backdrop = kv::Layout::create();
+  backdrop->setSize(visible);
+  backdrop->setBackGroundColorEnabled(true);
+  backdrop->setBackGroundColor({20, 20, 30});
+  backdrop->setBackGroundColorOpacity(170);
+  backdrop->setTouchEnabled(true);
+  dialog->addWidget(backdrop.get());
+
+  kv::RefPtr<kv::Layout> panel = kv::Layout::create();
+  panel->setSize(kTermsPanelSize);
+  panel->setBackGroundColorEnabled(true);
+  panel->setBackGroundColor({250, 250, 250});
+  panel->setAnchorPoint({0.5f, 0.5f});
+  panel->setPosition({visible.width / 2, visible.height / 2});
+  backdrop->addChild(panel.get());
+
+  kv::RefPtr<kv::Text> text =
+      kv::Text::create("Terms of use\n\nPlease accept the terms of use to start.", "", 30);
+  text->setColor({40, 40, 40});
+  text->setTextAreaSize({kTermsPanelSize.width - 60, 180});
+  text->setTextHorizontalAlignment(kv::TextHAlignment::Center);
+  text->setPosition({kTermsPanelSize.width / 2, kTermsPanelSize.height - 120});
+  panel->addChild(text.get());
+
+  kv::RefPtr<kv::Layout> accept = kv::Layout::create();
+  accept->setName("btn_accept_terms");
+  accept->setSize(kTermsButtonSize);
+  accept->setBackGroundColorEnabled(true);
+  accept->setBackGroundColor({246, 136, 88});
+  accept->setAnchorPoint({0.5f, 0.0f});
+  accept->setPosition({kTermsPanelSize.width / 2, 40});
+  accept->setTouchEnabled(true);
+  kv::RefPtr<kv::Text> acceptText = kv::Text::create("Accept", "", 34);
+  acceptText->setPosition({kTermsButtonSize.width / 2, kTermsButtonSize.height / 2});
+  accept->addChild(acceptText.get());
+  panel->addChild(accept.get());
+
+  kv::UILayer* layer = dialog.get();
+  accept->addTouchEventListener([this, layer](kv::Widget*, kv::TouchEventType type) {
+    if (type != kv::TouchEventType::Ended) return;
+    layer->removeFromParent();
+    startTermsJob();
+  });
+  dialog->setTouchPriority(kTermsDialogTouchPriority);
+  scene->addChild(dialog.get(), kTermsDialogZOrder);
   return true;
 }
 
@@ -233,23 +290,13 @@ void SimulatedHost::startFaceJob(const std::string& photo) {
   });
 }
 
-void SimulatedHost::startTermsJob(double delaySeconds, bool withToast) {
-  runOnHostThread([this, delaySeconds, withToast] {
-    if (delaySeconds > 0 && !waitOrStop(delaySeconds)) return;
-    if (withToast) kv::Director::getInstance()->post([this] { toast("Terms accepted"); });
-    HostBridge::nativeCallbackTerms();
-  });
+void SimulatedHost::startTermsJob() {
+  runOnHostThread([] { HostBridge::nativeCallbackTerms(); });
 }
 
 void SimulatedHost::runOnHostThread(std::function<void()> work) {
   std::lock_guard<std::mutex> lock(m_threadsMutex);
   m_threads.emplace_back(std::move(work));
-}
-
-bool SimulatedHost::waitOrStop(double seconds) {
-  std::unique_lock<std::mutex> lock(m_threadsMutex);
-  return !m_stopSignal.wait_for(lock, std::chrono::duration<double>(seconds),
-                                [this] { return m_stopping; });
 }
 
 }  // namespace kvdesk

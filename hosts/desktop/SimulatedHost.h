@@ -7,7 +7,6 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -69,10 +68,11 @@ class SimulatedHost : public HostBackend {
   void order(const std::string& command);
   void toast(const std::string& text);
   void startFaceJob(const std::string& photo);
-  void startTermsJob(double delaySeconds, bool withToast);
+  // Accepts the terms from a host thread, as the host's dialog does.
+  void startTermsJob();
+  // The window's terms dialog over the running scene; false when there is no scene to show it.
+  bool showTermsDialog();
   void runOnHostThread(std::function<void()> work);
-  // Sleeps up to `seconds` on a host thread; false when the host is shutting down.
-  bool waitOrStop(double seconds);
 
   RunnerOptions m_options;
   HostLog m_log;
@@ -85,8 +85,6 @@ class SimulatedHost : public HostBackend {
   std::atomic<int> m_faceCounter{0};
 
   std::mutex m_threadsMutex;
-  std::condition_variable m_stopSignal;
-  bool m_stopping = false;
   std::vector<std::thread> m_threads;
 };
 

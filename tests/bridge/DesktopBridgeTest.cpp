@@ -34,6 +34,21 @@ class EmptyHost : public HostBackend {
   std::vector<std::string> asked;
 };
 
+// A host that answers getGlobalVal with a fixed value text and every other text call with
+// `root`.
+class TextHost : public HostBackend {
+ public:
+  std::string text;
+  std::string root = "/root/";
+  HostCallResult callStatic(const std::string& name, const std::string&,
+                            const std::vector<std::string>&) override {
+    HostCallResult r;
+    r.found = true;
+    r.text = name == "getGlobalVal" ? text : root;
+    return r;
+  }
+};
+
 class DesktopBridge : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -121,6 +136,25 @@ TEST_F(DesktopBridge, RegistrationStoresTheReceiverEvenWhenTheMethodIsMissing) {
   EXPECT_EQ(got.back(), "album:/b.png");
 }
 
+TEST_F(DesktopBridge, ReceiverMayRegisterAgainWhileItRuns) {
+  EmptyHost empty;
+  HostBridge::setBackend(&empty);
+  std::vector<std::string> got;
+  // The capture lives in the receiver; it must outlive the receiver's own re-registration.
+  const std::string tag(64, 'r');
+  HostBridge::shotPhoto(
+      [&got, tag](const std::string& p) {
+        HostBridge::getAlbumPhoto([&got](const std::string& q) { got.push_back("next:" + q); }, "1",
+                                  "");
+        got.push_back(tag + p);
+      },
+      "1", "");
+  HostBridge::nativeCallbackPhoto("/a.png");
+  HostBridge::nativeCallbackPhoto("/b.png");
+  queue().drain();
+  EXPECT_EQ(got, (std::vector<std::string>{tag + "/a.png", "next:/b.png"}));
+}
+
 TEST_F(DesktopBridge, CallbacksWithoutReceiversAreDropped) {
   kv::LogCapture log;
   HostBridge::nativeCallbackGcm("id");
@@ -177,6 +211,60 @@ TEST_F(DesktopBridge, HostAnswersFromTheOptions) {
   EXPECT_EQ(HostBridge::getDefaultFace(), "no");
 }
 
+TEST_F(DesktopBridge, HostLogKeepsOneLinePerCall) {
+  kvdesk::SimulatedHost host(options);
+  host.install();
+  HostBridge::showToast("two\nlines\tand a tab");
+  HostBridge::native_order("scan_image;C:\\p\r");
+  EXPECT_EQ(hostLogLines(), (std::vector<std::string>{"showToast\ttwo\\nlines\\tand a tab",
+                                                      "native_order\tscan_image;C:\\\\p\\r"}));
+}
+
+// Every key of the host's value text lands in its own member; each missing key writes its
+// missing-key value over whatever the member held.
+TEST_F(DesktopBridge, EveryValueKeyReachesItsMember) {
+  struct Member {
+    const char* key;
+    std::string* member;
+    const char* missing;
+  };
+  const std::vector<Member> members = {
+      {"version", &ZuGlobalVal::APP_VERSION, "none"},
+      {"market", &ZuGlobalVal::MARKET, "GO"},
+      {"os", &ZuGlobalVal::OS, "A"},
+      {"lang", &ZuGlobalVal::LANGUAGE, "KO"},
+      {"screen", &ZuGlobalVal::SCREEN, "480"},
+      {"mac", &ZuGlobalVal::MAC_ADDRESS, "test"},
+      {"app_type", &ZuGlobalVal::APP_TYPE, "test"},
+      {"account", &ZuGlobalVal::ACCOUNT, ""},
+      {"url", &ZuGlobalVal::HTTP_URL, "test"},
+      {"quenby", &ZuGlobalVal::m_quenby, "0"},
+      {"tarrowine", &ZuGlobalVal::m_tarrowine, "0"},
+      {"ostle", &ZuGlobalVal::m_ostle, "0"},
+      {"palvine", &ZuGlobalVal::m_palvine, "0"},
+      {"mirrowe", &ZuGlobalVal::m_mirrowe, "0"},
+      {"lumvax", &ZuGlobalVal::m_lumvax, "0"},
+  };
+  TextHost host;
+  host.root = "/r/";
+  HostBridge::setBackend(&host);
+  std::string full = "{";
+  for (const auto& m : members)
+    full += std::string("\"") + m.key + "\":\"v-" + m.key + "\",";
+  host.text = full + "\"android_sdk_version\":29}";
+  ZuGlobalVal::getGlobal();
+  for (const auto& m : members)
+    EXPECT_EQ(*m.member, std::string("v-") + m.key) << m.key;
+  EXPECT_EQ(ZuGlobalVal::android_sdk_version, 29);
+  EXPECT_EQ(ZuGlobalVal::LOCAl_PATH, "/r/");
+
+  host.text = "{}";
+  ZuGlobalVal::getGlobal();
+  for (const auto& m : members)
+    EXPECT_EQ(*m.member, m.missing) << m.key;
+  EXPECT_EQ(ZuGlobalVal::android_sdk_version, 0);
+}
+
 struct GlobalCase {
   const char* what;
   std::string text;
@@ -184,18 +272,6 @@ struct GlobalCase {
 };
 
 TEST_F(DesktopBridge, GlobalValuesFromTheHostText) {
-  // A host whose value text is fixed by the case, with a storage root.
-  class TextHost : public HostBackend {
-   public:
-    std::string text;
-    HostCallResult callStatic(const std::string& name, const std::string&,
-                              const std::vector<std::string>&) override {
-      HostCallResult r;
-      r.found = true;
-      r.text = name == "getGlobalVal" ? text : "/root/";
-      return r;
-    }
-  };
   const std::vector<GlobalCase> cases = {
       {"empty object", "{}", "KO", "", "test", "none", "A", "/root/"},
       {"not json", "lang=JA", "EN", "test", "http://content.kelvoria.app:8080/sticker309/action",

@@ -151,6 +151,10 @@ TEST_F(CustomTables, MissingOrBrokenTablesAreEmpty) {
     write(file, text);
     kv::LogCapture log;
     EXPECT_EQ(load("KO", "a"), "") << text;
+    // A value that is not a text is a table that parsed; the others are reported.
+    if (text != "{\"a\":1}") {
+      EXPECT_TRUE(log.contains("language table ko.json is")) << text;
+    }
   }
   fs::remove(dir / "ko.json");
   kv::LogCapture log;

@@ -90,7 +90,9 @@ TEST(StringUtilReplaceAll, CasesTable) {
       {"aXa", "a", "aa", "aaXaa"},  // to contains from: each original one once
       {"aaa", "a", "ba", "bababa"},
       {"xx", "x", "xx", "xxxx"},
-      {"aaaa", "aa", "a", "aa"},  // left to right, non-overlapping
+      {"aaaa", "aa", "a", "a"},  // a shorter `to`: searched again from the start
+      {"aabb", "ab", "", ""},    // a removal that forms a new occurrence removes it too
+      {"xaabbx", "ab", "", "xx"},
       {"가나가", "가", "다", "다나다"},
   };
   for (const auto& c : cases) {
