@@ -32,7 +32,10 @@ void EditScene::showFacePopUp(int id, const std::string& faceNo, int) {
   m_face_no = faceNo;
   m_face_item_id = id;
   if (m_render_manager) m_render_manager->setTouchEnable(false);
-  closeFacePopUp();  // at most one chooser at a time
+  // At most one chooser at a time. The old one goes without giving the canvas its touch back,
+  // which the new one keeps off.
+  if (m_face_popup) m_face_popup->removeFromParent();
+  m_face_popup = nullptr;
 
   kv::ScreenLayout popup = EditorLayout::load(this, kLayoutFile, EditorLayout::kPopUpTouchPriority);
   m_face_popup = popup.layer;

@@ -99,6 +99,20 @@ TEST_F(EditSceneFaceFlowTest, StockFaceAnswerMakesThePopupShortAgain) {
   EXPECT_FLOAT_EQ(popup("popup_panel")->getPositionY(), 470);
 }
 
+TEST_F(EditSceneFaceFlowTest, OpeningAgainReplacesTheChooserAndKeepsTheCanvasStill) {
+  START_EDITOR();
+  openOnStockFace();
+  const size_t children = editor->getChildrenCount();
+  editor->showFacePopUp(faces().at(0)->getID(), "1", 0);
+  ASSERT_NE(editor->getFacePopUp(), nullptr);
+  EXPECT_EQ(editor->getChildrenCount(), children) << "one chooser, not two";
+  frames(0.2);
+  EXPECT_FALSE(canvas()->isTouchEnable()) << "the canvas stays still under the new chooser";
+  run("tap btn_cancel\nwait 0.1\n");
+  EXPECT_EQ(editor->getFacePopUp(), nullptr);
+  EXPECT_TRUE(canvas()->isTouchEnable());
+}
+
 TEST_F(EditSceneFaceFlowTest, BackingOutOfTheCameraOrTheAlbum) {
   START_EDITOR();
   ZuSprite* stock = faces().at(0);

@@ -95,20 +95,27 @@ TEST_F(EditSceneMenuTest, HiddenMenuKeepsItsTabsUntilChoiceZero) {
   EXPECT_EQ(strip->getChildrenCount(), 0u);
 }
 
-TEST_F(EditSceneMenuTest, ShopButtonShowsItsPushedPictureOnlyWhileTouched) {
-  START_EDITOR();
-  kv::Rect box = worldBox("btn_shop");
-  kv::Vec2 centre(box.midX(), box.midY());
-  down(centre);
-  EXPECT_TRUE(endsWith(normalPicture("btn_shop"), "btn_bottom_menu_shop_push.png"));
-  // Sliding off and lifting cancels: back to normal, nothing chosen.
-  kv::Vec2 off = frame({centre.x, 600});
-  director->handleTouchesMove({0}, {off});
-  director->mainLoop();
-  director->handleTouchUp(0, off.x, off.y);
-  director->mainLoop();
-  EXPECT_TRUE(endsWith(normalPicture("btn_shop"), "btn_bottom_menu_shop_normal.png"));
-  EXPECT_EQ(editor->getBottomMenu(), -1);
+TEST_F(EditSceneMenuTest, ShopAndSaveShowTheirPushedPicturesOnlyWhileTouched) {
+  for (const char* name : {"shop", "save"}) {
+    SCOPED_TRACE(name);
+    START_EDITOR();
+    const std::string button = std::string("btn_") + name;
+    const std::string picture = std::string("btn_bottom_menu_") + name;
+    kv::Rect box = worldBox(button);
+    kv::Vec2 centre(box.midX(), box.midY());
+    down(centre);
+    EXPECT_TRUE(endsWith(normalPicture(button), picture + "_push.png"));
+    // Sliding off and lifting cancels: back to normal, nothing chosen, nothing saved.
+    kv::Vec2 off = frame({centre.x, 600});
+    director->handleTouchesMove({0}, {off});
+    director->mainLoop();
+    director->handleTouchUp(0, off.x, off.y);
+    director->mainLoop();
+    EXPECT_TRUE(endsWith(normalPicture(button), picture + "_normal.png"));
+    EXPECT_EQ(editor->getBottomMenu(), -1);
+    EXPECT_TRUE(fs::is_empty(ZuGlobalVal::LOCAl_PATH + "sticker_gallery"));
+    stop();
+  }
 }
 
 TEST_F(EditSceneMenuTest, ToolPanelsFollowTheSelection) {
