@@ -501,7 +501,9 @@ void EditScene::sliderEvent(kv::Slider* sender) {
 
 void EditScene::setFaceProgress(float brightness) {
   if (m_slider_brightness)
-    m_slider_brightness->setPercent(static_cast<int>((brightness + 0.5f) * 100));
+    // Rounded, so that the slider shows again the percent that set the brightness (a cut would
+    // turn 0.8 - 0.5 + 0.5 into 79).
+    m_slider_brightness->setPercent(static_cast<int>(std::lround((brightness + 0.5f) * 100)));
 }
 
 void EditScene::setScrollRange(int range) {

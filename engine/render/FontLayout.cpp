@@ -42,12 +42,23 @@ bool FontLayout::isCjk(char32_t c) {
          (c >= 0x20000 && c <= 0x3FFFF);  // CJK extensions B and later
 }
 
+// Korean sets spaces between words and breaks lines there, like Latin; only Chinese and
+// Japanese text breaks between any two characters.
+static bool isHangul(char32_t c) {
+  return (c >= 0x1100 && c <= 0x11FF) || (c >= 0x3130 && c <= 0x318F) ||
+         (c >= 0xAC00 && c <= 0xD7AF);
+}
+
+static bool breaksAnywhere(char32_t c) {
+  return FontLayout::isCjk(c) && !isHangul(c);
+}
+
 bool FontLayout::canBreakBefore(char32_t previous, char32_t current) {
   if (isSpace(current)) return false;  // spaces hang at the end of the line they follow
   if (isSpace(previous)) return true;
   if (kNoBreakBefore.find(current) != std::u32string_view::npos) return false;
   if (kNoBreakAfter.find(previous) != std::u32string_view::npos) return false;
-  return isCjk(previous) || isCjk(current);
+  return breaksAnywhere(previous) || breaksAnywhere(current);
 }
 
 std::vector<FontLayoutLine> FontLayout::breakLines(const std::vector<FontLayoutChar>& chars,

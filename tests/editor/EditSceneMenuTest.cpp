@@ -224,10 +224,13 @@ TEST_F(EditSceneMenuTest, BrightnessSliderBothWays) {
   EXPECT_NEAR(face->getBrightness(), 0.3f, 1e-4);
 
   // The other way: a face reports its brightness when selected, and the slider follows.
-  slider->setPercent(50);
-  face->setBrightness(20);
-  editor->setFaceProgress(face->getBrightness());
-  EXPECT_EQ(slider->getPercent(), 20);
+  // Every percent comes back as it went in, though 0.8 - 0.5 is not exact in floats.
+  for (int percent : {20, 53, 59, 80, 92, 93, 100, 0}) {
+    slider->setPercent(50);
+    face->setBrightness(percent);
+    editor->setFaceProgress(face->getBrightness());
+    EXPECT_EQ(slider->getPercent(), percent);
+  }
 }
 
 TEST_F(EditSceneMenuTest, ScrollIndicatorFollowsTheGrid) {
