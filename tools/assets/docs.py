@@ -48,7 +48,8 @@ scale 1 (no 9-slicing needed). Button captions are labels drawn over the frames 
   front/back pair (front "3_x_y_front" over the face, back "1_x_y_back" behind it, same x, y and
   size, moving together: hair, hoods, hats, scarves), 4 foreground props (signs, swim rings; not
   touchable), 5 props behind the faces (balloons), 6 small stickers in front, 2 pets, 7 scenery
-  behind everything. A set has at most one 3/1 pair.
+  behind everything. A set has at most one category-3 part and at most one category-1 part (the
+  canvas groups the last of each it lists); further head wear goes to category 6.
 * Bodies are drawn around the stock faces' places (centres, y from the top = 800 - canvas y):
   1 face (430, 200); 2 faces (230, 200), (630, 200); 3 faces (230, 200), (430, 200), (630, 200);
   4 faces (230, 500), (630, 500), (230, 200), (630, 200). The stock face is 300 x 300 with a head

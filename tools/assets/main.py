@@ -83,7 +83,8 @@ def main():
     def want(part):
         return not only or part in only
 
-    if want("ui"):
+    # The picture table of docs/assets.md is collected while the UI pictures are drawn.
+    if want("ui") or want("docs"):
         for sub in ("png", "default"):
             if os.path.isdir(f"{ASSETS}/{sub}"):
                 shutil.rmtree(f"{ASSETS}/{sub}")
