@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -102,8 +103,27 @@ struct PackageTree {
   std::set<std::string> files;
 };
 
+// The canvas groups the last category-3 part it lists with the last category-1 part, in
+// directory order: a second front or back in one sticker would pair the wrong parts.
+struct PairParts {
+  std::vector<std::string> fronts, backs;  // "x_y" of the category-3 and category-1 parts
+};
+
+void checkPairs(const std::map<std::string, PairParts>& pairs, bool samePlace) {
+  for (const auto& [sticker, p] : pairs) {
+    EXPECT_LE(p.fronts.size(), 1u) << sticker << ": more than one category-3 part";
+    EXPECT_LE(p.backs.size(), 1u) << sticker << ": more than one category-1 part";
+    if (p.backs.empty()) continue;
+    EXPECT_EQ(p.fronts.size(), 1u) << sticker << ": a back part needs a front to follow";
+    if (samePlace && p.fronts.size() == 1) {
+      EXPECT_EQ(p.fronts[0], p.backs[0]) << sticker << ": front and back share their place";
+    }
+  }
+}
+
 void checkTree(const std::vector<Entry>& entries, const std::string& prefix, PackageTree& tree) {
   std::map<std::string, std::set<std::string>> decoIconKeys, decoPartKeys;  // folder -> keys
+  std::map<std::string, PairParts> setPairs, decoPairs;
   for (const Entry& e : entries) {
     SCOPED_TRACE(e.name);
     ASSERT_LT(e.name.size(), kMaxEntryName);
@@ -139,6 +159,10 @@ void checkTree(const std::vector<Entry>& entries, const std::string& prefix, Pac
         ASSERT_LE(std::stoi(f[n - 2]), kCanvas);
         ASSERT_LE(std::stoi(f[n - 1]), kCanvas);
         decoPartKeys[folder].insert(f[n - 4]);
+        PairParts& pair = decoPairs[folder + "/" + f[n - 4]];
+        const std::string place = f[n - 2] + "_" + f[n - 1];
+        if (f[n - 3] == "3") pair.fronts.push_back(place);
+        if (f[n - 3] == "1") pair.backs.push_back(place);
       }
       continue;
     }
@@ -168,8 +192,12 @@ void checkTree(const std::vector<Entry>& entries, const std::string& prefix, Pac
     ASSERT_TRUE(decodesAsPng(e.data, &w, &h));
     EXPECT_LE(x + w, kCanvas);
     EXPECT_LE(y + h, kCanvas);
+    if (c == 3) setPairs[set].fronts.push_back(f[1] + "_" + f[2]);
+    if (c == 1) setPairs[set].backs.push_back(f[1] + "_" + f[2]);
     tree.setIcons[set];  // a set folder must get an icon
   }
+  checkPairs(setPairs, true);
+  checkPairs(decoPairs, false);
   for (const auto& [set, icons] : tree.setIcons)
     EXPECT_EQ(icons.size(), 1u) << set << " needs one icon";
   for (const auto& [folder, keys] : decoIconKeys) {
@@ -233,12 +261,87 @@ TEST(Assets, EveryPictureDecodes) {
   }
 }
 
+// Every picture a layout file names, looked up as the layout reader does: beside the layout
+// file first, then in the asset folder.
+TEST(Assets, LayoutTexturesExistAndDecode) {
+  static const std::set<std::string> kTextureKeys = {
+      "backgroundImage", "normal", "pressed",      "disabled",     "image", "bar",
+      "progress",        "thumb",  "thumbPressed", "thumbDisabled"};
+  size_t layouts = 0, textures = 0;
+  for (const auto& f : fs::recursive_directory_iterator(kSource / "assets")) {
+    if (f.path().extension() != ".ExportJson") continue;
+    SCOPED_TRACE(f.path().string());
+    layouts++;
+    Json::CharReaderBuilder builder;
+    builder["allowComments"] = true;
+    Json::Value doc;
+    std::string errors;
+    std::ifstream in(f.path());
+    ASSERT_TRUE(Json::parseFromStream(builder, in, &doc, &errors)) << errors;
+    std::vector<const Json::Value*> pending = {&doc};
+    while (!pending.empty()) {
+      const Json::Value* node = pending.back();
+      pending.pop_back();
+      if (node->isArray()) {
+        for (const Json::Value& child : *node)
+          pending.push_back(&child);
+      }
+      if (!node->isObject()) continue;
+      for (const std::string& key : node->getMemberNames()) {
+        const Json::Value& value = (*node)[key];
+        if (!value.isString() || !kTextureKeys.count(key)) {
+          pending.push_back(&value);
+          continue;
+        }
+        const std::string name = value.asString();
+        if (name.empty()) continue;
+        fs::path picture = f.path().parent_path() / name;
+        if (!fs::exists(picture)) picture = kSource / "assets" / name;
+        int w = 0, h = 0;
+        EXPECT_TRUE(decodesAsPng(readFile(picture), &w, &h)) << key << ": " << name;
+        EXPECT_GT(w * h, 0) << name;
+        textures++;
+      }
+    }
+  }
+  EXPECT_GE(layouts, 4u);
+  EXPECT_GT(textures, 0u);
+}
+
+// The screens name pictures in their code too ("png/..." and the starter pictures).
+TEST(Assets, PicturesNamedInTheCodeExist) {
+  const std::regex literal("\"((png|default)/[A-Za-z0-9_]+\\.png)\"");
+  size_t named = 0;
+  for (const auto& f : fs::recursive_directory_iterator(kSource / "core")) {
+    const std::string ext = f.path().extension().string();
+    if (ext != ".cpp" && ext != ".h") continue;
+    const std::string text = readFile(f.path());
+    for (std::sregex_iterator m(text.begin(), text.end(), literal), end; m != end; ++m) {
+      EXPECT_TRUE(fs::exists(kSource / "assets" / (*m)[1].str()))
+          << (*m)[1].str() << " named in " << f.path();
+      named++;
+    }
+  }
+  EXPECT_GT(named, 0u);
+}
+
 TEST(Assets, DefaultArchivesFollowThePackageRules) {
   std::set<std::string> koFiles;
+  std::map<std::string, std::string> koData;
+  size_t textDiffers = 0;
   for (const char* name : {"default.zip", "default_en.zip"}) {
     SCOPED_TRACE(name);
     PackageTree tree;
-    checkTree(readZip(kSource / "assets" / name), "", tree);
+    const std::vector<Entry> entries = readZip(kSource / "assets" / name);
+    checkTree(entries, "", tree);
+    const bool korean = std::string(name) == "default.zip";
+    for (const Entry& e : entries) {
+      if (korean) {
+        koData[e.name] = e.data;
+      } else if (koData.count(e.name) && koData[e.name] != e.data) {
+        textDiffers++;
+      }
+    }
     EXPECT_EQ(tree.decoCategories, (std::set<std::string>{"3", "5", "6", "7"}));
     EXPECT_EQ(tree.faceCounts, (std::set<int>{1, 2, 3, 4}));
     EXPECT_GE(tree.packages.size(), 8u);  // six body packages and the two default ones
@@ -269,6 +372,8 @@ TEST(Assets, DefaultArchivesFollowThePackageRules) {
       EXPECT_EQ(koFiles, tree.files) << "the two languages hold the same files";
     }
   }
+  // The speech bubbles and signs carry words, so the English archive draws them anew.
+  EXPECT_GE(textDiffers, 3u);
 }
 
 TEST(Assets, SampleShopArchivesAndCatalogue) {

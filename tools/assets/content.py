@@ -188,7 +188,9 @@ def animal_2(b, lang):
     people(b, [HOODIE_BUNNY, HOODIE_BEAR])
     front, back = b.pair()
     fg.hood(front, back, *head(b, 0), WHITE, "bunny")
-    ears = b.layer(3, "ears")
+    # Category 6, not 3: the canvas pairs the last category-3 part it lists with the back part,
+    # so a second head-wear part would leave the hood's back following whichever came last.
+    ears = b.layer(6, "ears")
     fg.bunny_band(ears, ears, *head(b, 1), "#C99B7A")
 
 

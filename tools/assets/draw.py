@@ -9,7 +9,8 @@ import subprocess
 import zipfile
 import zlib
 
-CONVERT = os.environ.get("KV_CONVERT", "/usr/local/bin/convert")
+# Debian's ImageMagick (package imagemagick); KV_CONVERT names another convert.
+CONVERT = os.environ.get("KV_CONVERT", "/usr/bin/convert")
 if not os.path.exists(CONVERT):
     CONVERT = "convert"
 

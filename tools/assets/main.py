@@ -4,6 +4,7 @@ sheet (tools/assets/out/contact-sheet.png, not committed)."""
 
 import os
 import shutil
+import subprocess
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -74,7 +75,26 @@ def read_file(path):
         return f.read()
 
 
+def check_tools():
+    """ImageMagick quietly draws a missing font with another one, which would change every
+    picture with text: refuse to run without the tools and fonts the outputs were made with."""
+    try:
+        version = subprocess.run([CONVERT, "-version"], capture_output=True, text=True).stdout
+        fonts = subprocess.run([CONVERT, "-list", "font"], capture_output=True, text=True).stdout
+    except OSError:
+        version = fonts = ""
+    if "ImageMagick" not in version:
+        sys.exit("generate: needs ImageMagick's convert and montage (Debian package imagemagick)")
+    known = {line.split(":", 1)[1].strip() for line in fonts.splitlines() if line.strip().startswith("Font:")}
+    wanted = set(FONT_BY_LANG.values()) | set(BOLD_BY_LANG.values()) | {ROUND_BOLD}
+    missing = sorted(wanted - known)
+    if missing:
+        sys.exit("generate: ImageMagick does not know the fonts " + ", ".join(missing) +
+                 " (Debian packages fonts-noto-cjk and fonts-nanum)")
+
+
 def main():
+    check_tools()
     only = set(sys.argv[1:])
     if os.path.exists(TMP):
         shutil.rmtree(TMP)
@@ -83,7 +103,8 @@ def main():
     def want(part):
         return not only or part in only
 
-    if want("ui"):
+    # The picture table of docs/assets.md is collected while the UI pictures are drawn.
+    if want("ui") or want("docs"):
         for sub in ("png", "default"):
             if os.path.isdir(f"{ASSETS}/{sub}"):
                 shutil.rmtree(f"{ASSETS}/{sub}")

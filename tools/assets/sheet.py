@@ -15,11 +15,13 @@ def generate(repo, dst, tmp):
     for path in sorted(glob.glob(f"{repo}/assets/png/*.png")) + sorted(glob.glob(f"{repo}/assets/default/*.png")):
         items.append((path, os.path.relpath(path, f"{repo}/assets")))
     items.append((f"{repo}/assets/copyright.png", "copyright.png"))
+    with zipfile.ZipFile(f"{repo}/assets/default.zip") as z:
+        korean = {entry: z.read(entry) for entry in z.namelist()}
     for name in ("default.zip", "default_en.zip"):
         with zipfile.ZipFile(f"{repo}/assets/{name}") as z:
             for i, entry in enumerate(z.namelist()):
-                if name == "default_en.zip" and not entry.startswith("tessun"):
-                    continue  # the English archive differs only in its text stickers
+                if name == "default_en.zip" and z.read(entry) == korean.get(entry):
+                    continue  # only the English text stickers and signs differ
                 out = f"{tmp}/sheet/{name}/{i:03d}"
                 os.makedirs(os.path.dirname(out), exist_ok=True)
                 with open(out, "wb") as f:
