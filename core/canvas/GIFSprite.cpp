@@ -114,8 +114,7 @@ GIFSprite::GifPtr GIFSprite::getGifData8(const std::string& path) {
   }
   if (DGifSlurp(gif.get()) != GIF_OK) {
     if (input.refusedFrameSize)
-      kv::log("cannot DGifSlurp %s (frame size %dx%d refused)", path.c_str(), gif->Image.Width,
-              gif->Image.Height);
+      kv::log("cannot DGifSlurp %s (frame size refused)", path.c_str());
     else
       kv::log("cannot DGifSlurp %s (%s)", path.c_str(), GifErrorString(gif->Error));
     return nullptr;
