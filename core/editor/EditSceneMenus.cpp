@@ -12,7 +12,6 @@
 #include "core/editor/EditScene.h"
 #include "core/store/ZuUtil.h"
 #include "engine/base/Log.h"
-#include "engine/platform/FileUtils.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Layout.h"
 #include "engine/ui/ScrollView.h"
@@ -68,8 +67,7 @@ const DefaultPackage* defaultPackageAt(const std::string& folder) {
 
 // A default package counts only once its first sticker folder has been downloaded.
 bool isDownloaded(const DefaultPackage& package) {
-  return kv::FileUtils::getInstance()->isFileExist(EditScene::packageRoot() + "/" + package.folder +
-                                                   "/00");
+  return ZuUtil::isExistFile(EditScene::packageRoot() + "/" + package.folder + "/00");
 }
 
 // Newest package leftmost: the tab's z-order is minus its icon's modification time.
