@@ -12,6 +12,7 @@
 #include "core/editor/EditHelpPopUp.h"
 #include "core/editor/EditorLayout.h"
 #include "core/editor/GallerySaver.h"
+#include "core/screens/AdPopUp.h"
 #include "core/screens/KakaoPopUp.h"
 #include "core/screens/LanguageManager.h"
 #include "core/screens/OptionPopUpScene.h"
@@ -236,7 +237,7 @@ bool EditScene::init() {
     settings->flush();
     addPopUp(EditHelpPopUp::create().get());
   } else if (!ZuGlobalVal::m_vt_ad.empty()) {
-    kv::log("ad popup: not available yet");
+    addPopUp(AdPopUp::create().get());
   }
 
   // 17. The scroll indicator stands upright along the right edge of the grid.

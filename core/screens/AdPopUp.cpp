@@ -1,0 +1,147 @@
+#include "core/screens/AdPopUp.h"
+
+#include <string>
+
+#include "core/app/ZuGlobalVal.h"
+#include "core/bridge/HostBridge.h"
+#include "core/bridge/HostCommands.h"
+#include "core/canvas/ZuImageButton.h"
+#include "core/editor/EditScene.h"
+#include "core/editor/EditorLayout.h"
+#include "core/store/ZuHttp.h"
+#include "engine/base/Log.h"
+#include "engine/scene/Scene.h"
+#include "engine/ui/UILayer.h"
+
+AdPopUp* AdPopUp::mImp = nullptr;
+
+namespace {
+
+constexpr const char* kLayoutFile = "adpopup/adpopup.ExportJson";
+constexpr const char* kAdPanel = "panel_ad";
+constexpr const char* kCloseButton = "btn_close";
+constexpr const char* kActionShop = "1";
+constexpr const char* kActionWebPage = "2";
+constexpr const char* kFieldSeparator = ";";
+constexpr const char* kEncodedSeparator = "%3B";
+
+// The address travels as one ";"-separated field of a host command: a ";" inside it (it comes
+// from the server) would add fields of its own, so it goes percent-encoded, which a browser
+// reads the same. Line breaks cannot be part of an address and are dropped.
+std::string addressField(const std::string& address) {
+  std::string field;
+  for (char c : address) {
+    if (c == kFieldSeparator[0])
+      field += kEncodedSeparator;
+    else if (c != '\r' && c != '\n')
+      field += c;
+  }
+  if (field != address) kv::log("ad address %s: separators encoded", address.c_str());
+  return field;
+}
+
+}  // namespace
+
+kv::RefPtr<AdPopUp> AdPopUp::create() {
+  kv::RefPtr<AdPopUp> popup(new AdPopUp());
+  if (!popup->init()) return nullptr;
+  return popup;
+}
+
+kv::RefPtr<kv::Scene> AdPopUp::scene() {
+  kv::RefPtr<kv::Scene> scene = kv::Scene::create();
+  if (kv::RefPtr<AdPopUp> popup = create()) scene->addChild(popup.get());
+  return scene;
+}
+
+AdPopUp::~AdPopUp() {
+  unschedule(kRotationTimerKey);
+  if (mImp == this) mImp = nullptr;
+}
+
+bool AdPopUp::init() {
+  setKeypadEnabled(true);
+  if (!kv::Layer::init()) return false;
+  // An empty list would leave a frame without a banner that only the back key could close.
+  if (ZuGlobalVal::m_vt_ad.empty()) {
+    kv::log("ad popup: no ads");
+    return false;
+  }
+  m_ui_layer = EditorLayout::load(this, kLayoutFile, EditorLayout::kPopUpTouchPriority).layer;
+  EditorLayout::onEnded(m_ui_layer->getRootWidget(), kCloseButton,
+                        [this] { onClickClose(nullptr, kv::TouchEventType::Ended); });
+  m_panel_ad = m_ui_layer->findByName(kAdPanel);
+  if (!m_panel_ad) {
+    // The banners still need a place; the root keeps them at its corner.
+    kv::log("ad popup: %s missing", kAdPanel);
+    m_panel_ad = m_ui_layer->getRootWidget();
+  }
+  mImp = this;
+
+  m_ad_index = 0;
+  showBanner();
+  if (ZuGlobalVal::m_vt_ad.size() >= 2)
+    schedule([this](float dt) { chageAd(dt); }, kRotationInterval, kRotationTimerKey);
+  return true;
+}
+
+void AdPopUp::chageAd(float) {
+  const std::size_t count = ZuGlobalVal::m_vt_ad.size();
+  if (count == 0) return;
+  ++m_ad_index;
+  if (m_ad_index >= count) m_ad_index = 0;
+  showBanner();
+}
+
+void AdPopUp::showBanner() {
+  m_panel_ad->removeAllChildren();
+  m_banner = nullptr;
+  if (m_ad_index >= ZuGlobalVal::m_vt_ad.size()) return;
+  const AD_ITEM& ad = ZuGlobalVal::m_vt_ad[m_ad_index];
+
+  kv::RefPtr<ZuImageButton> banner = ZuImageButton::create();
+  banner->loadImage("", ad.picture, kBannerWidth, false, false, ZuImageButton::kTypeAdImage,
+                    ad.target, "");
+  banner->setBannerAction(ad.action);
+  banner->setAdId(ad.ad_id);
+  banner->setPosition(0, 0);
+  // The popup answers the tap itself: it owns what a banner tap closes.
+  banner->addTouchEventListener(
+      [this, ad](kv::Widget*, kv::TouchEventType type) { onClickBanner(ad, type); });
+  m_panel_ad->addChild(banner.get());
+  m_banner = banner.get();
+  // The banner lies inside the loading band: ask for its picture now rather than at the next
+  // position check, so a cached picture replaces the previous one without a placeholder frame.
+  banner->update_position(0);
+}
+
+void AdPopUp::close() {
+  if (m_closed) return;
+  m_closed = true;
+  unschedule(kRotationTimerKey);
+  // The caller may hold this popup only through its parent.
+  kv::RefPtr<AdPopUp> keepAlive(this);
+  removeFromParent();
+  if (EditScene::mImp) EditScene::mImp->enableRenderTouch();
+}
+
+void AdPopUp::onClickClose(kv::Widget*, kv::TouchEventType type) {
+  if (type != kv::TouchEventType::Ended) return;
+  close();
+}
+
+void AdPopUp::onClickBanner(const AD_ITEM& ad, kv::TouchEventType type) {
+  if (type != kv::TouchEventType::Ended || m_closed) return;
+  // Closing drops the last references to this popup and to the banner being tapped.
+  kv::RefPtr<AdPopUp> keepAlive(this);
+  kv::RefPtr<ZuImageButton> banner(m_banner);
+  ZuHttp::getInstance()->stopHttp();
+  close();
+  kv::log("acton %s", ad.action.c_str());
+  if (banner) banner->sendAdLog();
+  if (ad.action == kActionShop) {
+    if (EditScene::mImp) EditScene::mImp->adPopUpGoSticker(ad.target);
+  } else if (ad.action == kActionWebPage) {
+    HostBridge::native_order(HostCommands::openUrl(addressField(ad.target)));
+  }
+}
