@@ -1,6 +1,9 @@
 // The picture button on its own: the registry, fitting a PNG by its larger side, lazy loading in
 // a scroll view as it enters and leaves the loading band, remote pictures through the cache from
 // a real server on loopback, the tab colours, and what a tap does by image type.
+#include <chrono>
+#include <thread>
+
 #include "engine/net/HttpClient.h"
 #include "engine/ui/UILayer.h"
 #include "menus/MenusTestSupport.h"
@@ -21,6 +24,18 @@ class ZuImageButtonTest : public MenusTest {
     button->setPosition(at);
     editor->getUILayer()->addChild(button.get(), 100);
     return button;
+  }
+  // Runs frames until every picture request has been answered (bounded, so that a hang fails
+  // the test instead of blocking it).
+  bool waitForPictures() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (kv::HttpClient::getInstance()->hasPendingWork()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      director->mainLoop();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    director->mainLoop();
+    return true;
   }
   std::string shownPath(ZuImageButton* b) {
     return b->getTexture() ? b->getTexture()->getPath() : "";
@@ -138,6 +153,7 @@ TEST_F(ZuImageButtonTest, RemotePicturesComeThroughTheCache) {
   const std::string cached = ZuGlobalVal::LOCAl_PATH + "kelvoria/.cache/thumb_a.png";
   EXPECT_EQ(ZuImageButton::getCachePath(url), cached);
 
+  kv::LogCapture log;
   // The first button downloads; one closed before its picture arrives only leaves the file.
   kv::RefPtr<ZuImageButton> early = addButton({100, 600});
   early->loadImage("", url, 100, false, false, ZuImageButton::kTypeNoTouch, "", "");
@@ -147,8 +163,8 @@ TEST_F(ZuImageButtonTest, RemotePicturesComeThroughTheCache) {
   frames(0.15);  // both ask for the picture
   gone->removeFromParent();
   gone.reset();
-  run("idle 10\n");
-  EXPECT_TRUE(fs::exists(cached));
+  ASSERT_TRUE(waitForPictures());
+  EXPECT_TRUE(fs::exists(cached)) << ::testing::PrintToString(log.lines());
   EXPECT_EQ(shownPath(early.get()), cached);
   EXPECT_FLOAT_EQ(early->getScale(), 0.5f);
 
@@ -168,7 +184,7 @@ TEST_F(ZuImageButtonTest, AFailedDownloadKeepsThePlaceholder) {
   b->loadImage("", "http://127.0.0.1:9/files/none.png", 100, false, false,
                ZuImageButton::kTypeNoTouch, "", "");
   frames(0.15);
-  run("idle 10\n");
+  ASSERT_TRUE(waitForPictures());
   EXPECT_TRUE(showsPlaceholder(b.get()));
   EXPECT_TRUE(log.contains("response failed"));
   EXPECT_FALSE(fs::exists(ZuGlobalVal::LOCAl_PATH + "kelvoria/.cache/none.png"));
