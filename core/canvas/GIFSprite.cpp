@@ -1,0 +1,199 @@
+#include "core/canvas/GIFSprite.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/base/Log.h"
+#include "engine/platform/FileUtils.h"
+#include "engine/render/Texture2D.h"
+
+namespace {
+
+// The whole file in memory, handed out to giflib piece by piece.
+struct MemoryInput {
+  const std::vector<uint8_t>* bytes;
+  size_t offset = 0;
+  bool refusedFrameSize = false;
+};
+
+bool sizeAllowed(int64_t width, int64_t height) {
+  return width <= GIFSprite::kMaxSide && height <= GIFSprite::kMaxSide &&
+         width * height <= GIFSprite::kMaxPixels;
+}
+
+// giflib allocates a frame's raster right after reading its descriptor, so a hostile descriptor
+// (65535 x 32767) would cost gigabytes before decoding fails. Every frame descriptor is followed
+// by at least one more read, so refusing that read stops such a file first.
+int readFromMemory(GifFileType* gif, GifByteType* out, int wanted) {
+  auto* in = static_cast<MemoryInput*>(gif->UserData);
+  if (wanted <= 0) return 0;
+  if (!sizeAllowed(gif->Image.Width, gif->Image.Height)) {
+    in->refusedFrameSize = true;
+    return 0;
+  }
+  const size_t left = in->bytes->size() - in->offset;
+  const size_t n = std::min(left, size_t(wanted));
+  std::memcpy(out, in->bytes->data() + in->offset, n);
+  in->offset += n;
+  return int(n);
+}
+
+}  // namespace
+
+void GIFSprite::GifCloser::operator()(GifFileType* gif) const {
+  int error = 0;
+  DGifCloseFile(gif, &error);
+}
+
+kv::RefPtr<GIFSprite> GIFSprite::create() {
+  return kv::RefPtr<GIFSprite>(new GIFSprite());
+}
+
+GIFSprite::~GIFSprite() {
+  if (!m_is_destroyed) destoryObj();
+}
+
+bool GIFSprite::loadImage(const std::string& path, float size, bool centred, bool snapshot) {
+  if (m_is_destroyed) {
+    kv::log("gif sprite already released: %s", path.c_str());
+    return false;
+  }
+  releaseDecoded();
+  m_path = path;
+  m_palette.clear();
+  GifPtr gif = getGifData8(path);
+  if (!gif) return false;
+
+  m_gif = std::move(gif);
+  m_frame_count = m_gif->ImageCount;
+  m_frame_index = 0;
+  m_shown_frame = -1;
+  m_width = m_gif->SWidth;
+  m_height = m_gif->SHeight;
+
+  // Opaque white until a frame is shown; a file without a colour table stays so.
+  m_pixels.assign(size_t(m_width) * size_t(m_height) * 4, 255);
+  kv::RefPtr<kv::Texture2D> texture =
+      kv::Texture2D::createWithRGBA(m_pixels.data(), m_width, m_height);
+  if (!texture) {
+    kv::log("gif texture failed %dx%d: %s", m_width, m_height, path.c_str());
+    releaseDecoded();
+    return false;
+  }
+  setTexture(texture.get());
+  setContentSize(kv::Size(float(m_width), float(m_height)));
+  setAnchorPoint(centred ? kv::Vec2(0.5f, 0.5f) : kv::Vec2(0, 0));
+  // Fitted by its height, unlike a PNG in a button (fitted by its larger side).
+  setScale(size / float(m_height));
+
+  if (snapshot) {
+    frameLoop(0);
+  } else {
+    schedule([this](float dt) { frameLoop(dt); }, kFrameInterval, kFrameTimerKey);
+  }
+  return true;
+}
+
+GIFSprite::GifPtr GIFSprite::getGifData8(const std::string& path) {
+  std::vector<uint8_t> bytes;
+  if (!kv::FileUtils::getInstance()->readFile(path, bytes) || bytes.empty()) {
+    kv::log("cannot open file %s", path.c_str());
+    return nullptr;
+  }
+  MemoryInput input{&bytes};
+  int error = 0;
+  GifPtr gif(DGifOpen(&input, readFromMemory, &error));
+  if (!gif) {
+    kv::log("cannot open file %s (%s)", path.c_str(), GifErrorString(error));
+    return nullptr;
+  }
+  // The screen size comes with the header; refuse absurd ones before any frame is read.
+  if (gif->SWidth < 1 || gif->SHeight < 1 || !sizeAllowed(gif->SWidth, gif->SHeight)) {
+    kv::log("gif screen size %dx%d refused: %s", gif->SWidth, gif->SHeight, path.c_str());
+    return nullptr;
+  }
+  if (DGifSlurp(gif.get()) != GIF_OK) {
+    if (input.refusedFrameSize)
+      kv::log("cannot DGifSlurp %s (frame size refused)", path.c_str());
+    else
+      kv::log("cannot DGifSlurp %s (%s)", path.c_str(), GifErrorString(gif->Error));
+    return nullptr;
+  }
+  if (gif->ImageCount < 1) {
+    kv::log("gif has no frames: %s", path.c_str());
+    return nullptr;
+  }
+  if (m_palette.empty()) {
+    if (const ColorMapObject* map = gif->SColorMap; map && map->Colors && map->ColorCount > 0) {
+      m_palette.reserve(size_t(map->ColorCount));
+      for (int i = 0; i < map->ColorCount; ++i)
+        m_palette.push_back({map->Colors[i].Red, map->Colors[i].Green, map->Colors[i].Blue});
+    } else {
+      kv::log("gif has no global colour table: %s", path.c_str());
+    }
+  }
+  m_transparent_index = kTransparentIndex;
+  return gif;
+}
+
+void GIFSprite::frameLoop(float) {
+  if (m_is_destroyed || !m_gif || m_frame_count < 1) return;
+  const SavedImage& frame = m_gif->SavedImages[m_frame_index];
+  // Only frames covering the whole screen are shown; any other halts playback where it is.
+  if (frame.ImageDesc.Width != m_width || frame.ImageDesc.Height != m_height || !frame.RasterBits)
+    return;
+  // A one-frame file, or a file without colours, would otherwise re-send the same pixels.
+  if (m_frame_index != m_shown_frame && !m_palette.empty()) {
+    convertGIFToRGBAPixcels(frame.RasterBits, m_pixels.data(), m_width, m_height);
+    m_shown_frame = m_frame_index;
+    if (kv::Texture2D* texture = getTexture()) texture->updateRGBA(m_pixels.data());
+  }
+  m_frame_index = (m_frame_index + 1) % m_frame_count;
+}
+
+void GIFSprite::convertGIFToRGBAPixcels(const GifByteType* raster, uint8_t* destination, int width,
+                                        int height) const {
+  if (m_palette.empty()) return;
+  const size_t colours = m_palette.size();
+  const size_t count = size_t(width) * size_t(height);
+  for (size_t i = 0; i < count; ++i) {
+    const unsigned c = raster[i];
+    uint8_t* out = destination + i * 4;
+    // An index past a short colour table has no colour: it is left out (transparent) rather
+    // than read from beyond the table.
+    const bool known = c < colours;
+    const kv::Color3B rgb = known ? m_palette[c] : kv::Color3B{0, 0, 0};
+    out[0] = rgb.r;
+    out[1] = rgb.g;
+    out[2] = rgb.b;
+    out[3] = (!known || int(c) == m_transparent_index) ? 0 : 255;
+  }
+}
+
+void GIFSprite::draw(kv::Renderer& renderer, const kv::AffineTransform& nodeToWorld) {
+  if (m_is_destroyed) return;
+  // The texture already holds the current frame (frameLoop writes it when the frame changes),
+  // so a draw is the plain quad. The default premultiplied blending lets the transparent index
+  // show what lies beneath instead of punching a black hole into it.
+  drawQuad(renderer, nodeToWorld);
+}
+
+void GIFSprite::releaseDecoded() {
+  unschedule(kFrameTimerKey);
+  setTexture(nullptr);
+  m_gif.reset();
+  m_pixels.clear();
+  m_pixels.shrink_to_fit();
+  m_width = 0;
+  m_height = 0;
+  m_frame_count = 0;
+  m_frame_index = 0;
+  m_shown_frame = -1;
+}
+
+void GIFSprite::destoryObj() {
+  if (m_is_destroyed) return;
+  releaseDecoded();
+  m_palette.clear();
+  m_is_destroyed = true;
+}

@@ -1,0 +1,89 @@
+// GIFSprite: plays an animated GIF as a sprite (menu icons and shop previews of animated
+// stickers). The file is decoded once with giflib; every 0.3 s the next frame's colour indices
+// become RGBA through the global colour table. Only full-screen frames are shown, offsets and the
+// file's own delays and disposal are not used. Unreadable or hostile files show nothing.
+#pragma once
+
+#include <gif_lib.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/base/Color.h"
+#include "engine/scene/Sprite.h"
+
+class GIFSprite : public kv::Sprite {
+ public:
+  // Every frame step waits this long, whatever delays the file asks for.
+  static constexpr float kFrameInterval = 0.3f;
+  // The colour index drawn fully transparent, in every file.
+  static constexpr int kTransparentIndex = 254;
+  // Larger logical screens or frames are refused before anything is allocated for them.
+  static constexpr int kMaxSide = 4096;
+  static constexpr int64_t kMaxPixels = int64_t(2048) * 2048;
+  // Key of the frame step timer.
+  static constexpr const char* kFrameTimerKey = "gif_frame_loop";
+
+  // An empty sprite: draws nothing until loadImage succeeds.
+  static kv::RefPtr<GIFSprite> create();
+  ~GIFSprite() override;
+
+  // Decodes `path` (a file path or an asset name) and starts playback: content size = the
+  // logical screen, anchor (0.5, 0.5) when centred else (0, 0), scale = size / screen height.
+  // With `snapshot` only the first frame is shown and nothing is scheduled. Returns false, with a
+  // log line, when the file cannot be opened or decoded; the sprite then shows nothing.
+  bool loadImage(const std::string& path, float size, bool centred, bool snapshot);
+  // Shows frame m_frame_index and moves on to the next; a frame that is not the size of the
+  // logical screen halts playback on the previous picture. The texture is only rewritten when
+  // the picture changes.
+  void frameLoop(float dt);
+  // Releases the pixels and the decoded file and stops playback; the sprite draws nothing after
+  // it. Runs at most once; the destructor calls it if it has not run.
+  void destoryObj();
+
+  void draw(kv::Renderer& renderer, const kv::AffineTransform& nodeToWorld) override;
+
+  const std::string& getPath() const { return m_path; }
+  int getGifWidth() const { return m_width; }
+  int getGifHeight() const { return m_height; }
+  int getFrameCount() const { return m_frame_count; }
+  // The next frame to show, 0 to getFrameCount() - 1.
+  int getFrameIndex() const { return m_frame_index; }
+  // The frame whose pixels are in the buffer, -1 before any (the buffer is still white).
+  int getShownFrame() const { return m_shown_frame; }
+  // Straight RGBA of the picture being shown, getGifWidth() x getGifHeight(), rows top-first;
+  // null when nothing is loaded.
+  const uint8_t* getPixels() const { return m_pixels.empty() ? nullptr : m_pixels.data(); }
+  bool isDestroyed() const { return m_is_destroyed; }
+
+ protected:
+  GIFSprite() = default;
+
+ private:
+  struct GifCloser {
+    void operator()(GifFileType* gif) const;
+  };
+  using GifPtr = std::unique_ptr<GifFileType, GifCloser>;
+
+  // Reads and decodes the whole file; fills m_palette from the global colour table when it is
+  // still empty. Null and a log line on failure.
+  GifPtr getGifData8(const std::string& path);
+  // One frame of width x height colour indices into width x height RGBA pixels.
+  void convertGIFToRGBAPixcels(const GifByteType* raster, uint8_t* destination, int width,
+                               int height) const;
+  void releaseDecoded();
+
+  int m_width = 0;
+  int m_height = 0;
+  std::vector<uint8_t> m_pixels;
+  std::string m_path;
+  GifPtr m_gif;
+  int m_frame_count = 0;
+  int m_frame_index = 0;
+  std::vector<kv::Color3B> m_palette;
+  int m_transparent_index = kTransparentIndex;
+  bool m_is_destroyed = false;
+  int m_shown_frame = -1;
+};
