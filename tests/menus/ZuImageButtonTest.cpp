@@ -4,6 +4,7 @@
 #include <chrono>
 #include <thread>
 
+#include "core/canvas/GIFSprite.h"
 #include "engine/net/HttpClient.h"
 #include "engine/ui/UILayer.h"
 #include "menus/MenusTestSupport.h"
@@ -87,6 +88,39 @@ TEST_F(ZuImageButtonTest, PngIsFittedByItsLargerSide) {
     EXPECT_FLOAT_EQ(b->getScale(), c.scale);
     // The picture on screen, not only in the fields.
     EXPECT_RGB_NEAR(pixelAt(screen(), 300, 600), kRed, 2);
+    b->removeFromParent();
+  }
+}
+
+TEST_F(ZuImageButtonTest, GifPicturesPlayInAChildAndGoWithThePlaceholder) {
+  START_EDITOR();
+  installDefaultPackage();
+  const std::string gif = (packageRoot() / "tessun/_deco/deco/icon_stars_6").string();
+  ASSERT_TRUE(isGif(gif));
+  struct Case {
+    const char* extension;  // "gif" asks for a GIF; "png" with GIF content falls back to one
+    bool centred;
+  };
+  for (const Case& c : {Case{"gif", true}, Case{"png", true}, Case{"gif", false}}) {
+    SCOPED_TRACE(std::string(c.extension) + (c.centred ? " centred" : ""));
+    kv::RefPtr<ZuImageButton> b = addButton({320, 600});
+    b->loadImageLocal("", gif, 150, false, true, ZuImageButton::kTypeNoTouch, c.extension,
+                      c.centred);
+    EXPECT_EQ(b->isGif(), std::string(c.extension) != "png");
+    EXPECT_EQ(b->getGifSprite(), nullptr);
+    frames(0.15);
+    GIFSprite* player = b->getGifSprite();
+    ASSERT_NE(player, nullptr);
+    EXPECT_EQ(player->getParent(), b.get());
+    EXPECT_EQ(player->getPath(), gif);
+    EXPECT_FLOAT_EQ(player->getScale() * player->getGifHeight(), 150.0f);
+    EXPECT_EQ(player->getAnchorPoint(), c.centred ? kv::Vec2(0.5f, 0.5f) : kv::Vec2(0, 0));
+    // The widget itself keeps the placeholder under the player.
+    EXPECT_TRUE(showsPlaceholder(b.get()));
+    kv::RefPtr<GIFSprite> held(player);
+    b->showLoadImage();
+    EXPECT_EQ(b->getGifSprite(), nullptr);
+    EXPECT_EQ(held->getParent(), nullptr);
     b->removeFromParent();
   }
 }
