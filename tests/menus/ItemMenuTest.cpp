@@ -1,0 +1,283 @@
+// The body and decoration menus through real touches: tabs from the package tree (authors,
+// packages, sticker icons and their face counts), tab order on screen, the initial tab, the
+// default packages that still need a download, and placing a sticker on the canvas.
+#include <algorithm>
+#include <chrono>
+
+#include "menus/MenusTestSupport.h"
+
+namespace kvtest {
+namespace {
+
+class ItemMenuTest : public MenusTest {
+ protected:
+  // The body packages of the tree in listing order (authors, then their packages).
+  std::vector<std::string> bodyPackagesInListingOrder() {
+    std::vector<std::string> out;
+    for (const std::string& author : listing(packageRoot(), true)) {
+      const std::string name = fs::path(author).filename().string();
+      if (name.find("admin") != std::string::npos || name.find("_deco") != std::string::npos)
+        continue;
+      for (const std::string& package : listing(author, true))
+        if (fs::exists(package + "/icon")) out.push_back(package);
+    }
+    return out;
+  }
+};
+
+TEST_F(ItemMenuTest, BodyTabsFollowThePackageTreeInListingOrder) {
+  START_EDITOR();
+  installDefaultPackage();
+  run("tap btn_body\n");
+  const std::vector<std::string> packages = bodyPackagesInListingOrder();
+  ASSERT_GE(packages.size(), 6u);
+  const std::vector<ZuImageButton*>& tabs = editor->getTopMenuButtons();
+  ASSERT_EQ(tabs.size(), packages.size() + 1);  // and the history tab, last in the list
+  for (size_t i = 0; i < packages.size(); ++i) {
+    SCOPED_TRACE(packages[i]);
+    const EDITOR_ITEM* item = tabs[i]->getEditorItem();
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->m_folder_path, packages[i]);
+    EXPECT_EQ(item->m_icon_path, packages[i] + "/icon");
+    EXPECT_EQ(tabs[i]->getImageType(), ZuImageButton::kTypeBodyTab);
+    EXPECT_EQ(item->m_item_paths.size(), item->m_icon_paths.size());
+    EXPECT_EQ(item->m_item_paths.size(), item->m_face_counts.size());
+    // Every sticker folder with an icon, in listing order, and nothing else.
+    std::vector<std::string> expected;
+    for (const std::string& sticker : listing(packages[i], true))
+      for (const char* icon : {"icon", "icon_2", "icon_1", "icon_3", "icon_4"})
+        if (fs::exists(sticker + "/" + icon)) {
+          expected.push_back(sticker);
+          break;
+        }
+    EXPECT_EQ(item->m_item_paths, expected);
+  }
+  EXPECT_EQ(tabs.back()->getImageType(), ZuImageButton::kTypeBodyHistoryTab);
+  EXPECT_EQ(tabs.back()->getEditorItem(), nullptr);
+  // On screen: the history tab first, "+" last, a tab 90 points wide each.
+  const std::vector<std::string> names = tabNamesOnScreen();
+  EXPECT_EQ(names.front(), "tab_history");
+  EXPECT_EQ(names.back(), "tab_shop");
+  EXPECT_EQ(strip()->getInnerContainerSize().width, 90.0f * (packages.size() + 2));
+  EXPECT_EQ(strip()->getInnerContainerSize().height, 71.0f);
+  EXPECT_EQ(editor->getBottomMenu(), 1);
+  EXPECT_FALSE(canvas()->isTouchEnable());
+}
+
+TEST_F(ItemMenuTest, StickerIconsDecideTheFaceCount) {
+  START_EDITOR();
+  struct Sticker {
+    const char* folder;
+    std::vector<const char*> icons;
+    int faces;  // 0: not a sticker
+    const char* shownIcon;
+  };
+  const std::vector<Sticker> stickers = {
+      {"a", {"icon", "icon_2"}, 1, "icon"},
+      {"b", {"icon_1", "icon_2"}, 2, "icon_2"},  // icon_2 is tested before icon_1
+      {"c", {"icon_3"}, 3, "icon_3"},
+      {"d", {"icon_4"}, 4, "icon_4"},
+      {"e", {"icon_1"}, 1, "icon_1"},
+      {"f", {"icon_5", "0_1_1"}, 0, ""},  // no icon of the five
+  };
+  for (const Sticker& s : stickers) {
+    fs::create_directories(packageRoot() / "zed/faces" / s.folder);
+    for (const char* icon : s.icons)
+      picture(fs::path("zed/faces") / s.folder / icon);
+  }
+  picture("zed/faces/icon", 128, 100);
+  picture("zed/noicon/00/icon");              // a package without "icon": no tab
+  picture("myadmin2/pk/icon", 128, 100);      // authors holding "admin" are not listed
+  picture("zed/summer_deco/icon", 128, 100);  // nor packages holding "_deco"
+  picture("Admin/pk/icon", 128, 100);         // the test is case-sensitive
+
+  run("tap btn_body\n");
+  std::vector<std::string> folders;
+  for (ZuImageButton* t : editor->getTopMenuButtons())
+    if (t->getEditorItem()) folders.push_back(t->getEditorItem()->m_folder_path);
+  std::sort(folders.begin(), folders.end());
+  EXPECT_EQ(folders, (std::vector<std::string>{(packageRoot() / "Admin/pk").string(),
+                                               (packageRoot() / "zed/faces").string()}));
+
+  const EDITOR_ITEM* item = record("tab_faces");
+  ASSERT_NE(item, nullptr);
+  for (const Sticker& s : stickers) {
+    SCOPED_TRACE(s.folder);
+    const std::string folder = (packageRoot() / "zed/faces" / s.folder).string();
+    auto at = std::find(item->m_item_paths.begin(), item->m_item_paths.end(), folder);
+    if (s.faces == 0) {
+      EXPECT_EQ(at, item->m_item_paths.end());
+      continue;
+    }
+    ASSERT_NE(at, item->m_item_paths.end());
+    const size_t i = static_cast<size_t>(at - item->m_item_paths.begin());
+    EXPECT_EQ(item->m_face_counts[i], s.faces);
+    EXPECT_EQ(item->m_icon_paths[i], folder + "/" + s.shownIcon);
+  }
+}
+
+TEST_F(ItemMenuTest, TabsOnScreenAreNewestPackageFirst) {
+  START_EDITOR();
+  const auto now = fs::file_time_type::clock::now();
+  const std::vector<std::pair<std::string, int>> ages = {{"old", 300}, {"new", 10}, {"mid", 100}};
+  for (const auto& [name, age] : ages) {
+    picture("zed/" + name + "/00/icon");
+    picture("zed/" + name + "/icon", 128, 100);
+    fs::last_write_time(packageRoot() / "zed" / name / "icon", now - std::chrono::seconds(age));
+  }
+  run("tap btn_body\n");
+  EXPECT_EQ(tabNamesOnScreen(),
+            (std::vector<std::string>{"tab_history", "tab_new", "tab_mid", "tab_old", "tab_shop"}));
+  // The menu opens on the first package in listing order, wherever it sits on screen.
+  const std::string first = fs::path(bodyPackagesInListingOrder().front()).filename().string();
+  EXPECT_EQ(editor->getBodyTabIndex(), 0);
+  EXPECT_EQ(gridItems(), std::vector<std::string>{(packageRoot() / "zed" / first / "00").string()});
+  EXPECT_EQ(tab("tab_" + first)->getBGTop()->getBackGroundColor(), (kv::Color3B{255, 255, 255}));
+}
+
+TEST_F(ItemMenuTest, WithoutPackagesOnlyHistoryAndShopTabs) {
+  START_EDITOR();
+  run("tap btn_body\n");
+  EXPECT_EQ(tabNamesOnScreen(), (std::vector<std::string>{"tab_history", "tab_shop"}));
+  EXPECT_EQ(editor->getBodyTabIndex(), -1);
+  EXPECT_TRUE(gridButtons().empty());
+  kv::LogCapture log;
+  tapTab("tab_shop");
+  EXPECT_TRUE(log.contains("shop: not available yet"));
+  EXPECT_EQ(editor->getBottomMenu(), 4);
+  EXPECT_FALSE(shown("panel_top_menu"));
+}
+
+TEST_F(ItemMenuTest, DefaultPackagesWithoutStickersAreSkippedAndOpenTheShop) {
+  START_EDITOR();
+  installDefaultPackage();
+  ASSERT_FALSE(fs::exists(packageRoot() / "pranz/churining/00"));
+  run("tap btn_body\n");
+  const int chosen = editor->getBodyTabIndex();
+  ASSERT_GE(chosen, 0);
+  const std::string folder = editor->getTopMenuButtons()[chosen]->getEditorItem()->m_folder_path;
+  EXPECT_NE(folder, (packageRoot() / "pranz/churining").string());
+  EXPECT_NE(folder, (packageRoot() / "tovel/sexygirl0").string());
+  ASSERT_NE(tab("tab_churining"), nullptr);
+
+  kv::LogCapture log;
+  tapTab("tab_churining");
+  EXPECT_TRUE(
+      log.contains("shop list for package 20130129_pranz_churining.zip: not available yet"));
+  EXPECT_EQ(editor->getBottomMenu(), 0);
+  EXPECT_EQ(editor->getBodyTabIndex(), -1);
+  EXPECT_TRUE(editor->getTopMenuButtons().empty());
+  EXPECT_TRUE(canvas()->isTouchEnable());
+
+  // Once downloaded it is an ordinary package.
+  picture("pranz/churining/00/icon_2");
+  run("tap btn_body\nwait 0.2\n");
+  tapTab("tab_churining");
+  EXPECT_EQ(gridItems(), std::vector<std::string>{(packageRoot() / "pranz/churining/00").string()});
+  EXPECT_EQ(editor->getBottomMenu(), 1);
+}
+
+TEST_F(ItemMenuTest, ChosenTabIsRememberedAcrossOpenings) {
+  START_EDITOR();
+  installDefaultPackage();
+  run("tap btn_body\n");
+  tapTab("tab_animal");
+  const int animal = editor->getBodyTabIndex();
+  ASSERT_EQ(record("tab_animal")->m_folder_path, (packageRoot() / "tovel/animal").string());
+  run("back\ntap btn_body\n");
+  EXPECT_EQ(editor->getBodyTabIndex(), animal);
+  EXPECT_EQ(gridItems(), record("tab_animal")->m_item_paths);
+  // Four to a row, 170 points a row; the indicator at the top.
+  const size_t n = record("tab_animal")->m_item_paths.size();
+  EXPECT_EQ(grid()->getChildrenCount(), (n + 3) / 4);
+  EXPECT_EQ(editor->getScrollRange(), static_cast<int>(grid()->getInnerContainerPosition().y));
+}
+
+TEST_F(ItemMenuTest, BodyStickerTapPlacesTheBodyWithItsFaces) {
+  START_EDITOR();
+  installDefaultPackage();
+  run("tap btn_body\n");
+  tapTab("tab_animal");
+  run("wait 0.2\n");
+  const EDITOR_ITEM* item = record("tab_animal");
+  ASSERT_NE(item, nullptr);
+  const auto two = std::find(item->m_face_counts.begin(), item->m_face_counts.end(), 2);
+  ASSERT_NE(two, item->m_face_counts.end());
+  const size_t index = static_cast<size_t>(two - item->m_face_counts.begin());
+  const std::string folder = item->m_item_paths[index];
+  const std::string icon = item->m_icon_paths[index];
+
+  run("tap item_" + std::to_string(index) + "\n");
+  EXPECT_EQ(editor->getBottomMenu(), 0);
+  EXPECT_FALSE(shown("panel_top_menu"));
+  EXPECT_TRUE(canvas()->isTouchEnable());
+  EXPECT_EQ(faces().size(), 2u);
+  EXPECT_EQ(canvas()->getFaceCount(), 2);
+  ASSERT_EQ(editor->getHistoryBody().size(), 1u);
+  EXPECT_EQ(editor->getHistoryBody().front()->folder_path, folder);
+  EXPECT_EQ(editor->getHistoryBody().front()->icon_path, icon);
+  EXPECT_EQ(editor->getHistoryBody().front()->face_count, 2);
+}
+
+TEST_F(ItemMenuTest, DecorationTabsGatherEveryPackageNewestListedFirst) {
+  START_EDITOR();
+  picture("admin/decomenu/3", 128, 100);
+  // Two authors with a package each, and the built-in set.
+  for (const char* author : {"ann", "bob"}) {
+    const fs::path deco = fs::path(author) / "pk/deco";
+    picture(deco / "icon_hat_3");
+    picture(deco / "icon_7");               // two parts: category 7
+    picture(deco / "icon");                 // no category
+    picture(deco / "icon_x_4");             // 4 is no category
+    picture(deco / "hat_3_10_10", 40, 40);  // a part, not a sticker
+  }
+  picture("tessun/_deco/deco/icon_star_3");
+  run("tap btn_deco\n");
+  EXPECT_EQ(tabNamesOnScreen(), (std::vector<std::string>{"tab_history", "tab_3", "tab_5", "tab_6",
+                                                          "tab_7", "tab_shop"}));
+  std::vector<std::string> authors;
+  for (const std::string& a : listing(packageRoot(), true)) {
+    const std::string name = fs::path(a).filename().string();
+    if (name == "ann" || name == "bob") authors.push_back(a);
+  }
+  ASSERT_EQ(authors.size(), 2u);
+  const std::vector<std::string> hats = {
+      authors[1] + "/pk/deco/icon_hat_3", authors[0] + "/pk/deco/icon_hat_3",
+      (packageRoot() / "tessun/_deco/deco/icon_star_3").string()};
+  EXPECT_EQ(record("tab_3")->m_item_paths, hats);
+  EXPECT_EQ(record("tab_3")->m_icon_paths, hats);
+  EXPECT_EQ(
+      record("tab_7")->m_item_paths,
+      (std::vector<std::string>{authors[1] + "/pk/deco/icon_7", authors[0] + "/pk/deco/icon_7"}));
+  EXPECT_TRUE(record("tab_5")->m_item_paths.empty());
+  EXPECT_TRUE(record("tab_6")->m_item_paths.empty());
+  // Category 3 is shown first.
+  EXPECT_EQ(editor->getDecoTabIndex(), 0);
+  EXPECT_EQ(gridItems(), hats);
+}
+
+TEST_F(ItemMenuTest, DecorationTapAddsTheStickerAndRemembersIt) {
+  START_EDITOR();
+  installDefaultPackage();
+  run("tap btn_deco\ntap tab_6\nwait 0.2\n");
+  const EDITOR_ITEM* item = record("tab_6");
+  ASSERT_NE(item, nullptr);
+  // Animated stickers are GIFs, which the canvas cannot show yet: a still one is placed.
+  size_t index = 0;
+  while (index < item->m_item_paths.size() && isGif(item->m_item_paths[index]))
+    ++index;
+  ASSERT_LT(index, item->m_item_paths.size());
+  const std::string sticker = item->m_item_paths[index];
+  const size_t before = canvas()->getItems().size();
+  run("tap item_" + std::to_string(index) + "\n");
+  EXPECT_EQ(editor->getBottomMenu(), 0);
+  EXPECT_GT(canvas()->getItems().size(), before);
+  EXPECT_EQ(decoHistory(), std::vector<std::string>{sticker});
+  EXPECT_EQ(editor->getHistoryDeco().front()->face_count, 0);
+  // The menu opens again on the category chosen last.
+  run("wait 1.1\ntap btn_deco\n");
+  EXPECT_EQ(gridItems(), record("tab_6")->m_item_paths);
+}
+
+}  // namespace
+}  // namespace kvtest
