@@ -1,28 +1,18 @@
 // Renders the options panel, the language chooser and the help screen in the four languages
 // and on a taller screen into PNG files below the build folder (options-shots/), for a person
 // to look at.
-#include "tests/editor/EditorTestSupport.h"
+#include "tests/options/OptionsTestSupport.h"
 
 namespace kvtest {
 namespace {
 
-class OptionsLookTest : public EditorTest {
+class OptionsLookTest : public OptionsTest {
  protected:
   void shot(const std::string& name) {
     fs::path dir = fs::path(KELVORIA_BINARY_DIR) / "options-shots";
     fs::create_directories(dir);
     kv::Image image = screen();
     ASSERT_TRUE(image.saveToPng((dir / (name + ".png")).string(), false));
-  }
-  // A slow vertical drag in ten steps, through the real touch path.
-  void drag(kv::Vec2 from, kv::Vec2 to) {
-    down(from);
-    for (int i = 1; i <= 10; ++i) {
-      kv::Vec2 f = frame(from + (to - from) * (i / 10.0f));
-      director->handleTouchesMove({0}, {f});
-      director->mainLoop();
-    }
-    up(to);
   }
 };
 
