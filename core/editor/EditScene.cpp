@@ -424,7 +424,8 @@ void EditScene::onClickOption(kv::Widget*, kv::TouchEventType type) {
   ZuRenderManager::SEL_ITEM = -1;
   if (m_render_manager) m_render_manager->allDisableBox();
   showPanel(m_face_panel, false);
-  kv::log("options: not available yet");
+  if (kv::RefPtr<OptionPopUpScene> options = OptionPopUpScene::create())
+    addChild(options.get(), 0, kPopUpTag);
   // The push registration goes to the server once per run.
   if (ZuGlobalVal::GCM != kGcmDone) {
     ZuGlobalVal::GCM = kGcmDone;
