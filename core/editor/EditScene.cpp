@@ -298,10 +298,6 @@ void EditScene::onExit() {
   saveHistory();
 }
 
-// The history file belongs to the recent-items menus, which fill these in.
-void EditScene::loadHistory() {}
-void EditScene::saveHistory() {}
-
 // ---------------------------------------------------------------- bottom menu
 
 void EditScene::setButtonImage(kv::Button* button, const std::string& picture) {
@@ -334,16 +330,14 @@ void EditScene::choiceBottomMenu(int type) {
   const char* titleKey = "editor_title";
   switch (type) {
     case kMenuNone:
-      if (m_tab_strip) m_tab_strip->removeAllChildren();
-      m_author_folders.clear();
-      m_package_folders.clear();
-      m_top_menu_buttons.clear();
+      clearTabs();
       break;
     case kMenuBody:
-      // The package tabs and the sticker grid come with the body menu.
+      showSubMenuBody();
       titleKey = "editor_title01";
       break;
     case kMenuDeco:
+      showSubMenuDeco();
       titleKey = "editor_title02";
       break;
     default:
@@ -585,6 +579,7 @@ void EditScene::forgetWidgets() {
   m_top_menu_panel = nullptr;
   m_btn_body = m_btn_deco = m_btn_gallery = m_btn_shop = m_btn_save = nullptr;
   m_top_menu_buttons.clear();
+  m_editor_items.clear();
   m_content = nullptr;
   m_bottom_panel = nullptr;
   m_editor_panel = nullptr;

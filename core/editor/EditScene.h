@@ -1,14 +1,18 @@
 // EditScene: the editor screen. One layer holding the canvas, the bottom menu of five buttons,
 // the item menu panel, the two tool panels, the brightness slider, the scroll indicator and the
-// popups laid over it (help, Kakao, face chooser). The item menus' contents, the history, the
-// shop, options and ad screens arrive later; their entry points are here already.
+// popups laid over it (help, Kakao, face chooser). The body and decoration menus are in
+// EditSceneMenus.cpp, the recent-items history in EditSceneHistory.cpp. The shop, options and
+// ad screens arrive later; their entry points are here already.
 #pragma once
 
 #include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/canvas/CanvasListener.h"
+#include "core/editor/EditorItem.h"
+#include "core/editor/HistoryItem.h"
 #include "engine/scene/Layer.h"
 #include "engine/ui/Widget.h"
 
@@ -24,8 +28,6 @@ class Scene;
 
 class ZuRenderManager;
 class ZuImageButton;
-struct HISTORY_BODY_ITEM;
-struct HISTORY_DECO_ITEM;
 
 class EditScene : public kv::Layer, public CanvasListener {
  public:
@@ -93,9 +95,36 @@ class EditScene : public kv::Layer, public CanvasListener {
   static void onFaceCallback(const std::string& path);
   void faceCallbackImp(float dt);
 
-  // ---- history (the recent-items menus fill these in)
+  // ---- body and decoration menus
+  void showSubMenuBody();
+  void showSubMenuDeco();
+  void selectedTopBodyMenu(int id);
+  void selectedTopDecoMenu(int id);
+  // A decoration category tab; the category number is not used.
+  void addDecoIcon(const std::string& iconPath, int category, EDITOR_ITEM* item);
+  void attachItemBodyCanvas(const std::string& path, int faceCount);
+  void attachItemDecoCanvas(const std::string& path, int faceCount);
+  const std::vector<ZuImageButton*>& getTopMenuButtons() const { return m_top_menu_buttons; }
+  int getBodyTabIndex() const { return m_body_tab_index; }
+  int getDecoTabIndex() const { return m_deco_tab_index; }
+  // The root of the installed package tree, without a trailing "/".
+  static std::string packageRoot();
+
+  // ---- recent-items history (at most kHistoryLimit per list, newest first)
+  static constexpr size_t kHistoryLimit = 20;
+  void addHistoryBody(std::unique_ptr<HISTORY_BODY_ITEM> item);
+  void addHistoryDeco(std::unique_ptr<HISTORY_DECO_ITEM> item);
+  void historyBodyMenu(int id);
+  void historyDecoMenu(int id);
   void loadHistory();
   void saveHistory();
+  static std::string historyFilePath();
+  const std::deque<std::unique_ptr<HISTORY_BODY_ITEM>>& getHistoryBody() const {
+    return m_history_body;
+  }
+  const std::deque<std::unique_ptr<HISTORY_DECO_ITEM>>& getHistoryDeco() const {
+    return m_history_deco;
+  }
 
   // ---- for the saving helper and tests
   int getHeightSurplus() const { return m_height_surplus; }
@@ -124,13 +153,26 @@ class EditScene : public kv::Layer, public CanvasListener {
   void forgetWidgets();
   void saveWithoutToolPanels();
   void sendFloatingState();
+  // ---- menus
+  void clearTabs();
+  // A package or category tab; `name` lets scripts find it.
+  ZuImageButton* addImageTab(int imageType, const std::string& iconPath, EDITOR_ITEM* item,
+                             int zOrder, const std::string& name);
+  void addHistoryTab(int imageType);
+  void addShopTab();
+  void finishTabStrip();
+  // Colours the tab `id` pressed and the others normal; its index goes to `index`.
+  ZuImageButton* markSelectedTab(int id, int& index);
+  void addGridButton(int index, const std::string& iconPath, const std::string& itemPath,
+                     int imageType, const int* faceCount, kv::RefPtr<kv::Layout>& row);
+  void finishGrid(size_t count);
 
   int m_height_surplus = 0;
   kv::ScrollView* m_tab_strip = nullptr;
   std::vector<std::string> m_author_folders;
   std::vector<std::string> m_package_folders;
-  std::deque<HISTORY_BODY_ITEM*> m_history_body;
-  std::deque<HISTORY_DECO_ITEM*> m_history_deco;
+  std::deque<std::unique_ptr<HISTORY_BODY_ITEM>> m_history_body;
+  std::deque<std::unique_ptr<HISTORY_DECO_ITEM>> m_history_deco;
   kv::Widget* m_top_menu_panel = nullptr;
   kv::Button* m_btn_body = nullptr;
   kv::Button* m_btn_deco = nullptr;
@@ -139,6 +181,8 @@ class EditScene : public kv::Layer, public CanvasListener {
   kv::Button* m_btn_save = nullptr;
   int m_bottom_menu = -1;
   std::vector<ZuImageButton*> m_top_menu_buttons;
+  // The records of the tabs now in the strip; they live as long as their tab buttons.
+  std::vector<std::unique_ptr<EDITOR_ITEM>> m_editor_items;
   kv::ScrollView* m_content = nullptr;
   kv::Widget* m_bottom_panel = nullptr;
   kv::Widget* m_editor_panel = nullptr;

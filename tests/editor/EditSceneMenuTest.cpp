@@ -88,9 +88,11 @@ TEST_F(EditSceneMenuTest, HiddenMenuKeepsItsTabsUntilChoiceZero) {
   run("tap btn_body\n");
   auto* strip = static_cast<kv::ScrollView*>(find("sv_sub_menu"));
   strip->addChild(kv::Layout::create().get());  // a tab, as the body menu adds them
+  const size_t tabs = strip->getChildrenCount();
+  ASSERT_GE(tabs, 1u);
   editor->choiceBottomMenu(5);
   EXPECT_FALSE(shown("panel_top_menu"));
-  EXPECT_EQ(strip->getChildrenCount(), 1u);
+  EXPECT_EQ(strip->getChildrenCount(), tabs);
   editor->choiceBottomMenu(0);
   EXPECT_EQ(strip->getChildrenCount(), 0u);
 }

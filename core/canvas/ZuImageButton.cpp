@@ -1,0 +1,281 @@
+#include "core/canvas/ZuImageButton.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+#include "core/app/StringUtil.h"
+#include "core/app/ZuGlobalVal.h"
+#include "core/bridge/HostBridge.h"
+#include "core/bridge/HostCommands.h"
+#include "core/editor/EditScene.h"
+#include "core/editor/HistoryItem.h"
+#include "core/store/ZuHttp.h"
+#include "engine/base/Log.h"
+#include "engine/platform/FileUtils.h"
+#include "engine/scene/Director.h"
+#include "engine/ui/Layout.h"
+
+#if __has_include("core/canvas/GIFSprite.h")
+#include "core/canvas/GIFSprite.h"
+#define KV_HAVE_GIF_SPRITE 1
+#else
+#define KV_HAVE_GIF_SPRITE 0
+#endif
+
+namespace {
+
+constexpr kv::Color3B kWhite{255, 255, 255};
+constexpr kv::Color3B kTabNormalBackground{224, 219, 220};
+constexpr const char* kCacheFolder = "kelvoria/.cache/";
+constexpr const char* kActionInApp = "1";
+constexpr const char* kActionWebPage = "2";
+
+// GIF files open with "GIF87a" or "GIF89a"; package pictures carry no extension.
+bool isGifFile(const std::string& path) {
+  char head[4] = {};
+  std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
+  return file && std::fread(head, 1, sizeof head, file.get()) == sizeof head &&
+         std::string(head, sizeof head) == "GIF8";
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- creating and registering
+
+kv::RefPtr<ZuImageButton> ZuImageButton::create() {
+  // The picture cache hands finished downloads to whichever button is registered by then.
+  ZuHttp::getInstance()->setImageDelivery(&ZuImageButton::deliverImage);
+  return kv::RefPtr<ZuImageButton>(new ZuImageButton());
+}
+
+ZuImageButton::ZuImageButton() : m_id(++ZuGlobalVal::http_count) {
+  ZuGlobalVal::hs_http_png[m_id] = this;
+}
+
+ZuImageButton::~ZuImageButton() {
+  auto entry = ZuGlobalVal::hs_http_png.find(m_id);
+  if (entry != ZuGlobalVal::hs_http_png.end() && entry->second == this)
+    ZuGlobalVal::hs_http_png.erase(entry);
+  unschedule(kPositionTimerKey);
+  removeGif();
+}
+
+void ZuImageButton::deliverImage(int id, const std::string& path) {
+  auto entry = ZuGlobalVal::hs_http_png.find(id);
+  if (entry == ZuGlobalVal::hs_http_png.end() || !entry->second) return;
+  entry->second->showTexture(path, entry->second->getHeight());
+}
+
+std::string ZuImageButton::getCachePath(const std::string& url) {
+  int count = 0;
+  std::unique_ptr<std::string[]> parts = StringUtil::strSplitSmall(url, "/", &count);
+  for (int i = count - 1; i >= 0; --i) {
+    const std::string& name = parts[i];
+    if (name.empty()) continue;
+    // "." and ".." would name a folder, not a file of the cache.
+    if (name == "." || name == "..") return {};
+    return ZuGlobalVal::LOCAl_PATH + kCacheFolder + name;
+  }
+  return {};
+}
+
+// ---------------------------------------------------------------- set-up
+
+void ZuImageButton::loadImage(const std::string&, const std::string& url, float size, bool, bool,
+                              int imageType, const std::string& link, const std::string&) {
+  initLoad(url, size, imageType, false, link, kStillExtension, false);
+}
+
+void ZuImageButton::loadImageLocal(const std::string&, const std::string& path, float size, bool,
+                                   bool, int imageType, const std::string& extension,
+                                   bool centred) {
+  initLoad(path, size, imageType, centred, "", extension, true);
+}
+
+void ZuImageButton::initLoad(const std::string& pathOrUrl, float size, int imageType, bool centred,
+                             const std::string& link, const std::string& extension, bool local) {
+  m_is_local = local;
+  m_is_gif = extension != kStillExtension;
+  m_link = link;
+  m_is_center = centred;
+  m_image_type = imageType;
+  setAnchorPoint(centred ? kv::Vec2(0.5f, 0.5f) : kv::Vec2(0, 0));
+  m_size = size;
+  m_image_path = pathOrUrl;
+  showLoadImage();
+  setScale(1);
+  if (m_image_type >= 0) installTapListener();
+  schedule([this](float dt) { update_position(dt); }, kPositionCheckInterval, kPositionTimerKey);
+}
+
+void ZuImageButton::installTapListener() {
+  addTouchEventListener(
+      [this](kv::Widget* sender, kv::TouchEventType type) { onClickMe(sender, type); });
+  setTouchEnabled(true);
+}
+
+void ZuImageButton::setSelectedItem(const std::string& path, EditScene* editor) {
+  m_selected_item = path;
+  m_edit_scene = editor;
+}
+
+void ZuImageButton::setTopMenuVector(std::vector<ZuImageButton*>* buttons, EditScene* editor) {
+  m_top_menu_vector = buttons;
+  m_edit_scene = editor;
+}
+
+// ---------------------------------------------------------------- pictures
+
+void ZuImageButton::update_position(float) {
+  if (!getParent()) return;
+  const float y = getParent()->convertToWorldSpace(getPosition()).y;
+  if (m_is_in_view) {
+    if (y < m_view_bottom || y > m_view_top) {
+      showLoadImage();
+      setScale(1);
+      m_is_in_view = false;
+    }
+  } else if (y > m_view_bottom && y < m_view_top) {
+    m_is_in_view = true;
+    requestPicture();
+  }
+}
+
+// Local files are shown at once; remote pictures from the cache, or once downloaded into it.
+void ZuImageButton::requestPicture() {
+  if (m_is_local) {
+    showTexture(m_image_path, getHeight());
+    return;
+  }
+  if (m_image_path.empty()) return;
+  const std::string cached = getCachePath(m_image_path);
+  if (cached.empty()) {
+    kv::log("picture %s: no cache name", m_image_path.c_str());
+    return;
+  }
+  if (!kv::FileUtils::getInstance()->isFileExist(cached)) {
+    ZuHttp::getInstance()->downloadUrlImage(m_image_path, m_id, cached);
+    return;
+  }
+  showTexture(cached, getHeight());
+}
+
+void ZuImageButton::showLoadImage() {
+  loadTexture(kPlaceholderPicture);
+  removeGif();
+}
+
+void ZuImageButton::showTexture(const std::string& path, float size) {
+  if (m_is_gif) {
+    showGif(path, size);
+    return;
+  }
+  if (loadTextureScaledTo(path, size)) return;
+  // Animated stickers keep GIF content under extension-less names; their first frames are
+  // shown by the player rather than left as a placeholder.
+  if (isGifFile(path)) showGif(path, size);
+}
+
+void ZuImageButton::showGif(const std::string& path, float size) {
+  removeGif();
+#if KV_HAVE_GIF_SPRITE
+  kv::RefPtr<GIFSprite> gif = GIFSprite::create();
+  if (!gif->loadImage(path, size, m_is_center, false)) return;
+  // Over the placeholder, on the button's middle (or its corner when not centred).
+  if (m_is_center) {
+    const kv::Size own = getContentSize();
+    gif->setPosition(own.width / 2, own.height / 2);
+  }
+  addChild(gif.get());
+  m_gif_sprite = gif.get();
+#else
+  (void)size;
+  kv::log("gif %s: no player", path.c_str());
+#endif
+}
+
+void ZuImageButton::removeGif() {
+  if (!m_gif_sprite) return;
+#if KV_HAVE_GIF_SPRITE
+  m_gif_sprite->removeFromParent();
+#endif
+  m_gif_sprite = nullptr;
+}
+
+void ZuImageButton::loadHistoryIcon() {
+  loadTexture(kHistoryPicture);
+  installTapListener();
+}
+
+void ZuImageButton::chageColorNormalForTopMenu() {
+  setColor(kWhite);
+  if (m_bg_top) m_bg_top->setBackGroundColor(kTabNormalBackground);
+}
+
+void ZuImageButton::chageColorPressedForTopMenu() {
+  if (m_bg_top) m_bg_top->setBackGroundColor(kWhite);
+}
+
+// ---------------------------------------------------------------- taps
+
+void ZuImageButton::onClickMe(kv::Widget*, kv::TouchEventType type) {
+  if (type != kv::TouchEventType::Ended) return;
+  const int64_t now = kv::Director::getInstance()->clock().wallSeconds();
+  if (now - m_last_click_time <= kTapDebounceSeconds) return;
+  m_last_click_time = now;
+  ZuHttp::getInstance()->stopHttp();
+
+  // A tap may close the menu that holds this button.
+  kv::RefPtr<ZuImageButton> keepAlive(this);
+  switch (m_image_type) {
+    case kTypeShopBanner:
+      if (m_banner_action == kActionInApp)
+        kv::log("shop detail for package %s: not available yet", m_link.c_str());
+      else if (m_banner_action == kActionWebPage)
+        HostBridge::native_order(HostCommands::openUrl(m_link));
+      break;
+    case kTypeAdImage:
+      kv::log("ad popup: not available yet");
+      break;
+    case kTypeBodyTab:
+      if (m_edit_scene) m_edit_scene->selectedTopBodyMenu(m_id);
+      break;
+    case kTypeDecoTab:
+      if (m_edit_scene) m_edit_scene->selectedTopDecoMenu(m_id);
+      break;
+    case kTypeBodyItem:
+      if (m_edit_scene) {
+        m_edit_scene->attachItemBodyCanvas(m_selected_item, m_face_count);
+        auto record = std::make_unique<HISTORY_BODY_ITEM>();
+        record->icon_path = m_image_path;
+        record->folder_path = m_selected_item;
+        record->face_count = m_face_count;
+        m_edit_scene->addHistoryBody(std::move(record));
+      }
+      break;
+    case kTypeDecoItem:
+      if (m_edit_scene) {
+        m_edit_scene->attachItemDecoCanvas(m_selected_item, m_face_count);
+        auto record = std::make_unique<HISTORY_DECO_ITEM>();
+        record->icon_path = m_image_path;
+        record->folder_path = m_selected_item;
+        record->face_count = m_face_count;
+        m_edit_scene->addHistoryDeco(std::move(record));
+      }
+      break;
+    case kTypeBodyHistoryTab:
+      if (m_edit_scene) m_edit_scene->historyBodyMenu(m_id);
+      break;
+    case kTypeDecoHistoryTab:
+      if (m_edit_scene) m_edit_scene->historyDecoMenu(m_id);
+      break;
+    default:
+      break;
+  }
+}
+
+void ZuImageButton::sendAdLog() {
+  kv::log("ad_id %s", m_ad_id.c_str());
+  ZuHttp::getInstance()->sendCMD202(nullptr, m_ad_id);
+}

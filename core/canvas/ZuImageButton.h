@@ -1,0 +1,131 @@
+// ZuImageButton: the picture button of the scrolling lists (menu tabs, sticker grids, history,
+// shop thumbnails and banners, the ad image). It shows a placeholder until it comes within the
+// loading band, then its picture (PNG fitted by its larger side, or an animated GIF) from a local
+// file or through the picture cache, and drops it again far outside the band. A tap acts by the
+// button's image type. Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/ui/ImageView.h"
+
+namespace kv {
+class Layout;
+}
+
+class EditScene;
+class GIFSprite;
+struct EDITOR_ITEM;
+
+class ZuImageButton : public kv::ImageView {
+ public:
+  // What a tap does; negative types take no touches at all.
+  static constexpr int kTypeNoTouch = -1;
+  static constexpr int kTypeShopBanner = 1;
+  static constexpr int kTypeAdImage = 2;
+  static constexpr int kTypeBodyTab = 100;
+  static constexpr int kTypeDecoTab = 101;
+  static constexpr int kTypeBodyItem = 102;
+  static constexpr int kTypeDecoItem = 103;
+  static constexpr int kTypeBodyHistoryTab = 104;
+  static constexpr int kTypeDecoHistoryTab = 105;
+
+  // The loading band in world y: a button strictly inside it shows its picture.
+  static constexpr int kViewTop = 1200;
+  static constexpr int kViewBottom = -600;
+  static constexpr float kPositionCheckInterval = 0.1f;  // seconds
+  // A tap within this many whole seconds of the last accepted one is dropped.
+  static constexpr int64_t kTapDebounceSeconds = 1;
+  static constexpr const char* kPlaceholderPicture = "png/loading.png";
+  static constexpr const char* kHistoryPicture = "png/up_my.png";
+  static constexpr const char* kStillExtension = "png";
+  static constexpr const char* kPositionTimerKey = "update_position";
+
+  static kv::RefPtr<ZuImageButton> create();
+  ~ZuImageButton() override;
+
+  // A remote PNG, anchored at (0, 0). The text, flags and second link are not used.
+  void loadImage(const std::string& text, const std::string& url, float size, bool flag1,
+                 bool flag2, int imageType, const std::string& link, const std::string& link2);
+  // A local picture: "png" is a still picture, any other extension an animated GIF. The text
+  // and flags are not used.
+  void loadImageLocal(const std::string& text, const std::string& path, float size, bool flag1,
+                      bool flag2, int imageType, const std::string& extension, bool centred);
+  void initLoad(const std::string& pathOrUrl, float size, int imageType, bool centred,
+                const std::string& link, const std::string& extension, bool local);
+
+  // Shows the picture at the local file `path` at `size` points.
+  void showTexture(const std::string& path, float size);
+  // Back to the placeholder (the caller resets the scale).
+  void showLoadImage();
+  // The lazy-loading check, every kPositionCheckInterval.
+  void update_position(float dt);
+  void onClickMe(kv::Widget* sender, kv::TouchEventType type);
+  void sendAdLog();
+  void loadHistoryIcon();
+  void chageColorNormalForTopMenu();
+  void chageColorPressedForTopMenu();
+
+  // The picture cache's delivery: shows `path` on the button registered under `id`, if any.
+  static void deliverImage(int id, const std::string& path);
+  // Where a remote picture is cached: root + "kelvoria/.cache/" + the URL's last non-empty
+  // "/"-part; empty when the URL has no usable name.
+  static std::string getCachePath(const std::string& url);
+
+  void setImageType(int type) { m_image_type = type; }
+  int getImageType() const { return m_image_type; }
+  void setBGTop(kv::Layout* background) { m_bg_top = background; }
+  kv::Layout* getBGTop() const { return m_bg_top; }
+  void setAdId(const std::string& id) { m_ad_id = id; }
+  void setBannerAction(const std::string& action) { m_banner_action = action; }
+  void setEditorItem(EDITOR_ITEM* item) { m_editor_item = item; }
+  EDITOR_ITEM* getEditorItem() const { return m_editor_item; }
+  void setFaceCount(int count) { m_face_count = count; }
+  int getFaceCount() const { return m_face_count; }
+  int getID() const { return m_id; }
+  float getHeight() const { return m_size; }
+  void setSelectedItem(const std::string& path, EditScene* editor);
+  const std::string& getSelectedItem() const { return m_selected_item; }
+  void setTopMenuVector(std::vector<ZuImageButton*>* buttons, EditScene* editor);
+
+  const std::string& getImagePath() const { return m_image_path; }
+  bool isInView() const { return m_is_in_view; }
+  bool isLocal() const { return m_is_local; }
+  bool isGif() const { return m_is_gif; }
+  bool isCenter() const { return m_is_center; }
+  const std::string& getLink() const { return m_link; }
+  GIFSprite* getGifSprite() const { return m_gif_sprite; }
+
+ protected:
+  ZuImageButton();
+
+ private:
+  void installTapListener();
+  void requestPicture();
+  void removeGif();
+  void showGif(const std::string& path, float size);
+
+  int m_id;
+  float m_size = 0;
+  bool m_is_in_view = false;
+  int m_view_top = kViewTop;
+  int m_view_bottom = kViewBottom;
+  std::string m_image_path;
+  int m_image_type = 0;
+  std::string m_link;
+  bool m_is_local = false;
+  bool m_is_center = false;
+  std::string m_banner_action;
+  bool m_is_gif = false;
+  GIFSprite* m_gif_sprite = nullptr;  // a child while shown
+  int64_t m_last_click_time = 0;      // wall-clock seconds
+  std::vector<ZuImageButton*>* m_top_menu_vector = nullptr;
+  EditScene* m_edit_scene = nullptr;
+  kv::Layout* m_bg_top = nullptr;        // the tab's background panel, this button's parent
+  EDITOR_ITEM* m_editor_item = nullptr;  // owned by the editor
+  std::string m_selected_item;
+  int m_face_count = 0;
+  std::string m_ad_id;
+};
