@@ -45,6 +45,8 @@ constexpr float kPreviewSize = 880;
 constexpr kv::Vec2 kPreviewPosition{20, 150};
 
 constexpr float kEventCaptionFontSize = 40;
+// The caption sits right of the button picture's icon; a longer one is shrunk to fit there.
+constexpr float kCaptionMaxWidth = 224;
 constexpr kv::Color3B kInstalledCaptionColor{255, 255, 255};
 constexpr const char* kInstalledPicture = "png/btn_buy_full.png";
 constexpr const char* kTypeBody = "body";
@@ -189,21 +191,28 @@ bool ShopDetailScene::init() {
   // 8.
   m_lbl_download = widget<kv::Text>("lbl_download");
   if (m_lbl_download) {
-    m_lbl_download->setString(text(kDownloadKey));
+    setCaption(text(kDownloadKey));
     const std::string eventKey = eventCaptionKey(item.type);
     if (!eventKey.empty()) {
       m_lbl_download->setFontSize(kEventCaptionFontSize);
-      m_lbl_download->setString(text(eventKey.c_str()));
+      setCaption(text(eventKey.c_str()));
     }
   }
 
   // 9. An installed package may be downloaded again.
   if (item.installed) {
-    if (m_lbl_download)
-      m_lbl_download->setString(text(kInstalledKey) + "(" + text(kDownloadAgainKey) + ")");
+    setCaption(text(kInstalledKey) + "(" + text(kDownloadAgainKey) + ")");
     showInstalledButton(true);
   }
   return true;
+}
+
+void ShopDetailScene::setCaption(const std::string& caption) {
+  if (!m_lbl_download) return;
+  m_lbl_download->setScale(1);
+  m_lbl_download->setString(caption);
+  const float width = m_lbl_download->getContentSize().width;
+  if (width > kCaptionMaxWidth) m_lbl_download->setScale(kCaptionMaxWidth / width);
 }
 
 void ShopDetailScene::showInstalledButton(bool touchable) {
@@ -343,7 +352,7 @@ void ShopDetailScene::download_finish_imp_callback(const char* answer) {
   std::unique_ptr<std::string[]> fields = StringUtil::strSplit(reply, "|", &count);
   if (count < 1 || fields[0] != kReportAccepted) return;
   mImp->showInstalledButton(false);
-  if (mImp->m_lbl_download) mImp->m_lbl_download->setString(text(kInstalledKey));
+  mImp->setCaption(text(kInstalledKey));
 }
 
 // ---------------------------------------------------------------- back

@@ -64,6 +64,7 @@ class ShopDetailScene : public kv::Layer {
   template <class T>
   T* widget(const std::string& name);
   void showInstalledButton(bool touchable);
+  void setCaption(const std::string& caption);
   void handleBack();
 
   std::shared_ptr<STICKER_ITEM> m_record;
