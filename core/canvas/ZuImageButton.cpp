@@ -8,6 +8,7 @@
 #include "core/app/ZuGlobalVal.h"
 #include "core/bridge/HostBridge.h"
 #include "core/bridge/HostCommands.h"
+#include "core/canvas/GIFSprite.h"
 #include "core/editor/EditScene.h"
 #include "core/editor/HistoryItem.h"
 #include "core/store/ZuHttp.h"
@@ -15,13 +16,6 @@
 #include "engine/platform/FileUtils.h"
 #include "engine/scene/Director.h"
 #include "engine/ui/Layout.h"
-
-#if __has_include("core/canvas/GIFSprite.h")
-#include "core/canvas/GIFSprite.h"
-#define KV_HAVE_GIF_SPRITE 1
-#else
-#define KV_HAVE_GIF_SPRITE 0
-#endif
 
 namespace {
 
@@ -179,7 +173,6 @@ void ZuImageButton::showTexture(const std::string& path, float size) {
 
 void ZuImageButton::showGif(const std::string& path, float size) {
   removeGif();
-#if KV_HAVE_GIF_SPRITE
   kv::RefPtr<GIFSprite> gif = GIFSprite::create();
   if (!gif->loadImage(path, size, m_is_center, false)) return;
   // Over the placeholder, on the button's middle (or its corner when not centred).
@@ -189,17 +182,11 @@ void ZuImageButton::showGif(const std::string& path, float size) {
   }
   addChild(gif.get());
   m_gif_sprite = gif.get();
-#else
-  (void)size;
-  kv::log("gif %s: no player", path.c_str());
-#endif
 }
 
 void ZuImageButton::removeGif() {
   if (!m_gif_sprite) return;
-#if KV_HAVE_GIF_SPRITE
   m_gif_sprite->removeFromParent();
-#endif
   m_gif_sprite = nullptr;
 }
 

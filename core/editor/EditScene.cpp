@@ -16,6 +16,7 @@
 #include "core/screens/KakaoPopUp.h"
 #include "core/screens/LanguageManager.h"
 #include "core/screens/OptionPopUpScene.h"
+#include "core/store/ShopListScene.h"
 #include "core/store/ZuHttp.h"
 #include "engine/base/Log.h"
 #include "engine/platform/Settings.h"
@@ -374,7 +375,7 @@ void EditScene::onClickShop(kv::Widget*, kv::TouchEventType type) {
       break;
     case kv::TouchEventType::Ended:
       choiceBottomMenu(kMenuShop);
-      kv::log("shop: not available yet");
+      kv::Director::getInstance()->pushScene(ShopListScene::scene(ShopListScene::kNoPackage));
       break;
     default:
       break;
@@ -413,11 +414,11 @@ void EditScene::saveWithoutToolPanels() {
 void EditScene::onClickGoShop(kv::Widget*, kv::TouchEventType type) {
   if (!isEnded(type)) return;
   choiceBottomMenu(kMenuShop);
-  kv::log("shop: not available yet");
+  kv::Director::getInstance()->pushScene(ShopListScene::scene(ShopListScene::kNoPackage));
 }
 
 void EditScene::adPopUpGoSticker(const std::string& packageCode) {
-  kv::log("shop for package %s: not available yet", packageCode.c_str());
+  kv::Director::getInstance()->pushScene(ShopListScene::scene(packageCode));
 }
 
 void EditScene::onClickOption(kv::Widget*, kv::TouchEventType type) {
@@ -425,7 +426,8 @@ void EditScene::onClickOption(kv::Widget*, kv::TouchEventType type) {
   ZuRenderManager::SEL_ITEM = -1;
   if (m_render_manager) m_render_manager->allDisableBox();
   showPanel(m_face_panel, false);
-  kv::log("options: not available yet");
+  if (kv::RefPtr<OptionPopUpScene> options = OptionPopUpScene::create())
+    addChild(options.get(), 0, kPopUpTag);
   // The push registration goes to the server once per run.
   if (ZuGlobalVal::GCM != kGcmDone) {
     ZuGlobalVal::GCM = kGcmDone;

@@ -2,6 +2,7 @@
 // slider in both directions and the scroll indicator, all through real touches.
 #include "editor/EditorTestSupport.h"
 
+#include "core/store/ShopListScene.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Layout.h"
 #include "engine/ui/ScrollView.h"
@@ -58,7 +59,8 @@ TEST_F(EditSceneMenuTest, BottomMenuChoices) {
       {"btn_deco", 2, 2, true, "Decorations", false, bodyN, decoP},
       {"btn_body", 1, 1, true, "Body", false, bodyP, decoN},  // switches straight over
       {"", 3, 3, false, "Kelvoria", true, bodyN, decoN},
-      {"btn_shop", 4, 4, false, "Kelvoria", false, bodyN, decoN},
+      // Back from the shop over it, the editor takes canvas touches again.
+      {"btn_shop", 4, 4, false, "Kelvoria", true, bodyN, decoN},
       {"", 5, 5, false, "Kelvoria", true, bodyN, decoN},
       {"", 0, 0, false, "Kelvoria", true, bodyN, decoN},
   };
@@ -68,6 +70,11 @@ TEST_F(EditSceneMenuTest, BottomMenuChoices) {
       editor->choiceBottomMenu(c.type);
     else
       run("tap " + c.tap + "\n");
+    if (c.tap == "btn_shop") {
+      // The shop opens over the editor; its back key returns to it.
+      EXPECT_NE(ShopListScene::mImp, nullptr);
+      run("back\nwait 0.1\n");
+    }
     EXPECT_EQ(editor->getBottomMenu(), c.expectedMenu);
     EXPECT_EQ(shown("panel_top_menu"), c.panelShown);
     EXPECT_EQ(title(), c.title);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "core/store/ShopListScene.h"
 #include "menus/MenusTestSupport.h"
 
 namespace kvtest {
@@ -141,11 +142,13 @@ TEST_F(ItemMenuTest, WithoutPackagesOnlyHistoryAndShopTabs) {
   EXPECT_EQ(tabNamesOnScreen(), (std::vector<std::string>{"tab_history", "tab_shop"}));
   EXPECT_EQ(editor->getBodyTabIndex(), -1);
   EXPECT_TRUE(gridButtons().empty());
-  kv::LogCapture log;
   tapTab("tab_shop");
-  EXPECT_TRUE(log.contains("shop: not available yet"));
   EXPECT_EQ(editor->getBottomMenu(), 4);
   EXPECT_FALSE(shown("panel_top_menu"));
+  // The "+" tab opens the shop list over the editor.
+  run("wait 0.1\n");
+  EXPECT_NE(ShopListScene::mImp, nullptr);
+  EXPECT_EQ(kv::Director::getInstance()->getSceneCount(), 2u);
 }
 
 TEST_F(ItemMenuTest, DefaultPackagesWithoutStickersAreSkippedAndOpenTheShop) {

@@ -1,6 +1,10 @@
 // The picture button on its own: the registry, fitting a PNG by its larger side, lazy loading in
 // a scroll view as it enters and leaves the loading band, remote pictures through the cache from
 // a real server on loopback, the tab colours, and what a tap does by image type.
+#include <chrono>
+#include <thread>
+
+#include "core/canvas/GIFSprite.h"
 #include "engine/net/HttpClient.h"
 #include "engine/ui/UILayer.h"
 #include "menus/MenusTestSupport.h"
@@ -21,6 +25,18 @@ class ZuImageButtonTest : public MenusTest {
     button->setPosition(at);
     editor->getUILayer()->addChild(button.get(), 100);
     return button;
+  }
+  // Runs frames until every picture request has been answered (bounded, so that a hang fails
+  // the test instead of blocking it).
+  bool waitForPictures() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (kv::HttpClient::getInstance()->hasPendingWork()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      director->mainLoop();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    director->mainLoop();
+    return true;
   }
   std::string shownPath(ZuImageButton* b) {
     return b->getTexture() ? b->getTexture()->getPath() : "";
@@ -72,6 +88,39 @@ TEST_F(ZuImageButtonTest, PngIsFittedByItsLargerSide) {
     EXPECT_FLOAT_EQ(b->getScale(), c.scale);
     // The picture on screen, not only in the fields.
     EXPECT_RGB_NEAR(pixelAt(screen(), 300, 600), kRed, 2);
+    b->removeFromParent();
+  }
+}
+
+TEST_F(ZuImageButtonTest, GifPicturesPlayInAChildAndGoWithThePlaceholder) {
+  START_EDITOR();
+  installDefaultPackage();
+  const std::string gif = (packageRoot() / "tessun/_deco/deco/icon_stars_6").string();
+  ASSERT_TRUE(isGif(gif));
+  struct Case {
+    const char* extension;  // "gif" asks for a GIF; "png" with GIF content falls back to one
+    bool centred;
+  };
+  for (const Case& c : {Case{"gif", true}, Case{"png", true}, Case{"gif", false}}) {
+    SCOPED_TRACE(std::string(c.extension) + (c.centred ? " centred" : ""));
+    kv::RefPtr<ZuImageButton> b = addButton({320, 600});
+    b->loadImageLocal("", gif, 150, false, true, ZuImageButton::kTypeNoTouch, c.extension,
+                      c.centred);
+    EXPECT_EQ(b->isGif(), std::string(c.extension) != "png");
+    EXPECT_EQ(b->getGifSprite(), nullptr);
+    frames(0.15);
+    GIFSprite* player = b->getGifSprite();
+    ASSERT_NE(player, nullptr);
+    EXPECT_EQ(player->getParent(), b.get());
+    EXPECT_EQ(player->getPath(), gif);
+    EXPECT_FLOAT_EQ(player->getScale() * player->getGifHeight(), 150.0f);
+    EXPECT_EQ(player->getAnchorPoint(), c.centred ? kv::Vec2(0.5f, 0.5f) : kv::Vec2(0, 0));
+    // The widget itself keeps the placeholder under the player.
+    EXPECT_TRUE(showsPlaceholder(b.get()));
+    kv::RefPtr<GIFSprite> held(player);
+    b->showLoadImage();
+    EXPECT_EQ(b->getGifSprite(), nullptr);
+    EXPECT_EQ(held->getParent(), nullptr);
     b->removeFromParent();
   }
 }
@@ -138,6 +187,7 @@ TEST_F(ZuImageButtonTest, RemotePicturesComeThroughTheCache) {
   const std::string cached = ZuGlobalVal::LOCAl_PATH + "kelvoria/.cache/thumb_a.png";
   EXPECT_EQ(ZuImageButton::getCachePath(url), cached);
 
+  kv::LogCapture log;
   // The first button downloads; one closed before its picture arrives only leaves the file.
   kv::RefPtr<ZuImageButton> early = addButton({100, 600});
   early->loadImage("", url, 100, false, false, ZuImageButton::kTypeNoTouch, "", "");
@@ -147,8 +197,8 @@ TEST_F(ZuImageButtonTest, RemotePicturesComeThroughTheCache) {
   frames(0.15);  // both ask for the picture
   gone->removeFromParent();
   gone.reset();
-  run("idle 10\n");
-  EXPECT_TRUE(fs::exists(cached));
+  ASSERT_TRUE(waitForPictures());
+  EXPECT_TRUE(fs::exists(cached)) << ::testing::PrintToString(log.lines());
   EXPECT_EQ(shownPath(early.get()), cached);
   EXPECT_FLOAT_EQ(early->getScale(), 0.5f);
 
@@ -168,7 +218,7 @@ TEST_F(ZuImageButtonTest, AFailedDownloadKeepsThePlaceholder) {
   b->loadImage("", "http://127.0.0.1:9/files/none.png", 100, false, false,
                ZuImageButton::kTypeNoTouch, "", "");
   frames(0.15);
-  run("idle 10\n");
+  ASSERT_TRUE(waitForPictures());
   EXPECT_TRUE(showsPlaceholder(b.get()));
   EXPECT_TRUE(log.contains("response failed"));
   EXPECT_FALSE(fs::exists(ZuGlobalVal::LOCAl_PATH + "kelvoria/.cache/none.png"));

@@ -171,6 +171,8 @@ EVENTS = [
 ]
 
 
+# Previews carry a suffix: the app's picture cache names a file by the last part of its
+# address, so an icon and a preview must not share a file name.
 def preview_picture(previews, colour, dst):
     """A 600 x 880 preview: up to four pictures of the package on a soft card."""
     p = Pic(600, 880)
@@ -208,7 +210,7 @@ def event_pictures(tag, files, tmp):
         p.rrect(200, 490 + k * 50, 400 - k * 40, 516 + k * 50, 13, GREY_LIGHT)
     ic.heart(p, 470, 150, 80, WHITE)
     ic.star(p, 110, 760, 70, WHITE)
-    preview = p.save(f"{files}/previews/event_{tag}.png")
+    preview = p.save(f"{files}/previews/event_{tag}_preview.png")
     return icon, preview
 
 
@@ -247,16 +249,16 @@ def generate(sample, tmp):
         write_zip(f"{files}/archives/{code}", entries)
         stem = code[:-4]
         card(previews[0], 200, 200, pk.colour, f"{files}/icons/{stem}.png", margin=10)
-        preview_picture(previews, pk.colour, f"{files}/previews/{stem}.png")
+        preview_picture(previews, pk.colour, f"{files}/previews/{stem}_preview.png")
         records.append({"code": code, "title": title, "subtitle": sub, "type": kind, "category": category,
                         "flag": flag, "price": 0, "downloads": 1000 + 137 * len(records),
-                        "icon": f"icons/{stem}.png", "preview": f"previews/{stem}.png",
+                        "icon": f"icons/{stem}.png", "preview": f"previews/{stem}_preview.png",
                         "archive": f"archives/{code}"})
     for tag, title, sub in EVENTS:
         event_pictures(tag, files, tmp)
         records.append({"code": f"event_{tag}", "title": title, "subtitle": sub, "type": tag, "category": "event",
                         "flag": "3" if tag in ("quenby", "ostle") else "", "price": 0, "downloads": 0,
-                        "icon": f"icons/event_{tag}.png", "preview": f"previews/event_{tag}.png",
+                        "icon": f"icons/event_{tag}.png", "preview": f"previews/event_{tag}_preview.png",
                         "archive": f"archives/event_{tag}.zip"})
     banners = [
         {"link": "2024_nuri_fairy.zip", "action": "1",

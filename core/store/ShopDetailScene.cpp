@@ -1,0 +1,385 @@
+#include "core/store/ShopDetailScene.h"
+
+#include <cmath>
+#include <memory>
+
+#include "core/app/StringUtil.h"
+#include "core/app/ZuGlobalVal.h"
+#include "core/bridge/HostBridge.h"
+#include "core/canvas/ZuImageButton.h"
+#include "core/editor/EditorLayout.h"
+#include "core/screens/LanguageManager.h"
+#include "core/store/ShopListScene.h"
+#include "core/store/ShopPaths.h"
+#include "core/store/ZuHttp.h"
+#include "engine/base/Log.h"
+#include "engine/platform/FileUtils.h"
+#include "engine/scene/Director.h"
+#include "engine/scene/Scene.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Layout.h"
+#include "engine/ui/LoadingBar.h"
+#include "engine/ui/ScrollView.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/UILayer.h"
+
+ShopDetailScene* ShopDetailScene::mImp = nullptr;
+STICKER_ITEM* ShopDetailScene::m_item = nullptr;
+
+namespace {
+
+constexpr const char* kLayoutFile = "shop_detail/shop_detail.ExportJson";
+constexpr const char* kFontName = "null";
+constexpr float kTextScale = 0.5f;  // texts are set at twice their size for sharpness
+constexpr int kPercentMax = 100;
+
+constexpr float kIconSize = 220;
+constexpr kv::Vec2 kIconPosition{20, 30};
+constexpr float kTitleFontSize = 60;
+constexpr kv::Color3B kTitleColor{114, 114, 114};
+constexpr kv::Vec2 kTitlePosition{260, 200};
+constexpr float kSubtitleFontSize = 48;
+constexpr kv::Color3B kSubtitleColor{80, 80, 79};
+constexpr kv::Vec2 kSubtitlePosition{260, 170};
+constexpr float kPreviewSize = 880;
+constexpr kv::Vec2 kPreviewPosition{20, 150};
+
+constexpr float kEventCaptionFontSize = 40;
+// The caption sits right of the button picture's icon; a longer one is shrunk to fit there.
+constexpr float kCaptionMaxWidth = 224;
+constexpr kv::Color3B kInstalledCaptionColor{255, 255, 255};
+constexpr const char* kInstalledPicture = "png/btn_buy_full.png";
+constexpr const char* kTypeBody = "body";
+constexpr const char* kTypeDeco = "deco";
+
+// String-table keys.
+constexpr const char* kTitleKey = "shop_detail_text00";
+constexpr const char* kDownloadKey = "shop_detail_text01";
+constexpr const char* kDownloadingKey = "shop_detail_cpp_text00";
+constexpr const char* kInstalledKey = "shop_detail_cpp_text06";
+constexpr const char* kDownloadAgainKey = "shop_detail_cpp_text07";
+constexpr const char* kStillDownloadingKey = "shop_detail_cpp_text09";
+constexpr const char* kDownloadFailedKey = "shop_detail_download_failed";
+
+std::string text(const char* key) {
+  return LanguageManager::getInstance()->getStringForKey(key);
+}
+
+bool isEnded(kv::TouchEventType type) {
+  return type == kv::TouchEventType::Ended;
+}
+
+kv::RefPtr<kv::Text> label(const std::string& utf8, float fontSize, kv::Color3B color,
+                           kv::Vec2 position) {
+  kv::RefPtr<kv::Text> result = kv::Text::create(utf8, kFontName, fontSize);
+  result->setScale(kTextScale);
+  result->setColor(color);
+  result->setAnchorPoint(kv::Vec2(0, 0));
+  result->setPosition(position);
+  return result;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- creating and building
+
+kv::RefPtr<kv::Scene> ShopDetailScene::scene(const std::shared_ptr<STICKER_ITEM>& record) {
+  m_item = record.get();
+  kv::RefPtr<kv::Scene> scene = kv::Scene::create();
+  kv::RefPtr<ShopDetailScene> layer(new ShopDetailScene());
+  layer->m_record = record ? record : std::make_shared<STICKER_ITEM>();
+  if (layer->init()) scene->addChild(layer.get());
+  return scene;
+}
+
+ShopDetailScene::~ShopDetailScene() {
+  if (mImp == this) mImp = nullptr;
+  if (m_item == m_record.get()) m_item = nullptr;
+}
+
+std::string ShopDetailScene::eventCaptionKey(const std::string& type) {
+  const std::pair<const std::string&, const char*> captions[] = {
+      {ZuGlobalVal::eventOstle, "shop_detail_cpp_text05"},
+      {ZuGlobalVal::eventQuenby, "shop_detail_cpp_text10"},
+      {ZuGlobalVal::eventTarrowine, "shop_detail_cpp_text11"},
+      {ZuGlobalVal::eventPalvine, "shop_detail_cpp_text12"},
+      {ZuGlobalVal::eventMirrowe, "shop_detail_cpp_text13"},
+      {ZuGlobalVal::eventLumvax, "shop_detail_cpp_text14"},
+  };
+  for (const auto& [tag, key] : captions)
+    if (type == tag) return key;
+  return {};
+}
+
+template <class T>
+T* ShopDetailScene::widget(const std::string& name) {
+  T* found = m_ui_layer ? dynamic_cast<T*>(m_ui_layer->findByName(name)) : nullptr;
+  if (!found) kv::log("shop detail: widget %s missing in %s", name.c_str(), kLayoutFile);
+  return found;
+}
+
+bool ShopDetailScene::init() {
+  // 1.
+  m_is_downloading = false;
+  mImp = this;
+  if (!kv::Layer::init()) return false;
+  const STICKER_ITEM& item = *m_record;
+
+  // 2.
+  const int surplus = EditorLayout::heightSurplus();
+  setPositionY(static_cast<float>(surplus));
+  setKeypadEnabled(true);
+
+  // 3.
+  m_ui_layer = EditorLayout::load(this, kLayoutFile).layer;
+
+  // 4.
+  if (auto* title = widget<kv::Text>("lbl_title")) title->setString(text(kTitleKey));
+  if (auto* percent = widget<kv::Text>("lbl_percent")) percent->setString(text(kDownloadingKey));
+
+  // 5.
+  m_scrollview = widget<kv::ScrollView>("scrollview");
+  if (m_scrollview) {
+    const kv::Size inner = m_scrollview->getInnerContainerSize();
+    m_scrollview->setInnerContainerSize(kv::Size(inner.width, inner.height - surplus));
+    m_scrollview->requestDoLayout();
+    m_scrollview->jumpToTop();
+  }
+
+  // 6.
+  if (auto* back = widget<kv::Button>("btn_back")) {
+    back->setTouchEnabled(true);
+    back->addTouchEventListener(
+        [this](kv::Widget* sender, kv::TouchEventType type) { onClickBack(sender, type); });
+  }
+  m_panel_top = widget<kv::Widget>("panel_top");
+  m_panel_content = widget<kv::Widget>("panel_content");
+  if (m_panel_top) {
+    kv::RefPtr<ZuImageButton> icon = ZuImageButton::create();
+    icon->loadImage("", item.icon_url, kIconSize, false, false, ZuImageButton::kTypeNoTouch, "",
+                    "");
+    icon->setPosition(kIconPosition);
+    m_panel_top->addChild(icon.get());
+    m_panel_top->addChild(label(item.title, kTitleFontSize, kTitleColor, kTitlePosition).get());
+    m_panel_top->addChild(
+        label(item.subtitle, kSubtitleFontSize, kSubtitleColor, kSubtitlePosition).get());
+  }
+  if (m_panel_content) {
+    kv::RefPtr<ZuImageButton> preview = ZuImageButton::create();
+    preview->loadImage("", item.preview_url, kPreviewSize, false, false,
+                       ZuImageButton::kTypeNoTouch, "", "");
+    preview->setAnchorPoint(kv::Vec2(0, 0));
+    preview->setPosition(kPreviewPosition);
+    m_panel_content->addChild(preview.get());
+  }
+
+  // 7.
+  m_pb_empty = widget<kv::Widget>("pb_empty");
+  if (m_pb_empty) {
+    m_pb_empty->setVisible(false);
+    m_pb_empty->setEnabled(false);
+  }
+  m_btn_download = widget<kv::Button>("btn_download");
+  if (m_btn_download) {
+    m_btn_download->setTouchEnabled(true);
+    m_btn_download->addTouchEventListener(
+        [this](kv::Widget* sender, kv::TouchEventType type) { onClickDownload(sender, type); });
+  }
+  m_pb_download = widget<kv::LoadingBar>("pb_download");
+  if (m_pb_download) m_pb_download->setPercent(0);
+
+  // 8.
+  m_lbl_download = widget<kv::Text>("lbl_download");
+  if (m_lbl_download) {
+    setCaption(text(kDownloadKey));
+    const std::string eventKey = eventCaptionKey(item.type);
+    if (!eventKey.empty()) {
+      m_lbl_download->setFontSize(kEventCaptionFontSize);
+      setCaption(text(eventKey.c_str()));
+    }
+  }
+
+  // 9. An installed package may be downloaded again.
+  if (item.installed) {
+    setCaption(text(kInstalledKey) + "(" + text(kDownloadAgainKey) + ")");
+    showInstalledButton(true);
+  }
+  return true;
+}
+
+void ShopDetailScene::setCaption(const std::string& caption) {
+  if (!m_lbl_download) return;
+  m_lbl_download->setScale(1);
+  m_lbl_download->setString(caption);
+  const float width = m_lbl_download->getContentSize().width;
+  if (width > kCaptionMaxWidth) m_lbl_download->setScale(kCaptionMaxWidth / width);
+}
+
+void ShopDetailScene::showInstalledButton(bool touchable) {
+  if (m_lbl_download) m_lbl_download->setColor(kInstalledCaptionColor);
+  if (!m_btn_download) return;
+  m_btn_download->loadTextures(kInstalledPicture, kInstalledPicture, kInstalledPicture);
+  m_btn_download->setTouchEnabled(touchable);
+}
+
+void ShopDetailScene::onEnter() {
+  kv::Layer::onEnter();
+  mImp = this;
+}
+
+void ShopDetailScene::onExit() {
+  if (mImp == this) mImp = nullptr;
+  kv::Layer::onExit();
+}
+
+// ---------------------------------------------------------------- downloading
+
+void ShopDetailScene::onClickDownload(kv::Widget*, kv::TouchEventType type) {
+  if (!isEnded(type) || m_is_downloading) return;
+  // 1.
+  mImp = this;
+  STICKER_ITEM& item = *m_record;
+
+  // 3. (an event package stands for another app)
+  if (item.type != kTypeBody && item.type != kTypeDeco) {
+    if (getChildByTag(kPopUpTag)) return;
+    kv::log("install popup for %s: not available yet", item.type.c_str());
+    return;
+  }
+
+  // 2.1 Downloading again: the old marker goes first, so a failure leaves it uninstalled.
+  const std::string path = ShopPaths::getDownloadPath(item.archive_url);
+  if (path.empty()) {
+    kv::log("shop detail: no archive name in %s", item.archive_url.c_str());
+    HostBridge::showToast(text(kDownloadFailedKey));
+    return;
+  }
+  if (item.installed) {
+    m_download_path = path;
+    kv::FileUtils::getInstance()->removeFile(m_download_path);
+    item.installed = false;
+  }
+
+  // 2.2
+  if (m_pb_empty) {
+    m_pb_empty->setVisible(true);
+    m_pb_empty->setEnabled(true);
+  }
+  if (m_btn_download) {
+    m_btn_download->setVisible(false);
+    m_btn_download->setEnabled(false);
+  }
+  m_received = 0;
+  m_percent = 0;
+  if (m_pb_download) m_pb_download->setPercent(0);
+
+  // 2.3 - 2.5
+  m_download_path = path;
+  m_is_downloading = true;
+  ZuHttp* http = ZuHttp::getInstance();
+  http->setDownloadHandlers(
+      [](int bytes, double total) {
+        if (mImp) mImp->setProgressbar(bytes, total);
+      },
+      [](bool installed) {
+        if (mImp)
+          mImp->downloadFinish(installed);
+        else
+          kv::log("download finished with no detail screen to receive it");
+      });
+  http->downloadStickerFile(item.archive_url, -1, m_download_path);
+}
+
+void ShopDetailScene::setProgressbar(int bytes, double total) {
+  m_received += bytes;
+  // Without a length (-1) or with a nonsensical one the bar keeps its place.
+  if (!(total > 0)) return;
+  const float percent = static_cast<float>(m_received) / static_cast<float>(total) * 100.0f;
+  if (!(percent >= 0 && percent <= kPercentMax)) return;
+  m_percent = static_cast<int>(percent);
+  if (m_pb_download) m_pb_download->setPercent(m_percent);
+}
+
+void ShopDetailScene::downloadFinish(bool installed) {
+  // 1.
+  if (m_pb_empty) {
+    m_pb_empty->setVisible(false);
+    m_pb_empty->setEnabled(false);
+  }
+  if (m_btn_download) {
+    m_btn_download->setVisible(true);
+    m_btn_download->setEnabled(true);
+  }
+  m_is_downloading = false;
+  kv::log("m_download_path %s", m_download_path.c_str());
+
+  // A failed transfer left nothing to unpack: no marker, no report, and the user is told.
+  if (!installed) {
+    kv::log("download of %s failed", m_record->code.c_str());
+    HostBridge::showToast(text(kDownloadFailedKey));
+    return;
+  }
+
+  // 2.
+  scheduleOnce([this](float dt) { downloadFinishImp(dt); }, kReportDelay, kReportTimerKey);
+
+  // 4. The archive gives way to the marker. A path with nothing at it (the host's delivery
+  // left no file) means the package does not count as installed.
+  kv::FileUtils* files = kv::FileUtils::getInstance();
+  if (!files->isFileExist(m_download_path) || !files->removeFile(m_download_path)) {
+    kv::log("no archive at %s: no installed marker", m_download_path.c_str());
+    return;
+  }
+  if (files->writeStringToFile(m_download_path, kInstalledMarker, true)) {
+    m_record->installed = true;
+  } else {
+    kv::log("installed marker cannot be written: %s", m_download_path.c_str());
+  }
+}
+
+void ShopDetailScene::downloadFinishImp(float) {
+  mImp = this;
+  kv::log("cmd0006 send : %s %s", m_record->code.c_str(), kInstalledMarker);
+  ZuHttp::getInstance()->sendCMD006(&ShopDetailScene::download_finish_imp_callback,
+                                    m_record->code + "|" + kInstalledMarker);
+}
+
+void ShopDetailScene::download_finish_imp_callback(const char* answer) {
+  const std::string reply = answer ? answer : "";
+  kv::log("cmd0006 : %s", reply.c_str());
+  if (!mImp) return;
+  int count = 0;
+  std::unique_ptr<std::string[]> fields = StringUtil::strSplit(reply, "|", &count);
+  if (count < 1 || fields[0] != kReportAccepted) return;
+  mImp->showInstalledButton(false);
+  mImp->setCaption(text(kInstalledKey));
+}
+
+// ---------------------------------------------------------------- back
+
+void ShopDetailScene::onClickBack(kv::Widget*, kv::TouchEventType type) {
+  if (isEnded(type)) handleBack();
+}
+
+void ShopDetailScene::onBackKey() {
+  handleBack();
+}
+
+void ShopDetailScene::handleBack() {
+  // 1.
+  if (m_is_downloading) {
+    HostBridge::showToast(text(kStillDownloadingKey));
+    return;
+  }
+  // 2.
+  if (Node* popup = getChildByTag(kPopUpTag)) {
+    popup->removeFromParent();
+    return;
+  }
+  // 3. Once: a second back before the pop takes effect would pop the shop list too.
+  if (m_left) return;
+  m_left = true;
+  ZuHttp::getInstance()->stopHttp();
+  kv::Director::getInstance()->popScene();
+  if (ShopListScene::mImp) ShopListScene::mImp->refreshList();
+}

@@ -1,0 +1,517 @@
+#include "core/store/ShopListScene.h"
+
+#include <cmath>
+
+#include "core/app/CMDParser.h"
+#include "core/canvas/ZuImageButton.h"
+#include "core/editor/EditorLayout.h"
+#include "core/screens/LanguageManager.h"
+#include "core/store/ShopDetailScene.h"
+#include "core/store/ShopPaths.h"
+#include "core/store/ZuHttp.h"
+#include "engine/base/Log.h"
+#include "engine/scene/Action.h"
+#include "engine/scene/Director.h"
+#include "engine/scene/Scene.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/ImageView.h"
+#include "engine/ui/Layout.h"
+#include "engine/ui/ScrollView.h"
+#include "engine/ui/Slider.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/UILayer.h"
+
+ShopListScene* ShopListScene::mImp = nullptr;
+std::string ShopListScene::m_ad_type = ShopListScene::kNoPackage;
+
+namespace {
+
+constexpr const char* kLayoutFile = "shop_list_1/shop_list_1.ExportJson";
+constexpr const char* kFontName = "null";
+constexpr float kTextScale = 0.5f;  // texts are set at twice their size for sharpness
+constexpr int kIndicatorAtTop = 100;
+constexpr int64_t kBannerTapDebounceSeconds = 1;
+constexpr const char* kBannerOpenPackage = "1";
+
+struct TabLook {
+  const char* button;
+  const char* category;
+  const char* selected;
+  const char* normal;
+};
+constexpr TabLook kTabs[ShopListScene::kTabCount] = {
+    {"menu_single", "top", "png/menu_shop_single.png", "png/menu_shop_single_normal.png"},
+    {"menu_couple", "new", "png/menu_shop_couple_push.png", "png/menu_shop_couple_normal.png"},
+    {"menu_event", "event", "png/menu_shop_event_push.png", "png/menu_shop_event_normal.png"},
+    {"menu_deco", "deco", "png/menu_shop_deco_push.png", "png/menu_shop_deco_normal.png"},
+};
+// goDetail looks in "event" first: an event package named by an ad wins over a listed copy.
+constexpr int kDetailSearchOrder[ShopListScene::kTabCount] = {2, 0, 1, 3};
+
+// The package row.
+constexpr const char* kRowNormal = "png/btn_shop_bar_normal.png";
+constexpr const char* kRowPushed = "png/btn_shop_bar_push.png";
+constexpr const char* kRowDivider = "png/img_line.png";
+constexpr const char* kFlagNew = "png/img_flag_new.png";
+constexpr const char* kFlagRecommended = "png/img_flag_recommand.png";
+constexpr const char* kFlagNewValue = "2";
+constexpr const char* kFlagRecommendedValue = "3";
+constexpr const char* kInstalledKey = "shop_detail_cpp_text06";
+constexpr float kRowIconSize = 160;
+constexpr kv::Vec2 kRowIconPosition{10, 2};
+constexpr float kTitleFontSize = 56;
+constexpr kv::Color3B kTitleColor{114, 114, 114};
+constexpr kv::Vec2 kTitlePosition{180, 100};
+constexpr float kSubtitleFontSize = 38;
+constexpr kv::Color3B kSubtitleColor{80, 80, 79};
+constexpr kv::Vec2 kSubtitlePosition{180, 72};
+constexpr int kOverlayZOrder = 200;
+constexpr kv::Vec2 kFlagPosition{10, 134};
+constexpr float kInstalledFontSize = 48;
+constexpr kv::Color3B kInstalledColor{246, 136, 88};
+constexpr kv::Vec2 kInstalledPosition{510, 20};
+constexpr kv::Color3B kRowBackground{255, 255, 255};
+
+bool isEnded(kv::TouchEventType type) {
+  return type == kv::TouchEventType::Ended;
+}
+
+kv::RefPtr<kv::Text> rowText(const std::string& text, float fontSize, kv::Color3B color,
+                             kv::Vec2 position) {
+  kv::RefPtr<kv::Text> label = kv::Text::create(text, kFontName, fontSize);
+  label->setScale(kTextScale);
+  label->setColor(color);
+  label->setAnchorPoint(kv::Vec2(0, 0));
+  label->setPosition(position);
+  return label;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- creating and building
+
+kv::RefPtr<kv::Scene> ShopListScene::scene(const std::string& code) {
+  m_ad_type = code.empty() ? kNoPackage : code;
+  kv::RefPtr<kv::Scene> scene = kv::Scene::create();
+  kv::RefPtr<ShopListScene> layer(new ShopListScene());
+  if (layer->init()) scene->addChild(layer.get());
+  return scene;
+}
+
+ShopListScene::~ShopListScene() {
+  unschedule(kBannerTimerKey);
+  if (mImp == this) mImp = nullptr;
+}
+
+int ShopListScene::tabForCategory(const std::string& category) {
+  for (int tab = 0; tab < kTabCount; ++tab)
+    if (category == kTabs[tab].category) return tab;
+  return -1;
+}
+
+template <class T>
+T* ShopListScene::widget(const std::string& name) {
+  T* found = m_ui_layer ? dynamic_cast<T*>(m_ui_layer->findByName(name)) : nullptr;
+  if (!found) kv::log("shop list: widget %s missing in %s", name.c_str(), kLayoutFile);
+  return found;
+}
+
+bool ShopListScene::init() {
+  // 1.
+  for (auto& list : m_lists)
+    list.clear();
+  m_banner_index = 0;
+  m_banner_current = nullptr;
+  mImp = this;
+  if (!kv::Layer::init()) return false;
+
+  // 2. The layout is made for 1136 points: the layer follows the top of the screen.
+  const int surplus = EditorLayout::heightSurplus();
+  setPositionY(static_cast<float>(surplus));
+
+  // 3.
+  m_ui_layer = EditorLayout::load(this, kLayoutFile).layer;
+  if (auto* title = widget<kv::Text>("lbl_title"))
+    title->setString(LanguageManager::getInstance()->getStringForKey("shop_list_text00"));
+  setKeypadEnabled(true);
+
+  // 4.
+  m_panel_banner = widget<kv::Layout>("panel_banner");
+  m_sv_content = widget<kv::ScrollView>("sv_content");
+  m_main_panel = widget<kv::Widget>("main_panel");
+  m_btn_back = widget<kv::Button>("btn_back");
+  m_scrollbar = widget<kv::Slider>("scrollbar");
+  if (m_btn_back) {
+    m_btn_back->setTouchEnabled(true);
+    m_btn_back->addTouchEventListener(
+        [this](kv::Widget* sender, kv::TouchEventType type) { onClickBack(sender, type); });
+  }
+  if (m_sv_content) {
+    m_sv_content->addEventListener([this](kv::ScrollView* sender, kv::ScrollViewEventType type) {
+      if (type == kv::ScrollViewEventType::Scrolling) onScroll(sender);
+    });
+  }
+
+  // 5.
+  ZuHttp::getInstance()->sendCMD008(&ShopListScene::app_banner_init_wrap);
+
+  // 6.
+  using Handler = void (ShopListScene::*)(kv::Widget*, kv::TouchEventType);
+  constexpr Handler kHandlers[kTabCount] = {
+      &ShopListScene::onClickMenuSingle, &ShopListScene::onClickMenuCouple,
+      &ShopListScene::onClickMenuEvent, &ShopListScene::onClickMenuDeco};
+  for (int tab = 0; tab < kTabCount; ++tab) {
+    kv::Button* button = widget<kv::Button>(kTabs[tab].button);
+    m_tab_buttons[tab] = button;
+    if (!button) continue;
+    button->setTouchEnabled(true);
+    const Handler handler = kHandlers[tab];
+    button->addTouchEventListener([this, handler](kv::Widget* sender, kv::TouchEventType type) {
+      (this->*handler)(sender, type);
+    });
+  }
+  chageMenu(0);
+
+  // 7. The list takes the screen's extra height; it grows down to the bottom edge.
+  if (m_sv_content) {
+    const kv::Size size = m_sv_content->getContentSize();
+    m_sv_content->setContentSize(kv::Size(size.width, size.height + surplus));
+    m_sv_content->setPositionY(m_sv_content->getPositionY() - surplus);
+  }
+  if (m_main_panel && m_main_panel != m_sv_content) {
+    const kv::Size size = m_main_panel->getContentSize();
+    m_main_panel->setContentSize(kv::Size(size.width, size.height + surplus));
+    m_main_panel->setPositionY(m_main_panel->getPositionY() - surplus);
+    if (m_sv_content) m_sv_content->setPositionY(m_sv_content->getPositionY() + surplus);
+  }
+  return true;
+}
+
+void ShopListScene::onEnter() {
+  kv::Layer::onEnter();
+  mImp = this;
+}
+
+// Covered by the detail (or left): the rows go, and the lists are read again on return.
+void ShopListScene::onExit() {
+  ZuHttp::getInstance()->stopHttp();
+  clearRows();
+  for (auto& list : m_lists)
+    list.clear();
+  kv::Layer::onExit();
+}
+
+// ---------------------------------------------------------------- server answers
+
+void ShopListScene::app_banner_init_wrap(const char* answer) {
+  if (mImp) mImp->app_banner_init(answer);
+}
+
+void ShopListScene::app_list_init_wrap(const char* answer) {
+  if (mImp) mImp->app_list_init(answer);
+}
+
+void ShopListScene::refresh_list_callback(const char* answer) {
+  if (!mImp) return;
+  mImp->app_list_init(answer);
+  mImp->chageMenu(mImp->m_tab);
+  mImp->refreshMenu(mImp->m_tab);
+}
+
+void ShopListScene::app_banner_init(const char* answer) {
+  // 1.
+  m_banners.clear();
+  CMDParser parser;
+  parser.init(answer);
+  int count = parser.readRepeat();
+  if (count < 0 || count > kMaxBanners) {
+    kv::log("shop list: banner count %d out of range", count);
+    count = 0;
+  }
+  for (int i = 0; i < count; ++i) {
+    BANNER_ITEM banner;
+    banner.read(parser);
+    m_banners.push_back(std::move(banner));
+  }
+
+  // 2.
+  init_banner_01();
+  schedule([this](float dt) { chageBanner(dt); }, kBannerInterval, kBannerTimerKey);
+
+  // 3.
+  mImp = this;
+  ZuHttp::getInstance()->sendCMD004(&ShopListScene::app_list_init_wrap);
+}
+
+void ShopListScene::app_list_init(const char* answer) {
+  // 1. Records a detail screen still shows stay alive through its own reference.
+  for (auto& list : m_lists)
+    list.clear();
+
+  // 2.
+  CMDParser parser;
+  parser.init(answer);
+  int count = parser.readRepeat();
+  if (count < 0 || count > kMaxPackages) {
+    kv::log("shop list: package count %d out of range", count);
+    count = count < 0 ? 0 : kMaxPackages;
+  }
+  for (int i = 0; i < count; ++i) {
+    auto record = std::make_shared<STICKER_ITEM>();
+    record->read(parser);
+    const int tab = tabForCategory(record->category);
+    if (tab >= 0) m_lists[tab].push_back(std::move(record));
+  }
+
+  // 3.
+  refreshMenu(0);
+
+  // 4.
+  if (m_ad_type != kNoPackage) {
+    const std::string code = m_ad_type;
+    goDetail(code);
+    m_ad_type = kNoPackage;
+  }
+}
+
+// ---------------------------------------------------------------- tabs and rows
+
+void ShopListScene::chageMenu(int tab) {
+  m_tab = tab;
+  if (tab < 0 || tab >= kTabCount) return;
+  for (int i = 0; i < kTabCount; ++i) {
+    if (!m_tab_buttons[i]) continue;
+    const char* picture = i == tab ? kTabs[i].selected : kTabs[i].normal;
+    m_tab_buttons[i]->loadTextures(picture, picture, picture);
+  }
+}
+
+void ShopListScene::clearRows() {
+  if (!m_sv_content) return;
+  m_sv_content->removeAllChildren();
+  m_sv_content->jumpToTop();
+}
+
+void ShopListScene::refreshMenu(int tab) {
+  if (!m_sv_content) return;
+  // 1.
+  clearRows();
+  if (tab < 0 || tab >= kTabCount) return;
+
+  // 2.
+  float height = 0;
+  for (const Record& record : m_lists[tab]) {
+    record->installed = ShopPaths::isInstalled(record->archive_url);
+    kv::RefPtr<kv::Widget> row = makeRow(record);
+    height += row->getContentSize().height;
+    m_sv_content->addChild(row.get());
+  }
+
+  // 3.
+  m_sv_content->setInnerContainerSize(kv::Size(kRowWidth, height + kListBottomMargin));
+  m_sv_content->requestDoLayout();
+  if (auto* panel = dynamic_cast<kv::Layout*>(m_main_panel)) panel->requestDoLayout();
+  m_sv_content->jumpToTop();
+
+  // 4.
+  m_scroll_top = static_cast<int>(m_sv_content->getInnerContainerPosition().y);
+  if (m_scrollbar) m_scrollbar->setPercent(kIndicatorAtTop);
+}
+
+kv::RefPtr<kv::Widget> ShopListScene::makeRow(const Record& record) {
+  kv::RefPtr<kv::Layout> row = kv::Layout::create();
+  row->setContentSize(kv::Size(kRowWidth, kRowHeight));
+  row->setBackGroundColor(kRowBackground);
+
+  kv::RefPtr<kv::Button> bar = kv::Button::create(kRowNormal, kRowPushed, kRowPushed);
+  bar->setAnchorPoint(kv::Vec2(0, 0));
+  bar->setUserData(record.get());
+  bar->setTouchEnabled(true);
+  bar->addTouchEventListener(
+      [this, record](kv::Widget*, kv::TouchEventType type) { onClickShopDetail(record, type); });
+  row->addChild(bar.get());
+
+  kv::RefPtr<ZuImageButton> icon = ZuImageButton::create();
+  icon->loadImage("", record->icon_url, kRowIconSize, false, false, ZuImageButton::kTypeNoTouch, "",
+                  "");
+  icon->setPosition(kRowIconPosition);
+  row->addChild(icon.get());
+
+  row->addChild(rowText(record->title, kTitleFontSize, kTitleColor, kTitlePosition).get());
+  row->addChild(
+      rowText(record->subtitle, kSubtitleFontSize, kSubtitleColor, kSubtitlePosition).get());
+
+  kv::RefPtr<kv::ImageView> divider = kv::ImageView::create(kRowDivider);
+  divider->setAnchorPoint(kv::Vec2(0, 0));
+  divider->setPosition(kv::Vec2(0, 0));
+  row->addChild(divider.get(), kOverlayZOrder);
+
+  const char* flag = record->flag == kFlagNewValue           ? kFlagNew
+                     : record->flag == kFlagRecommendedValue ? kFlagRecommended
+                                                             : nullptr;
+  if (flag) {
+    kv::RefPtr<kv::ImageView> corner = kv::ImageView::create(flag);
+    corner->setAnchorPoint(kv::Vec2(0, 0));
+    corner->setPosition(kFlagPosition);
+    row->addChild(corner.get(), kOverlayZOrder);
+  }
+
+  if (record->installed) {
+    row->addChild(rowText(LanguageManager::getInstance()->getStringForKey(kInstalledKey),
+                          kInstalledFontSize, kInstalledColor, kInstalledPosition)
+                      .get());
+  }
+  return row;
+}
+
+void ShopListScene::onClickMenuSingle(kv::Widget*, kv::TouchEventType type) {
+  if (!isEnded(type)) return;
+  chageMenu(0);
+  refreshMenu(0);
+}
+
+void ShopListScene::onClickMenuCouple(kv::Widget*, kv::TouchEventType type) {
+  if (!isEnded(type)) return;
+  chageMenu(1);
+  refreshMenu(1);
+}
+
+void ShopListScene::onClickMenuEvent(kv::Widget*, kv::TouchEventType type) {
+  if (!isEnded(type)) return;
+  chageMenu(2);
+  refreshMenu(2);
+}
+
+void ShopListScene::onClickMenuDeco(kv::Widget*, kv::TouchEventType type) {
+  if (!isEnded(type)) return;
+  chageMenu(3);
+  refreshMenu(3);
+}
+
+void ShopListScene::onScroll(kv::ScrollView* sender) {
+  if (!m_scrollbar || !sender) return;
+  // A list no taller than the view cannot scroll: the indicator stays at the top.
+  if (m_scroll_top == 0) {
+    m_scrollbar->setPercent(kIndicatorAtTop);
+    return;
+  }
+  const float y = sender->getInnerContainerPosition().y;
+  m_scrollbar->setPercent(
+      static_cast<int>(std::fabs(y / static_cast<float>(m_scroll_top) * kIndicatorAtTop)));
+}
+
+// ---------------------------------------------------------------- banners
+
+void ShopListScene::chageBanner(float) {
+  init_banner_01();
+}
+
+void ShopListScene::init_banner_01() {
+  // 1.
+  if (m_banners.empty() || !m_panel_banner) return;
+
+  // 2.
+  ++m_banner_index;
+  if (m_banner_index >= static_cast<int>(m_banners.size())) m_banner_index = 0;
+  const BANNER_ITEM& item = m_banners[m_banner_index];
+
+  // 3.
+  kv::RefPtr<ZuImageButton> banner = ZuImageButton::create();
+  banner->loadImage("", item.image_url, kBannerWidth, false, false, ZuImageButton::kTypeShopBanner,
+                    item.link, "");
+  banner->setBannerAction(item.action);
+  ZuImageButton* raw = banner.get();
+  banner->addTouchEventListener(
+      [this, raw, action = item.action](kv::Widget* sender, kv::TouchEventType type) {
+        onBannerTap(raw, action, sender, type);
+      });
+
+  // 4.
+  ZuImageButton* previous = m_banner_current;
+  banner->setPosition(kv::Vec2(previous ? kBannerWidth : 0, 0));
+  m_panel_banner->addChild(banner.get());
+
+  // 5.
+  banner->runAction(
+      kv::Sequence::create({kv::MoveTo::create(kBannerSlide, kv::Vec2(0, 0)),
+                            kv::CallFunc::create([this, raw] { banner_ani01_end(raw); })})
+          .get());
+
+  // 6. The banner that slid out is never shown again: it leaves the strip at the end.
+  if (previous) {
+    previous->stopAllActions();
+    previous->runAction(
+        kv::Sequence::create({kv::MoveTo::create(kBannerSlide, kv::Vec2(-kBannerWidth, 0)),
+                              kv::CallFunc::create([previous] { previous->removeFromParent(); })})
+            .get());
+  }
+}
+
+void ShopListScene::banner_ani01_end(ZuImageButton* banner) {
+  m_banner_current = banner;
+}
+
+// Banners that open a package come here; web banners are the button's own business.
+void ShopListScene::onBannerTap(ZuImageButton* banner, const std::string& action,
+                                kv::Widget* sender, kv::TouchEventType type) {
+  if (!banner) return;
+  if (action != kBannerOpenPackage) {
+    banner->onClickMe(sender, type);
+    return;
+  }
+  if (!isEnded(type)) return;
+  const int64_t now = kv::Director::getInstance()->clock().wallSeconds();
+  if (now - m_last_banner_tap <= kBannerTapDebounceSeconds) return;
+  m_last_banner_tap = now;
+  ZuHttp::getInstance()->stopHttp();
+  goDetail(banner->getLink());
+}
+
+// ---------------------------------------------------------------- opening a package
+
+void ShopListScene::onClickShopDetail(const Record& record, kv::TouchEventType type) {
+  if (!isEnded(type) || !record) return;
+  ZuHttp::getInstance()->stopHttp();
+  kv::Director::getInstance()->pushScene(ShopDetailScene::scene(record).get());
+}
+
+void ShopListScene::goDetail(const std::string& code) {
+  ZuHttp::getInstance()->stopHttp();
+  for (int tab : kDetailSearchOrder) {
+    for (const Record& record : m_lists[tab]) {
+      if (record->code != code) continue;
+      // Only the rows of the shown tab have looked at their markers.
+      record->installed = ShopPaths::isInstalled(record->archive_url);
+      kv::Director::getInstance()->pushScene(ShopDetailScene::scene(record).get());
+      return;
+    }
+  }
+  kv::log("shop list: package %s is not in the list", code.c_str());
+}
+
+void ShopListScene::refreshList() {
+  mImp = this;
+  ZuHttp::getInstance()->sendCMD004(&ShopListScene::refresh_list_callback);
+}
+
+// ---------------------------------------------------------------- leaving
+
+void ShopListScene::onClickBack(kv::Widget*, kv::TouchEventType type) {
+  if (isEnded(type)) leave();
+}
+
+void ShopListScene::onBackKey() {
+  leave();
+}
+
+void ShopListScene::leave() {
+  if (m_left || (m_btn_back && !m_btn_back->isEnabled())) return;
+  m_left = true;
+  if (m_btn_back) {
+    m_btn_back->setEnabled(false);
+    m_btn_back->setTouchEnabled(false);
+  }
+  mImp = nullptr;
+  ZuHttp::getInstance()->stopHttp();
+  kv::Director::getInstance()->popScene();
+}

@@ -1,0 +1,210 @@
+// The shop list against a real content server: rows per tab from the catalogue, the banner
+// strip's rotation, opening a package by row and by code, the installed label, and leaving.
+#include "shop/ShopTestSupport.h"
+
+#include "core/canvas/ZuImageButton.h"
+
+namespace shoptest {
+namespace {
+
+std::vector<std::string> codes(const std::vector<ShopListScene::Record>& list) {
+  std::vector<std::string> out;
+  for (const auto& record : list)
+    out.push_back(record->code);
+  return out;
+}
+
+TEST_F(ShopTest, ListFillsFromTheCataloguePerTab) {
+  startShopEditor();
+  if (IsSkipped() || HasFatalFailure()) return;
+  openShop();
+  if (HasFatalFailure()) return;
+  ShopListScene* shop = ShopListScene::mImp;
+  using V = std::vector<std::string>;
+  EXPECT_EQ(codes(shop->getList(0)), (V{"pk_top1.zip", "pk_top2.zip", "pk_dup.zip"}));
+  EXPECT_EQ(codes(shop->getList(1)), (V{"pk_new.zip"}));
+  EXPECT_EQ(codes(shop->getList(2)), (V{"pk_dup.zip"}));
+  EXPECT_EQ(shop->getList(3).size(), 5u);  // the record of category "other" is in no tab
+  const STICKER_ITEM& first = *shop->getList(0)[0];
+  EXPECT_EQ(first.title, "Title pk_top1.zip");
+  EXPECT_EQ(first.subtitle, "Sub pk_top1.zip");
+  EXPECT_EQ(first.type, "body");
+  EXPECT_EQ(first.flag, "2");
+  EXPECT_EQ(first.downloads, 3);
+  EXPECT_EQ(first.archive_url, server->baseUrl() + "/sticker309/files/a/pk_top1.zip");
+
+  // Tab 0 shows three rows with title and second line; they fit the view, so the inner
+  // container is as high as the view.
+  ASSERT_EQ(rows()->getChildrenCount(), 3u);
+  EXPECT_EQ(rowTexts(0), (V{"Title pk_top1.zip", "Sub pk_top1.zip"}));
+  EXPECT_EQ(rows()->getInnerContainerSize().height, rows()->getContentSize().height);
+  EXPECT_EQ(rows()->getInnerContainerSize().width, 640);
+  EXPECT_EQ(ShopListScene::mImp->getScrollTop(), 0);
+  EXPECT_EQ(static_cast<void*>(rowBar(0)->getUserData()), shop->getList(0)[0].get());
+
+  // The event tab through a real tap on its button; its picture switches to the selected one.
+  tapWidget(find("menu_event"));
+  EXPECT_EQ(shop->getTab(), 2);
+  ASSERT_EQ(rows()->getChildrenCount(), 1u);
+  EXPECT_EQ(rowTexts(0), (V{"Title pk_dup.zip", "Sub pk_dup.zip"}));
+  auto* eventTab = dynamic_cast<kv::Button*>(find("menu_event"));
+  auto* topTab = dynamic_cast<kv::Button*>(find("menu_single"));
+  ASSERT_TRUE(eventTab && topTab);
+  EXPECT_NE(eventTab->getTextureNormal()->getPath().find("menu_shop_event_push.png"),
+            std::string::npos);
+  EXPECT_NE(topTab->getTextureNormal()->getPath().find("menu_shop_single_normal.png"),
+            std::string::npos);
+  // Five rows are taller than the view: 5 x 165 + 32, starting at the top.
+  tapWidget(find("menu_deco"));
+  ASSERT_EQ(rows()->getChildrenCount(), 5u);
+  EXPECT_EQ(rows()->getInnerContainerSize().height, 5 * 165 + 32);
+  EXPECT_EQ(ShopListScene::mImp->getScrollTop(),
+            static_cast<int>(rows()->getContentSize().height) - (5 * 165 + 32));
+  tapWidget(find("menu_single"));
+  EXPECT_EQ(rows()->getChildrenCount(), 3u);
+}
+
+TEST_F(ShopTest, BannersSlideInOneAfterAnotherEveryThreeSeconds) {
+  startShopEditor();
+  if (IsSkipped() || HasFatalFailure()) return;
+  openShop();
+  if (HasFatalFailure()) return;
+  ShopListScene* shop = ShopListScene::mImp;
+  ASSERT_EQ(shop->getBanners().size(), 3u);
+  EXPECT_EQ(shop->getBanners()[2].action, "2");
+  // The first one shown is the second of the list.
+  EXPECT_EQ(shop->getBannerIndex(), 1);
+  frames(1.1);
+  ZuImageButton* first = shop->getCurrentBanner();
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->getLink(), "pk_new.zip");
+  EXPECT_EQ(first->getPosition(), kv::Vec2(0, 0));
+
+  // After 3 s the next slides in from the right while the shown one slides out to the left.
+  const int expected[] = {2, 0, 1};
+  for (int index : expected) {
+    ZuImageButton* shown = shop->getCurrentBanner();
+    const size_t before = shop->getBannerPanel()->getChildrenCount();
+    frames(3.0 - 1.1 + 0.05);
+    EXPECT_EQ(shop->getBannerIndex(), index);
+    EXPECT_EQ(shop->getBannerPanel()->getChildrenCount(), before + 1);
+    frames(0.5);
+    EXPECT_LT(shown->getPositionX(), 0);
+    frames(0.6);
+    EXPECT_NE(shop->getCurrentBanner(), shown);
+    EXPECT_EQ(shop->getCurrentBanner()->getPosition(), kv::Vec2(0, 0));
+    EXPECT_EQ(shop->getCurrentBanner()->getLink(), shop->getBanners()[index].link);
+  }
+}
+
+TEST_F(ShopTest, BannerOfAPackageOpensItsDetail) {
+  startShopEditor();
+  if (IsSkipped() || HasFatalFailure()) return;
+  openShop();
+  if (HasFatalFailure()) return;
+  frames(1.1);
+  ASSERT_EQ(ShopListScene::mImp->getCurrentBanner()->getLink(), "pk_new.zip");
+  tapWidget(ShopListScene::mImp->getCurrentBanner());
+  ASSERT_TRUE(runUntil([] { return ShopDetailScene::mImp != nullptr; }));
+  EXPECT_EQ(ShopDetailScene::mImp->getItem()->code, "pk_new.zip");
+}
+
+TEST_F(ShopTest, RowOpensTheDetailAndBackReturnsToTheList) {
+  startShopEditor();
+  if (IsSkipped() || HasFatalFailure()) return;
+  openShop();
+  if (HasFatalFailure()) return;
+  openRow(1);
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(ShopDetailScene::m_item->code, "pk_top2.zip");
+  EXPECT_EQ(director->getSceneCount(), 3u);
+  // The covered list let go of its rows.
+  EXPECT_EQ(ShopListScene::mImp->getContent()->getChildrenCount(), 0u);
+  const int listRequests = commandCount("CMD004");
+
+  director->handleBackKey();
+  ASSERT_TRUE(runUntil([] { return ShopDetailScene::mImp == nullptr; }));
+  ASSERT_TRUE(runUntil([this] { return rows()->getChildrenCount() == 3u; }));
+  EXPECT_EQ(commandCount("CMD004"), listRequests + 1);
+  EXPECT_EQ(director->getSceneCount(), 2u);
+}
+
+TEST_F(ShopTest, BackPopsToTheEditorWhichReEnters) {
+  startShopEditor();
+  if (IsSkipped() || HasFatalFailure()) return;
+  openShop();
+  if (HasFatalFailure()) return;
+  EditScene::mImp = nullptr;
+  tapWidget(find("btn_back"));
+  // A second back while leaving is ignored: only the shop goes.
+  director->handleBackKey();
+  frames(0.1);
+  EXPECT_EQ(ShopListScene::mImp, nullptr);
+  EXPECT_EQ(director->getSceneCount(), 1u);
+  EXPECT_EQ(EditScene::mImp, editor);
+  EXPECT_TRUE(shown("btn_shop"));
+}
+
+TEST_F(ShopTest, InstalledPackagesShowTheInstalledLabel) {
+  startShopEditor();
+  if (IsSkipped() || HasFatalFailure()) return;
+  nettest::writeFile(marker("pk_top2.zip"), "0");
+  openShop();
+  if (HasFatalFailure()) return;
+  using V = std::vector<std::string>;
+  EXPECT_EQ(rowTexts(0).size(), 2u);
+  EXPECT_EQ(rowTexts(1),
+            (V{"Title pk_top2.zip", "Sub pk_top2.zip", text("shop_detail_cpp_text06")}));
+  EXPECT_TRUE(ShopListScene::mImp->getList(0)[1]->installed);
+  EXPECT_FALSE(ShopListScene::mImp->getList(0)[0]->installed);
+
+  // Its detail offers to download it again, on the installed picture, still touchable.
+  openRow(1);
+  if (HasFatalFailure()) return;
+  auto* caption = dynamic_cast<kv::Text*>(find("lbl_download"));
+  auto* button = dynamic_cast<kv::Button*>(find("btn_download"));
+  ASSERT_TRUE(caption && button);
+  EXPECT_EQ(caption->getString(),
+            text("shop_detail_cpp_text06") + "(" + text("shop_detail_cpp_text07") + ")");
+  EXPECT_EQ(caption->getColor(), (kv::Color3B{255, 255, 255}));
+  EXPECT_NE(button->getTextureNormal()->getPath().find("btn_buy_full.png"), std::string::npos);
+  EXPECT_TRUE(button->isTouchEnabled());
+}
+
+TEST_F(ShopTest, APackageCodeOpensItsDetailOnceTheListArrives) {
+  startShopEditor();
+  if (IsSkipped() || HasFatalFailure()) return;
+  editor->adPopUpGoSticker("pk_dup.zip");
+  ASSERT_TRUE(runUntil([] { return ShopDetailScene::mImp != nullptr; }));
+  // The same code is listed in "top" and "event": the event one wins.
+  STICKER_ITEM* item = ShopDetailScene::mImp->getItem();
+  EXPECT_EQ(item->type, "ostle");
+  auto* caption = dynamic_cast<kv::Text*>(find("lbl_download"));
+  ASSERT_NE(caption, nullptr);
+  EXPECT_EQ(caption->getString(), text("shop_detail_cpp_text05"));
+  EXPECT_EQ(caption->getFontSize(), 40);
+
+  // An event package has no archive to fetch; the back key returns to the list for good.
+  tapWidget(find("btn_download"));
+  EXPECT_FALSE(ShopDetailScene::mImp->isDownloading());
+  director->handleBackKey();
+  ASSERT_TRUE(runUntil([] { return ShopDetailScene::mImp == nullptr; }));
+  ASSERT_TRUE(runUntil([this] { return rows()->getChildrenCount() == 3u; }));
+  frames(0.5);
+  EXPECT_EQ(ShopDetailScene::mImp, nullptr);
+  EXPECT_EQ(ShopListScene::m_ad_type, "-1");
+}
+
+TEST_F(ShopTest, AnUnknownPackageCodeOpensNothing) {
+  startShopEditor();
+  if (IsSkipped() || HasFatalFailure()) return;
+  editor->adPopUpGoSticker("nowhere.zip");
+  ASSERT_TRUE(
+      runUntil([] { return ShopListScene::mImp && !ShopListScene::mImp->getList(0).empty(); }));
+  frames(0.2);
+  EXPECT_EQ(ShopDetailScene::mImp, nullptr);
+  EXPECT_EQ(director->getSceneCount(), 2u);
+}
+
+}  // namespace
+}  // namespace shoptest
