@@ -62,8 +62,18 @@ std::string HostCommands::changeLanguage() {
   return "chage_language;" + ZuGlobalVal::LANGUAGE;
 }
 
+// The address travels as one ";"-separated field and comes from the server: a ";" inside it
+// would add fields of its own, so it goes percent-encoded (a browser reads it the same); line
+// breaks cannot be part of an address and are dropped.
 std::string HostCommands::openUrl(const std::string& address) {
-  return "open_url;" + address + kFiller;
+  std::string field;
+  for (char c : address) {
+    if (c == ';')
+      field += "%3B";
+    else if (c != '\r' && c != '\n')
+      field += c;
+  }
+  return "open_url;" + field + kFiller;
 }
 
 std::string HostCommands::installMarket(const std::string& eventTag) {

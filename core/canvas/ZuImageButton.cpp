@@ -11,6 +11,8 @@
 #include "core/canvas/GIFSprite.h"
 #include "core/editor/EditScene.h"
 #include "core/editor/HistoryItem.h"
+#include "core/screens/AdPopUp.h"
+#include "core/store/ShopListScene.h"
 #include "core/store/ZuHttp.h"
 #include "engine/base/Log.h"
 #include "engine/platform/FileUtils.h"
@@ -217,13 +219,19 @@ void ZuImageButton::onClickMe(kv::Widget*, kv::TouchEventType type) {
   kv::RefPtr<ZuImageButton> keepAlive(this);
   switch (m_image_type) {
     case kTypeShopBanner:
-      if (m_banner_action == kActionInApp)
-        kv::log("shop detail for package %s: not available yet", m_link.c_str());
+      if (m_banner_action == kActionInApp && ShopListScene::mImp)
+        ShopListScene::mImp->goDetail(m_link);
       else if (m_banner_action == kActionWebPage)
         HostBridge::native_order(HostCommands::openUrl(m_link));
       break;
     case kTypeAdImage:
-      kv::log("ad popup: not available yet");
+      if (AdPopUp::mImp) AdPopUp::mImp->close();
+      kv::log("acton %s", m_banner_action.c_str());
+      sendAdLog();
+      if (m_banner_action == kActionInApp && EditScene::mImp)
+        EditScene::mImp->adPopUpGoSticker(m_link);
+      else if (m_banner_action == kActionWebPage)
+        HostBridge::native_order(HostCommands::openUrl(m_link));
       break;
     case kTypeBodyTab:
       if (m_edit_scene) m_edit_scene->selectedTopBodyMenu(m_id);

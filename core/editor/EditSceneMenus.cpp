@@ -10,8 +10,11 @@
 #include "core/canvas/ZuImageButton.h"
 #include "core/canvas/ZuRenderManager.h"
 #include "core/editor/EditScene.h"
+#include "core/store/ShopListScene.h"
 #include "core/store/ZuUtil.h"
 #include "engine/base/Log.h"
+#include "engine/scene/Director.h"
+#include "engine/scene/Scene.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Layout.h"
 #include "engine/ui/ScrollView.h"
@@ -267,7 +270,7 @@ void EditScene::selectedTopBodyMenu(int id) {
     m_body_tab_index = -1;
     const std::string archive = preset->archive;
     choiceBottomMenu(0);  // frees the tabs and their records
-    kv::log("shop list for package %s: not available yet", archive.c_str());
+    kv::Director::getInstance()->pushScene(ShopListScene::scene(archive));
     return;
   }
 

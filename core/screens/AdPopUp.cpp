@@ -22,23 +22,6 @@ constexpr const char* kAdPanel = "panel_ad";
 constexpr const char* kCloseButton = "btn_close";
 constexpr const char* kActionShop = "1";
 constexpr const char* kActionWebPage = "2";
-constexpr const char* kFieldSeparator = ";";
-constexpr const char* kEncodedSeparator = "%3B";
-
-// The address travels as one ";"-separated field of a host command: a ";" inside it (it comes
-// from the server) would add fields of its own, so it goes percent-encoded, which a browser
-// reads the same. Line breaks cannot be part of an address and are dropped.
-std::string addressField(const std::string& address) {
-  std::string field;
-  for (char c : address) {
-    if (c == kFieldSeparator[0])
-      field += kEncodedSeparator;
-    else if (c != '\r' && c != '\n')
-      field += c;
-  }
-  if (field != address) kv::log("ad address %s: separators encoded", address.c_str());
-  return field;
-}
 
 }  // namespace
 
@@ -142,6 +125,6 @@ void AdPopUp::onClickBanner(const AD_ITEM& ad, kv::TouchEventType type) {
   if (ad.action == kActionShop) {
     if (EditScene::mImp) EditScene::mImp->adPopUpGoSticker(ad.target);
   } else if (ad.action == kActionWebPage) {
-    HostBridge::native_order(HostCommands::openUrl(addressField(ad.target)));
+    HostBridge::native_order(HostCommands::openUrl(ad.target));
   }
 }

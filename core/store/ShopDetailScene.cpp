@@ -8,6 +8,7 @@
 #include "core/bridge/HostBridge.h"
 #include "core/canvas/ZuImageButton.h"
 #include "core/editor/EditorLayout.h"
+#include "core/screens/InstallPopUp.h"
 #include "core/screens/LanguageManager.h"
 #include "core/store/ShopListScene.h"
 #include "core/store/ShopPaths.h"
@@ -243,7 +244,7 @@ void ShopDetailScene::onClickDownload(kv::Widget*, kv::TouchEventType type) {
   // 3. (an event package stands for another app)
   if (item.type != kTypeBody && item.type != kTypeDeco) {
     if (getChildByTag(kPopUpTag)) return;
-    kv::log("install popup for %s: not available yet", item.type.c_str());
+    if (auto popUp = InstallPopUp::create(item.type)) addChild(popUp.get(), 0, kPopUpTag);
     return;
   }
 

@@ -46,6 +46,9 @@ inline std::vector<CommandCase> commandCases() {
       {"chage_language", [] { return H::changeLanguage(); }, "chage_language;JA"},
       {"open_url", [] { return H::openUrl("http://x.example/p?q=1"); },
        "open_url;http://x.example/p?q=1;aaa"},
+      // An address from the server cannot add fields or lines to the command.
+      {"open_url with separators", [] { return H::openUrl("http://x/a;b\r\nc"); },
+       "open_url;http://x/a%3Bbc;aaa"},
       {"install_market", [] { return H::installMarket(ZuGlobalVal::eventOstle); },
        "install_market;ostle"},
       {"review kakao", [] { return H::reviewFromKakao(); }, "review;U77;닉😀;aaa"},

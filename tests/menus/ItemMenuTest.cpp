@@ -163,13 +163,16 @@ TEST_F(ItemMenuTest, DefaultPackagesWithoutStickersAreSkippedAndOpenTheShop) {
   EXPECT_NE(folder, (packageRoot() / "tovel/sexygirl0").string());
   ASSERT_NE(tab("tab_churining"), nullptr);
 
-  kv::LogCapture log;
   tapTab("tab_churining");
-  EXPECT_TRUE(
-      log.contains("shop list for package 20130129_pranz_churining.zip: not available yet"));
+  EXPECT_EQ(ShopListScene::m_ad_type, "20130129_pranz_churining.zip");
   EXPECT_EQ(editor->getBottomMenu(), 0);
   EXPECT_EQ(editor->getBodyTabIndex(), -1);
   EXPECT_TRUE(editor->getTopMenuButtons().empty());
+  // The shop list opens over the editor to offer that package; back to the editor after it.
+  run("wait 0.1\n");
+  ASSERT_NE(ShopListScene::mImp, nullptr);
+  kv::Director::getInstance()->popScene();
+  run("wait 0.2\n");
   EXPECT_TRUE(canvas()->isTouchEnable());
 
   // Once downloaded it is an ordinary package.

@@ -260,24 +260,25 @@ TEST_F(ZuImageButtonTest, TapsActByImageTypeOncePerSecondAtMost) {
   EXPECT_EQ(count(commands(), openUrl), 2);
   web->removeFromParent();
 
-  struct Case {
-    int type;
-    std::string action, logLine;
-  };
-  const std::vector<Case> cases = {
-      {ZuImageButton::kTypeShopBanner, "1",
-       "shop detail for package " + link + ": not available yet"},
-      {ZuImageButton::kTypeAdImage, "2", "ad popup: not available yet"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.type);
+  {
+    // A shop banner for a package acts only while a shop list is shown: nothing goes out here.
     kv::RefPtr<ZuImageButton> b = addButton({320, 600});
-    b->loadImage("", "", 100, false, false, c.type, link, "");
-    b->setBannerAction(c.action);
+    b->loadImage("", "", 100, false, false, ZuImageButton::kTypeShopBanner, link, "");
+    b->setBannerAction("1");
+    tapButton(b.get());
+    EXPECT_EQ(count(commands(), openUrl), 2);
+    b->removeFromParent();
+  }
+  {
+    // An ad image reports itself, then opens its web page.
+    kv::RefPtr<ZuImageButton> b = addButton({320, 600});
+    b->loadImage("", "", 100, false, false, ZuImageButton::kTypeAdImage, link, "");
+    b->setBannerAction("2");
     kv::LogCapture log;
     tapButton(b.get());
-    EXPECT_TRUE(log.contains(c.logLine));
-    EXPECT_EQ(count(commands(), openUrl), 2);
+    EXPECT_TRUE(log.contains("acton 2"));
+    EXPECT_TRUE(log.contains("ad_id"));
+    EXPECT_EQ(count(commands(), openUrl), 3);
     b->removeFromParent();
   }
 
@@ -288,7 +289,7 @@ TEST_F(ZuImageButtonTest, TapsActByImageTypeOncePerSecondAtMost) {
     b->setBannerAction("3");
     EXPECT_EQ(b->isTouchEnabled(), type >= 0);
     tapButton(b.get());
-    EXPECT_EQ(count(commands(), openUrl), 2);
+    EXPECT_EQ(count(commands(), openUrl), 3);
     b->removeFromParent();
   }
 }

@@ -184,9 +184,13 @@ TEST_F(ShopTest, APackageCodeOpensItsDetailOnceTheListArrives) {
   EXPECT_EQ(caption->getString(), text("shop_detail_cpp_text05"));
   EXPECT_EQ(caption->getFontSize(), 40);
 
-  // An event package has no archive to fetch; the back key returns to the list for good.
+  // An event package has no archive to fetch: the button offers the other app's install popup;
+  // the back key closes the popup, a second one returns to the list for good.
   tapWidget(find("btn_download"));
   EXPECT_FALSE(ShopDetailScene::mImp->isDownloading());
+  ASSERT_NE(ShopDetailScene::mImp->getChildByTag(1000), nullptr);
+  director->handleBackKey();
+  EXPECT_EQ(ShopDetailScene::mImp->getChildByTag(1000), nullptr);
   director->handleBackKey();
   ASSERT_TRUE(runUntil([] { return ShopDetailScene::mImp == nullptr; }));
   ASSERT_TRUE(runUntil([this] { return rows()->getChildrenCount() == 3u; }));
