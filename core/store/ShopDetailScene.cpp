@@ -12,6 +12,7 @@
 #include "core/screens/LanguageManager.h"
 #include "core/store/ShopListScene.h"
 #include "core/store/ShopPaths.h"
+#include "core/store/ShopText.h"
 #include "core/store/ZuHttp.h"
 #include "engine/base/Log.h"
 #include "engine/platform/FileUtils.h"
@@ -30,8 +31,6 @@ STICKER_ITEM* ShopDetailScene::m_item = nullptr;
 namespace {
 
 constexpr const char* kLayoutFile = "shop_detail/shop_detail.ExportJson";
-constexpr const char* kFontName = "null";
-constexpr float kTextScale = 0.5f;  // texts are set at twice their size for sharpness
 constexpr int kPercentMax = 100;
 
 constexpr float kIconSize = 220;
@@ -68,16 +67,6 @@ std::string text(const char* key) {
 
 bool isEnded(kv::TouchEventType type) {
   return type == kv::TouchEventType::Ended;
-}
-
-kv::RefPtr<kv::Text> label(const std::string& utf8, float fontSize, kv::Color3B color,
-                           kv::Vec2 position) {
-  kv::RefPtr<kv::Text> result = kv::Text::create(utf8, kFontName, fontSize);
-  result->setScale(kTextScale);
-  result->setColor(color);
-  result->setAnchorPoint(kv::Vec2(0, 0));
-  result->setPosition(position);
-  return result;
 }
 
 }  // namespace
@@ -161,9 +150,10 @@ bool ShopDetailScene::init() {
                     "");
     icon->setPosition(kIconPosition);
     m_panel_top->addChild(icon.get());
-    m_panel_top->addChild(label(item.title, kTitleFontSize, kTitleColor, kTitlePosition).get());
     m_panel_top->addChild(
-        label(item.subtitle, kSubtitleFontSize, kSubtitleColor, kSubtitlePosition).get());
+        ShopText::label(item.title, kTitleFontSize, kTitleColor, kTitlePosition).get());
+    m_panel_top->addChild(
+        ShopText::label(item.subtitle, kSubtitleFontSize, kSubtitleColor, kSubtitlePosition).get());
   }
   if (m_panel_content) {
     kv::RefPtr<ZuImageButton> preview = ZuImageButton::create();

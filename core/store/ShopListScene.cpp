@@ -8,6 +8,7 @@
 #include "core/screens/LanguageManager.h"
 #include "core/store/ShopDetailScene.h"
 #include "core/store/ShopPaths.h"
+#include "core/store/ShopText.h"
 #include "core/store/ZuHttp.h"
 #include "engine/base/Log.h"
 #include "engine/scene/Action.h"
@@ -27,8 +28,6 @@ std::string ShopListScene::m_ad_type = ShopListScene::kNoPackage;
 namespace {
 
 constexpr const char* kLayoutFile = "shop_list_1/shop_list_1.ExportJson";
-constexpr const char* kFontName = "null";
-constexpr float kTextScale = 0.5f;  // texts are set at twice their size for sharpness
 constexpr int kIndicatorAtTop = 100;
 constexpr int64_t kBannerTapDebounceSeconds = 1;
 constexpr const char* kBannerOpenPackage = "1";
@@ -74,16 +73,6 @@ constexpr kv::Color3B kRowBackground{255, 255, 255};
 
 bool isEnded(kv::TouchEventType type) {
   return type == kv::TouchEventType::Ended;
-}
-
-kv::RefPtr<kv::Text> rowText(const std::string& text, float fontSize, kv::Color3B color,
-                             kv::Vec2 position) {
-  kv::RefPtr<kv::Text> label = kv::Text::create(text, kFontName, fontSize);
-  label->setScale(kTextScale);
-  label->setColor(color);
-  label->setAnchorPoint(kv::Vec2(0, 0));
-  label->setPosition(position);
-  return label;
 }
 
 }  // namespace
@@ -337,9 +326,10 @@ kv::RefPtr<kv::Widget> ShopListScene::makeRow(const Record& record) {
   icon->setPosition(kRowIconPosition);
   row->addChild(icon.get());
 
-  row->addChild(rowText(record->title, kTitleFontSize, kTitleColor, kTitlePosition).get());
+  row->addChild(ShopText::label(record->title, kTitleFontSize, kTitleColor, kTitlePosition).get());
   row->addChild(
-      rowText(record->subtitle, kSubtitleFontSize, kSubtitleColor, kSubtitlePosition).get());
+      ShopText::label(record->subtitle, kSubtitleFontSize, kSubtitleColor, kSubtitlePosition)
+          .get());
 
   kv::RefPtr<kv::ImageView> divider = kv::ImageView::create(kRowDivider);
   divider->setAnchorPoint(kv::Vec2(0, 0));
@@ -357,8 +347,8 @@ kv::RefPtr<kv::Widget> ShopListScene::makeRow(const Record& record) {
   }
 
   if (record->installed) {
-    row->addChild(rowText(LanguageManager::getInstance()->getStringForKey(kInstalledKey),
-                          kInstalledFontSize, kInstalledColor, kInstalledPosition)
+    row->addChild(ShopText::label(LanguageManager::getInstance()->getStringForKey(kInstalledKey),
+                                  kInstalledFontSize, kInstalledColor, kInstalledPosition)
                       .get());
   }
   return row;
