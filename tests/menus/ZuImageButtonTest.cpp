@@ -300,7 +300,9 @@ TEST_F(ZuImageButtonTest, MenuTabsReachTheEditor) {
   run("tap btn_body\n");
   ZuImageButton* school = tab("tab_school");
   ASSERT_NE(school, nullptr);
-  tapButton(school);
+  // Packages extracted in the same instant may list in either order, so the tab may sit past
+  // the strip's right edge: tapTab scrolls it into view first.
+  tapTab("tab_school");
   EXPECT_EQ(editor->getTopMenuButtons()[editor->getBodyTabIndex()], school);
   EXPECT_EQ(gridItems(), school->getEditorItem()->m_item_paths);
   EXPECT_EQ(school->getBGTop()->getBackGroundColor(), (kv::Color3B{255, 255, 255}));
