@@ -24,6 +24,7 @@
 #include "engine/scene/Layer.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
+#include "tests/support/TestJvm.h"
 
 namespace {
 
@@ -37,25 +38,7 @@ constexpr const char* kHostHelper = "com/kelvoria/host/HostHelper";
 // ---------------------------------------------------------------- process-wide fixtures
 
 JavaVM* javaVM() {
-  static JavaVM* vm = [] {
-    std::string classPath = std::string("-Djava.class.path=") + KELVORIA_SURFACE_DRIVER_JAR;
-    std::string libraryPath = std::string("-Djava.library.path=") + KELVORIA_JNI_LIBRARY_DIR;
-    JavaVMOption options[3];
-    options[0].optionString = classPath.data();
-    options[1].optionString = libraryPath.data();
-    options[2].optionString = const_cast<char*>("-Xcheck:jni");
-    JavaVMInitArgs args{};
-    args.version = JNI_VERSION_1_8;
-    args.nOptions = 3;
-    args.options = options;
-    args.ignoreUnrecognized = JNI_FALSE;
-    JavaVM* created = nullptr;
-    JNIEnv* env = nullptr;
-    if (JNI_CreateJavaVM(&created, reinterpret_cast<void**>(&env), &args) != JNI_OK)
-      return static_cast<JavaVM*>(nullptr);
-    return created;
-  }();
-  return vm;
+  return kvtest::testJavaVM(KELVORIA_SURFACE_DRIVER_JAR, KELVORIA_JNI_LIBRARY_DIR);
 }
 
 // The host's GL context, current on the test thread from start to end.

@@ -15,33 +15,15 @@
 #include "engine/scene/Director.h"
 #include "hosts/jni/JniHostBackend.h"
 #include "hosts/jni/JniText.h"
+#include "tests/support/TestJvm.h"
 
 namespace {
 
 constexpr const char* kTextToText = "(Ljava/lang/String;)Ljava/lang/String;";
 constexpr const char* kTwoTextsToVoid = "(Ljava/lang/String;Ljava/lang/String;)V";
 
-// One JVM per process: made on first use, never destroyed.
 JavaVM* javaVM() {
-  static JavaVM* vm = [] {
-    std::string classPath = std::string("-Djava.class.path=") + KELVORIA_HOST_HELPER_JAR;
-    std::string libraryPath = std::string("-Djava.library.path=") + KELVORIA_JNI_LIBRARY_DIR;
-    JavaVMOption options[3];
-    options[0].optionString = classPath.data();
-    options[1].optionString = libraryPath.data();
-    options[2].optionString = const_cast<char*>("-Xcheck:jni");
-    JavaVMInitArgs args{};
-    args.version = JNI_VERSION_1_8;
-    args.nOptions = 3;
-    args.options = options;
-    args.ignoreUnrecognized = JNI_FALSE;
-    JavaVM* created = nullptr;
-    JNIEnv* env = nullptr;
-    if (JNI_CreateJavaVM(&created, reinterpret_cast<void**>(&env), &args) != JNI_OK)
-      return static_cast<JavaVM*>(nullptr);
-    return created;
-  }();
-  return vm;
+  return kvtest::testJavaVM(KELVORIA_HOST_HELPER_JAR, KELVORIA_JNI_LIBRARY_DIR);
 }
 
 class JniBridge : public ::testing::Test {
