@@ -90,6 +90,24 @@ std::string field(const std::vector<std::string>& fields, size_t i) {
   return i < fields.size() ? fields[i] : std::string();
 }
 
+// The front (category 3) and back (category 1) parts a package places: the back takes no
+// touch, and once every part is placed the last front leads the last back.
+struct PartPair {
+  ZuSprite* leader = nullptr;
+  ZuSprite* follower = nullptr;
+  void note(ZuSprite* item, int category) {
+    if (category == kCategoryFollower) {
+      item->setTouchEnable(false);
+      follower = item;
+    } else if (category == kCategoryLeader) {
+      leader = item;
+    }
+  }
+  void join() const {
+    if (leader && follower) leader->groupSprite(follower);
+  }
+};
+
 }  // namespace
 
 ZuRenderManager::ZuRenderManager() = default;
@@ -371,8 +389,7 @@ void ZuRenderManager::addItemBody(const std::string& folder, int faceCount) {
 
   std::vector<std::string> files;
   ZuUtil::searchSubFile(files, folder);
-  ZuSprite* follower = nullptr;
-  ZuSprite* leader = nullptr;
+  PartPair parts;
   for (const std::string& file : files) {
     const std::string name = fileNameOf(file);
     // Menu icons live beside the parts. Only the file name is looked at, so an author or
@@ -388,16 +405,12 @@ void ZuRenderManager::addItemBody(const std::string& folder, int faceCount) {
     // Names give the top-left corner from the canvas's top-left; bodies sit lower by H/2.
     item->setPosition(float(x) + size.width / 2,
                       ZuSprite::kCanvasSize - float(y) - size.height / 2 - float(halfSurplus()));
-    if (category == kCategoryBackground || category == kCategoryFixed) {
+    if (category == kCategoryBackground || category == kCategoryFixed)
       item->setTouchEnable(false);
-    } else if (category == kCategoryFollower) {
-      item->setTouchEnable(false);
-      follower = item;
-    } else if (category == kCategoryLeader) {
-      leader = item;
-    }
+    else
+      parts.note(item, category);
   }
-  if (leader && follower) leader->groupSprite(follower);
+  parts.join();
 }
 
 void ZuRenderManager::addItemDeco(const std::string& path, int) {
@@ -414,8 +427,7 @@ void ZuRenderManager::addItemDeco(const std::string& path, int) {
 
   std::vector<std::string> files;
   ZuUtil::searchSubFile(files, folder);
-  ZuSprite* follower = nullptr;
-  ZuSprite* leader = nullptr;
+  PartPair parts;
   for (const std::string& file : files) {
     const std::string name = fileNameOf(file);
     const std::vector<std::string> f = nameFields(name);
@@ -433,14 +445,11 @@ void ZuRenderManager::addItemDeco(const std::string& path, int) {
         category == kCategoryFloor) {
       item->setTouchEnable(false);
       item->setPositionY(kFixedDecoY);
-    } else if (category == kCategoryFollower) {
-      item->setTouchEnable(false);
-      follower = item;
-    } else if (category == kCategoryLeader) {
-      leader = item;
+    } else {
+      parts.note(item, category);
     }
   }
-  if (leader && follower) leader->groupSprite(follower);
+  parts.join();
 }
 
 // ---------------------------------------------------------------- editing
