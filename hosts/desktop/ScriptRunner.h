@@ -14,7 +14,7 @@ class ScriptRunner {
  public:
   // Returns false and sets `error` when the arguments are bad or the command fails.
   using Command = std::function<bool(const std::vector<std::string>& args, std::string& error)>;
-  // A check of pending work for `idle` (requests, downloads); true while something is pending.
+  // A check of outside work for `idle` (requests, downloads, host threads); true while pending.
   using PendingCheck = std::function<bool()>;
 
   ScriptRunner();
@@ -28,6 +28,10 @@ class ScriptRunner {
 
   // Advances the virtual clock frame by frame for `seconds`.
   static void runFrames(double seconds);
+  // The `idle` command: runs frames while posted work is pending (at most `bound` seconds of
+  // virtual time) and waits in real time, without frames, while only outside work is pending (at
+  // most `bound` real seconds).
+  void idle(double bound);
 
  private:
   std::map<std::string, Command> m_commands;

@@ -296,7 +296,12 @@ void SimulatedHost::startTermsJob() {
 
 void SimulatedHost::runOnHostThread(std::function<void()> work) {
   std::lock_guard<std::mutex> lock(m_threadsMutex);
-  m_threads.emplace_back(std::move(work));
+  // Counted until the work has posted its answer, so that `idle` waits for every host job.
+  ++m_hostJobs;
+  m_threads.emplace_back([this, work = std::move(work)] {
+    work();
+    --m_hostJobs;
+  });
 }
 
 }  // namespace kvdesk

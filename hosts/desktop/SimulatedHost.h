@@ -34,7 +34,7 @@ class SimulatedHost : public HostBackend {
   void install();
 
   // Adds the script commands "photo PATH", "photo-cancel" and "terms", and a pending check
-  // that keeps `idle` waiting while a face picture is being prepared.
+  // that keeps `idle` waiting while a host thread (face picture, terms answer) is at work.
   void registerScriptCommands(ScriptRunner& runner);
 
   HostCallResult callStatic(const std::string& name, const std::string& signature,
@@ -49,6 +49,8 @@ class SimulatedHost : public HostBackend {
   bool termsPending() const { return m_termsPending; }
   // Face pictures being prepared right now.
   int facesInProgress() const { return m_facesInProgress.load(); }
+  // Host threads (face pictures, terms answers) that have not posted their answer yet.
+  int hostJobsInProgress() const { return m_hostJobs.load(); }
 
   // What a script command does: prepare the face from `photo` and answer the pending request
   // from a host thread; decline it; accept the terms from a host thread.
@@ -83,6 +85,7 @@ class SimulatedHost : public HostBackend {
   bool m_termsPending = false;
   std::atomic<int> m_facesInProgress{0};
   std::atomic<int> m_faceCounter{0};
+  std::atomic<int> m_hostJobs{0};
 
   std::mutex m_threadsMutex;
   std::vector<std::thread> m_threads;
