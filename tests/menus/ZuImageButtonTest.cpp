@@ -2,12 +2,12 @@
 // a scroll view as it enters and leaves the loading band, remote pictures through the cache from
 // a real server on loopback, the tab colours, and what a tap does by image type.
 #include <chrono>
-#include <thread>
 
 #include "core/canvas/GIFSprite.h"
 #include "engine/net/HttpClient.h"
 #include "engine/ui/UILayer.h"
 #include "menus/MenusTestSupport.h"
+#include "support/RunUntil.h"
 #include "tools/content-server/ContentServer.h"
 
 namespace kvtest {
@@ -26,17 +26,13 @@ class ZuImageButtonTest : public MenusTest {
     editor->getUILayer()->addChild(button.get(), 100);
     return button;
   }
-  // Runs frames until every picture request has been answered (bounded, so that a hang fails
-  // the test instead of blocking it).
+  // Takes the answers until every picture request has been answered, then one frame (bounded,
+  // so that a hang fails the test instead of blocking it).
   bool waitForPictures() {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-    while (kv::HttpClient::getInstance()->hasPendingWork()) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      director->mainLoop();
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    const bool answered = kvtest::runUntil(
+        [] { return !kv::HttpClient::getInstance()->hasPendingWork(); }, std::chrono::seconds(15));
     director->mainLoop();
-    return true;
+    return answered;
   }
   std::string shownPath(ZuImageButton* b) {
     return b->getTexture() ? b->getTexture()->getPath() : "";

@@ -112,7 +112,10 @@ TEST(HttpClient, TransfersAndBrokenTransfers) {
                                 : fixture.server->baseUrl() + c.path;
     kv::HttpClient client;
     client.setConnectTimeout(2s);
-    client.setReadTimeout(300ms);  // short on purpose: the stalled case must end quickly
+    // Short for the stalled server, so that the case ends quickly; long for the others, so that a
+    // loaded machine that is slow to send is not taken for a stall.
+    const bool stalls = !c.faults.empty() && c.faults[0].first == FaultRule::Kind::Delay;
+    client.setReadTimeout(stalls ? 300ms : 30s);
     std::optional<Result> result;
     auto request = makeRequest(url, "t1", result);
     int marker = 0;
