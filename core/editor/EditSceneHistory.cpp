@@ -136,7 +136,12 @@ bool EditScene::readHistory(const std::string& text,
   Json::Value root;
   std::string errors;
   std::istringstream in(text);
-  if (!Json::parseFromStream(builder, in, &root, &errors) || !root.isObject()) return false;
+  try {
+    // JsonCpp throws rather than fails on some input, such as nesting beyond its stack limit.
+    if (!Json::parseFromStream(builder, in, &root, &errors) || !root.isObject()) return false;
+  } catch (const std::exception&) {
+    return false;
+  }
   fromJson(root["body"], bodies);
   fromJson(root["deco"], decos);
   return true;

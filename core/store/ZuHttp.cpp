@@ -248,6 +248,10 @@ void ZuHttp::downloadFile(void*) {
 }
 
 void ZuHttp::finishDownload(bool installed) {
+  // The thread posted this as its last step: it has ended, or is about to, so it is joined now
+  // rather than left to the next download.
+  if (m_downloadThread.joinable() && m_downloadThread.get_id() != std::this_thread::get_id())
+    m_downloadThread.join();
   m_downloading = false;
   if (m_onFinish) m_onFinish(installed);
 }

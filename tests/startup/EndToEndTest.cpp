@@ -172,6 +172,11 @@ struct RunnerCase {
   const char* script;
 };
 
+// Test names carry the case's name instead of its bytes.
+void PrintTo(const RunnerCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
 class RunnerEndToEnd : public ::testing::TestWithParam<RunnerCase> {};
 
 TEST_P(RunnerEndToEnd, TheRunnerGoesFromTheIntroToTheEditor) {

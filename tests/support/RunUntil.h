@@ -23,16 +23,22 @@ inline bool outsideWorkPending() {
 inline bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
   kv::Director* director = kv::Director::getInstance();
   const auto deadline = std::chrono::steady_clock::now() + limit;
+  // Whether a frame has run since the last answers were taken: what they started (a new scene,
+  // a toast) is on screen only after one.
+  bool framed = true;
   while (!done()) {
     if (std::chrono::steady_clock::now() > deadline) return false;
     if (outsideWorkPending()) {
       director->getTaskQueue().drain();
+      framed = false;
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     } else {
       if (director->isEnded()) return done();
       director->mainLoop();
+      framed = true;
     }
   }
+  if (!framed && !director->isEnded()) director->mainLoop();
   return true;
 }
 
