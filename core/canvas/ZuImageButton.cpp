@@ -45,7 +45,9 @@ kv::RefPtr<ZuImageButton> ZuImageButton::create() {
   return kv::RefPtr<ZuImageButton>(new ZuImageButton());
 }
 
-ZuImageButton::ZuImageButton() : m_id(++ZuGlobalVal::http_count) {
+// Canvas items number themselves from the same counter the same way (value, then increment), so
+// a button and an item never share an id.
+ZuImageButton::ZuImageButton() : m_id(ZuGlobalVal::http_count++) {
   ZuGlobalVal::hs_http_png[m_id] = this;
 }
 
@@ -213,7 +215,10 @@ void ZuImageButton::onClickMe(kv::Widget*, kv::TouchEventType type) {
   const int64_t now = kv::Director::getInstance()->clock().wallSeconds();
   if (now - m_last_click_time <= kTapDebounceSeconds) return;
   m_last_click_time = now;
-  ZuHttp::getInstance()->stopHttp();
+  // A shop banner naming a package leaves the list's pending request to goDetail, which stops
+  // it only once it opens the package (the list may still be on its way).
+  const bool opensShopPackage = m_image_type == kTypeShopBanner && m_banner_action == kActionInApp;
+  if (!opensShopPackage) ZuHttp::getInstance()->stopHttp();
 
   // A tap may close the menu that holds this button.
   kv::RefPtr<ZuImageButton> keepAlive(this);
