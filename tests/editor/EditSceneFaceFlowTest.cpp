@@ -13,11 +13,14 @@ namespace {
 
 class EditSceneFaceFlowTest : public EditorTest {
  protected:
-  // Opens the chooser on the stock face: with nothing selected, one tap on a face is the
-  // second tap of a double tap (the finger down selects it).
-  void openOnStockFace() {
+  // Opens the chooser on the stock face as the help overlay tells: a double tap. The first tap
+  // only selects the face; the second, on the face selected before it began, opens it.
+  void openOnStockFace() { openOnFaceAt({425, 330}); }
+  void openOnFaceAt(kv::Vec2 canvasPoint) {
     tapWorld(onScreen({60, 700}));  // nothing selected
-    tapWorld(onScreen({425, 330}));
+    tapWorld(onScreen(canvasPoint));
+    ASSERT_EQ(editor->getFacePopUp(), nullptr) << "the first tap only selects";
+    tapWorld(onScreen(canvasPoint));
     ASSERT_NE(editor->getFacePopUp(), nullptr);
   }
   kv::Widget* popup(const std::string& name) {
@@ -122,15 +125,13 @@ TEST_F(EditSceneFaceFlowTest, BackingOutOfTheCameraOrTheAlbum) {
   ASSERT_EQ(faces().size(), 1u);
   EXPECT_EQ(faces()[0], stock);
 
-  tapWorld(onScreen({60, 700}));
-  tapWorld(onScreen({425, 330}));
+  openOnStockFace();
   ASSERT_NE(popup("btn_modify"), nullptr);  // offered although no photo came
   run("tap btn_photo\nphoto-cancel\nwait 0.5\n");
   EXPECT_TRUE(editor->isPhotoFace());  // as it was
   EXPECT_EQ(faces()[0], stock);
 
-  tapWorld(onScreen({60, 700}));
-  tapWorld(onScreen({425, 330}));
+  openOnStockFace();
   run("tap btn_cancel\nwait 0.2\n");
   EXPECT_EQ(editor->getFacePopUp(), nullptr);
   EXPECT_TRUE(canvas()->isTouchEnable());
@@ -160,22 +161,21 @@ TEST_F(EditSceneFaceFlowTest, ReplacementKeepsADraggedFacesPlace) {
   EXPECT_EQ(faces()[0]->getPosition(), dragged);
 }
 
-TEST_F(EditSceneFaceFlowTest, SecondAnswerForOneOpeningLandsAtTheOrigin) {
+TEST_F(EditSceneFaceFlowTest, SecondAnswerForOneOpeningReplacesTheFaceOfItsNumber) {
   START_EDITOR();
   openOnStockFace();
   run("tap btn_camera\n");
   answer();
   ASSERT_EQ(faces().size(), 1u);
-  ZuSprite* first = faces()[0];
-  kv::Vec2 firstPlace = first->getPosition();
-  // The host answers once more (from a thread of its own): the old id is gone.
+  kv::Vec2 firstPlace = faces()[0]->getPosition();
+  // The host answers once more (from a thread of its own): the old id is gone, the face of the
+  // same number takes the answer instead of a new face at the canvas origin.
   std::thread([p = photo()] { HostBridge::nativeCallbackPhoto(p); }).join();
   frames(0.2);
-  ASSERT_EQ(faces().size(), 2u);
-  EXPECT_EQ(faces()[0], first);
-  EXPECT_EQ(first->getPosition(), firstPlace);
-  EXPECT_EQ(faces()[1]->getPosition(), kv::Vec2(0, 0));
-  EXPECT_EQ(faces()[1]->getPath(), photo());
+  ASSERT_EQ(faces().size(), 1u);
+  EXPECT_EQ(faces()[0]->getPosition(), firstPlace);
+  EXPECT_EQ(faces()[0]->getPath(), photo());
+  EXPECT_EQ(faces()[0]->getFaceNo(), "1");
 }
 
 TEST_F(EditSceneFaceFlowTest, OnlyTheTappedFaceOfTwoIsReplaced) {
@@ -186,9 +186,7 @@ TEST_F(EditSceneFaceFlowTest, OnlyTheTappedFaceOfTwoIsReplaced) {
   canvas()->addDefaultFace(kv::Vec2(630, 600), "2");
   ASSERT_EQ(faces().size(), 2u);
   ZuSprite* one = faces()[0];
-  tapWorld(onScreen({60, 300}));
-  tapWorld(onScreen({700, 700}));  // face "2" only
-  ASSERT_NE(editor->getFacePopUp(), nullptr);
+  openOnFaceAt({700, 700});  // face "2" only
   run("tap btn_camera\n");
   EXPECT_EQ(count(hostLog(), "shotPhoto\t2\t"), 1);
   answer();
