@@ -243,7 +243,8 @@ bool ZuSprite::onTouchEndedSel(kv::Touch* touch) {
     updateGroup();
     return false;
   }
-  // Untimed double tap: the tap ends on the item that was selected when it ended.
+  // Untimed double tap: the item was selected when the tap began and still is (the canvas
+  // sets PRE_TOUCH_ID only then).
   if (ZuRenderManager::PRE_TOUCH_ID == m_id) onDoubleClick();
   m_is_selected = true;
   ZuRenderManager::SEL_ITEM = m_id;
