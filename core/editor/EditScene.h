@@ -102,8 +102,10 @@ class EditScene : public kv::Layer, public CanvasListener {
   void selectedTopDecoMenu(int id);
   // A decoration category tab; the category number is not used.
   void addDecoIcon(const std::string& iconPath, int category, EDITOR_ITEM* item);
-  void attachItemBodyCanvas(const std::string& path, int faceCount);
-  void attachItemDecoCanvas(const std::string& path, int faceCount);
+  // Close the menu and place the sticker; false when none of its pictures could be read (the
+  // sticker is then not worth remembering in the history).
+  bool attachItemBodyCanvas(const std::string& path, int faceCount);
+  bool attachItemDecoCanvas(const std::string& path, int faceCount);
   const std::vector<ZuImageButton*>& getTopMenuButtons() const { return m_top_menu_buttons; }
   int getBodyTabIndex() const { return m_body_tab_index; }
   int getDecoTabIndex() const { return m_deco_tab_index; }
@@ -154,6 +156,9 @@ class EditScene : public kv::Layer, public CanvasListener {
   void showPanel(kv::Widget* panel, bool shown);
   void addPopUp(kv::Node* popup);
   void placeStartFace();
+  void placeStockStartFace();
+  // A popup, the face chooser, an open item menu or a pushed screen lies over the canvas.
+  bool isCanvasCovered() const;
   void closeFacePopUp();
   void forgetWidgets();
   void saveWithoutToolPanels();
@@ -168,6 +173,10 @@ class EditScene : public kv::Layer, public CanvasListener {
   void finishTabStrip();
   // Colours the tab `id` pressed and the others normal; its index goes to `index`.
   ZuImageButton* markSelectedTab(int id, int& index);
+  // The body tab is remembered by its package folder (the history tab by kHistoryTabKey).
+  static constexpr const char* kHistoryTabKey = "history";
+  static std::string tabKey(const ZuImageButton* tab);
+  static bool canOpenWithoutShop(const ZuImageButton* tab);
   void addGridButton(int index, const std::string& iconPath, const std::string& itemPath,
                      int imageType, const int* faceCount, kv::RefPtr<kv::Layout>& row);
   void finishGrid(size_t count);
@@ -196,6 +205,7 @@ class EditScene : public kv::Layer, public CanvasListener {
   int m_face_item_id = -1;
   kv::Text* m_title = nullptr;
   int m_body_tab_index = -1;
+  std::string m_body_tab_key;  // the package of the last chosen body tab; "" for none
   int m_deco_tab_index = -1;
   bool m_back_pressed = false;
   bool m_is_photo_face = false;
