@@ -122,8 +122,7 @@ bool introScene::init() {
 void introScene::placeAnimation(kv::Size stage) {
   if (stage.width <= 0 || stage.height <= 0) stage = kv::Size(kDesignWidth, kDesignHeight);
   const kv::Size visible = kv::Director::getInstance()->getVisibleSize();
-  const float scale =
-      std::min({1.0f, visible.width / stage.width, visible.height / stage.height});
+  const float scale = std::min({1.0f, visible.width / stage.width, visible.height / stage.height});
   m_animation->setScale(scale);
   m_animation->setPosition((visible.width - stage.width * scale) * 0.5f, stage.height * scale);
 }
