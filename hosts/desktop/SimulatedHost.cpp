@@ -296,7 +296,11 @@ void SimulatedHost::startTermsJob() {
 
 void SimulatedHost::runOnHostThread(std::function<void()> work) {
   std::lock_guard<std::mutex> lock(m_threadsMutex);
-  m_threads.emplace_back(std::move(work));
+  ++m_hostJobs;
+  m_threads.emplace_back([this, work = std::move(work)] {
+    work();
+    --m_hostJobs;
+  });
 }
 
 }  // namespace kvdesk

@@ -49,6 +49,8 @@ class SimulatedHost : public HostBackend {
   bool termsPending() const { return m_termsPending; }
   // Face pictures being prepared right now.
   int facesInProgress() const { return m_facesInProgress.load(); }
+  // Answers of host threads (faces, terms) that have not yet been handed to the main thread.
+  int hostJobsInProgress() const { return m_hostJobs.load(); }
 
   // What a script command does: prepare the face from `photo` and answer the pending request
   // from a host thread; decline it; accept the terms from a host thread.
@@ -83,6 +85,7 @@ class SimulatedHost : public HostBackend {
   bool m_termsPending = false;
   std::atomic<int> m_facesInProgress{0};
   std::atomic<int> m_faceCounter{0};
+  std::atomic<int> m_hostJobs{0};
 
   std::mutex m_threadsMutex;
   std::vector<std::thread> m_threads;

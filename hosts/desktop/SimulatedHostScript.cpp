@@ -29,7 +29,9 @@ void SimulatedHost::registerScriptCommands(ScriptRunner& runner) {
     }
     return acceptTerms(e);
   });
-  runner.addPendingCheck([this] { return facesInProgress() > 0; });
+  // A script's idle also waits for an answer still on a host thread (the terms callback posts
+  // the start-up request only when its thread gets to run).
+  runner.addPendingCheck([this] { return facesInProgress() > 0 || hostJobsInProgress() > 0; });
 }
 
 }  // namespace kvdesk
