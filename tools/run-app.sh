@@ -3,7 +3,7 @@
 # loopback port over tools/content-server/sample, runs build/kelvoria with
 # --server http://127.0.0.1:PORT/sticker309/action and the given arguments, and stops the server
 # when the app ends. Without a display it runs the headless demo and prints the screenshot path.
-# The server's request log goes to out/content-server.log.
+# The server's request log goes to out/content-server.log (tools/content-server.sh starts it).
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$ROOT"
@@ -12,41 +12,17 @@ BUILD="${KELVORIA_BUILD:-build}"
 SERVER="$BUILD/kelvoria-content-server"
 APP="$BUILD/kelvoria"
 SAMPLE="tools/content-server/sample"
-START_WAIT_STEPS=100 # x 0.05 s
 
 for f in "$SERVER" "$APP"; do
   [ -x "$f" ] || { echo "run-app: $f is missing (./dev build)" >&2; exit 1; }
 done
 [ -f "$SAMPLE/catalogue.json" ] || { echo "run-app: no catalogue in $SAMPLE" >&2; exit 1; }
 
-mkdir -p out
-: >out/content-server.log
-PORT_FILE="$(mktemp)"
-"$SERVER" --root "$SAMPLE" --port 0 --log out/content-server.log >"$PORT_FILE" 2>out/content-server.err &
-SERVER_PID=$!
-cleanup() {
-  kill "$SERVER_PID" 2>/dev/null || true
-  wait "$SERVER_PID" 2>/dev/null || true
-  rm -f "$PORT_FILE"
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
-
-# The server's first line is "listening on 127.0.0.1:PORT".
-line=""
-for _ in $(seq "$START_WAIT_STEPS"); do
-  line="$(head -n 1 "$PORT_FILE")"
-  [ -n "$line" ] && break
-  if ! kill -0 "$SERVER_PID" 2>/dev/null; then
-    echo "run-app: the content server did not start:" >&2
-    cat out/content-server.err >&2
-    exit 1
-  fi
-  sleep 0.05
-done
-[ -n "$line" ] || { echo "run-app: the content server did not report its port" >&2; exit 1; }
-PORT="${line##*:}"
-URL="http://127.0.0.1:$PORT/sticker309/action"
+# shellcheck source=content-server.sh
+. tools/content-server.sh
+start_content_server "$SERVER" "$SAMPLE" out/content-server.log
+PORT="$CONTENT_SERVER_PORT"
+URL="$CONTENT_SERVER_URL"
 echo "run-app: content server on 127.0.0.1:$PORT"
 
 status=0

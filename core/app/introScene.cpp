@@ -37,6 +37,7 @@ constexpr const char* kStarterPictures[] = {"main_body_bottom.png", "main_deco_r
                                             "main_deco_red.png", "main_face.png"};
 constexpr const char* kTermsKey = "terms";
 
+constexpr float kDesignWidth = 640;
 constexpr float kDesignHeight = 1136;
 constexpr int kAnimationZOrder = 100;
 constexpr int kMessageZOrder = 200;
@@ -96,8 +97,7 @@ bool introScene::init() {
   const char* file = ZuGlobalVal::LANGUAGE == "JA" ? kIntroAnimationJapanese : kIntroAnimation;
   kv::RefPtr<kv::AnimationAsset> asset = kv::AnimationAsset::create(file, this);
   m_animation = asset->createObject();
-  m_animation->setPosition(0, kDesignHeight);
-  m_animation->setScale(1.0f);
+  placeAnimation(asset->getStageSize());
   addChild(m_animation, kAnimationZOrder);
   m_animation->start();
   m_animation->setLooped(false);
@@ -106,6 +106,17 @@ bool introScene::init() {
 
   HostBridge::native_order(HostCommands::showIntro());
   return true;
+}
+
+// The stage is made for 640 x 1136 and stands on the bottom edge, as on a 1136-point screen (the
+// background reaches above the stage for taller ones). A lower screen shows the whole stage
+// smaller, centred across; the background reaches beyond the stage's sides to fill the edges.
+void introScene::placeAnimation(kv::Size stage) {
+  if (stage.width <= 0 || stage.height <= 0) stage = kv::Size(kDesignWidth, kDesignHeight);
+  const kv::Size visible = kv::Director::getInstance()->getVisibleSize();
+  const float scale = std::min({1.0f, visible.width / stage.width, visible.height / stage.height});
+  m_animation->setScale(scale);
+  m_animation->setPosition((visible.width - stage.width * scale) * 0.5f, stage.height * scale);
 }
 
 void introScene::getGlobal() {

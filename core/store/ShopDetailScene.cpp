@@ -32,6 +32,7 @@ STICKER_ITEM* ShopDetailScene::m_item = nullptr;
 namespace {
 
 constexpr const char* kLayoutFile = "shop_detail/shop_detail.ExportJson";
+constexpr float kContentWidth = 640;
 constexpr int kPercentMax = 100;
 
 constexpr float kIconSize = 220;
@@ -46,8 +47,10 @@ constexpr float kPreviewSize = 880;
 constexpr kv::Vec2 kPreviewPosition{20, 150};
 
 constexpr float kEventCaptionFontSize = 40;
-// The caption sits right of the button picture's icon; a longer one is shrunk to fit there.
-constexpr float kCaptionMaxWidth = 224;
+// The caption stands in the part of the button right of the picture's icon (whose right edge
+// is at 60 of its 300 points) and left of its round end; a longer one is shrunk to fit there.
+constexpr float kCaptionLeft = 70;
+constexpr float kCaptionRight = 280;
 constexpr kv::Color3B kInstalledCaptionColor{255, 255, 255};
 constexpr const char* kInstalledPicture = "png/btn_buy_full.png";
 constexpr const char* kTypeBody = "body";
@@ -126,11 +129,16 @@ bool ShopDetailScene::init() {
   if (auto* title = widget<kv::Text>("lbl_title")) title->setString(text(kTitleKey));
   if (auto* percent = widget<kv::Text>("lbl_percent")) percent->setString(text(kDownloadingKey));
 
-  // 5.
+  // 5. The view keeps its top under the title bar and reaches the bottom edge of the screen
+  // (taller by the surplus, shorter on short screens); the content keeps its height, so
+  // whatever does not fit is reached by scrolling.
   m_scrollview = widget<kv::ScrollView>("scrollview");
   if (m_scrollview) {
     const kv::Size inner = m_scrollview->getInnerContainerSize();
-    m_scrollview->setInnerContainerSize(kv::Size(inner.width, inner.height - surplus));
+    const kv::Size view = m_scrollview->getContentSize();
+    m_scrollview->setContentSize(kv::Size(view.width, view.height + surplus));
+    m_scrollview->setPositionY(m_scrollview->getPositionY() - surplus);
+    m_scrollview->setInnerContainerSize(kv::Size(kContentWidth, inner.height));
     m_scrollview->requestDoLayout();
     m_scrollview->jumpToTop();
   }
@@ -201,8 +209,11 @@ void ShopDetailScene::setCaption(const std::string& caption) {
   if (!m_lbl_download) return;
   m_lbl_download->setScale(1);
   m_lbl_download->setString(caption);
+  m_lbl_download->setAnchorPoint(kv::Vec2(0.5f, 0.5f));
+  m_lbl_download->setPositionX((kCaptionLeft + kCaptionRight) * 0.5f);
   const float width = m_lbl_download->getContentSize().width;
-  if (width > kCaptionMaxWidth) m_lbl_download->setScale(kCaptionMaxWidth / width);
+  const float room = kCaptionRight - kCaptionLeft;
+  if (width > room) m_lbl_download->setScale(room / width);
 }
 
 void ShopDetailScene::showInstalledButton(bool touchable) {

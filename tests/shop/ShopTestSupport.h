@@ -135,8 +135,8 @@ class ShopTest : public kvtest::EditorTest {
   }
 
   // Starts the editor and points the server client at the local server.
-  void startShopEditor() {
-    start();
+  void startShopEditor(const kvtest::EditorStart& how = {}) {
+    start(how);
     if (IsSkipped() || HasFatalFailure()) return;
     ZuGlobalVal::HTTP_URL = server->actionUrl();
     fs::create_directories(data() / "kelvoria" / ".cache");
