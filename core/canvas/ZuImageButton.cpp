@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "core/app/StringUtil.h"
@@ -16,6 +17,7 @@
 #include "core/store/ZuHttp.h"
 #include "engine/base/Log.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/render/Image.h"
 #include "engine/scene/Director.h"
 #include "engine/ui/Layout.h"
 
@@ -159,24 +161,63 @@ void ZuImageButton::requestPicture() {
 
 void ZuImageButton::showLoadImage() {
   loadTexture(kPlaceholderPicture);
-  removeGif();
+  // The player keeps its decoded file while the button lives: scrolling back shows it again
+  // without decoding it anew. Hidden, it does not step.
+  if (m_gif_sprite) m_gif_sprite->setVisible(false);
 }
 
 void ZuImageButton::showTexture(const std::string& path, float size) {
-  if (m_is_gif) {
+  if (m_refused_path == path) return;  // logged when it was refused
+  if (!m_is_local && !fitsServerBudget(path)) {
+    m_refused_path = path;
+    return;
+  }
+  if (m_is_gif || holdsGif(path)) {
     showGif(path, size);
     return;
   }
   if (loadTextureScaledTo(path, size)) return;
   // Animated stickers keep GIF content under extension-less names; their first frames are
   // shown by the player rather than left as a placeholder.
-  if (isGifFile(path)) showGif(path, size);
+  if (isGifFile(path))
+    showGif(path, size);
+  else
+    m_refused_path = path;
+}
+
+bool ZuImageButton::holdsGif(const std::string& path) const {
+  return m_gif_sprite && m_gif_sprite->getPath() == path;
+}
+
+bool ZuImageButton::fitsServerBudget(const std::string& path) const {
+  std::vector<uint8_t> bytes = kv::FileUtils::getInstance()->getDataFromFile(path);
+  int width = 0, height = 0;
+  // A GIF declares its logical screen right after the signature (little-endian words).
+  constexpr size_t kGifScreenEnd = 10;
+  if (bytes.size() >= kGifScreenEnd && std::memcmp(bytes.data(), "GIF8", 4) == 0) {
+    width = bytes[6] | bytes[7] << 8;
+    height = bytes[8] | bytes[9] << 8;
+  } else if (!kv::Image::readSize(bytes.data(), bytes.size(), width, height)) {
+    return true;  // not a readable header: the decoder refuses it with its own log line
+  }
+  if (int64_t(width) * height <= kMaxServerPicturePixels) return true;
+  kv::log("picture %s refused: %dx%d is over %lld pixels", path.c_str(), width, height,
+          static_cast<long long>(kMaxServerPicturePixels));
+  return false;
 }
 
 void ZuImageButton::showGif(const std::string& path, float size) {
+  if (m_gif_sprite && m_gif_sprite->getPath() == path) {
+    m_gif_sprite->setScale(size / float(m_gif_sprite->getGifHeight()));
+    m_gif_sprite->setVisible(true);
+    return;
+  }
   removeGif();
   kv::RefPtr<GIFSprite> gif = GIFSprite::create();
-  if (!gif->loadImage(path, size, m_is_center, false)) return;
+  if (!gif->loadImage(path, size, m_is_center, false)) {
+    m_refused_path = path;  // decoding it again would cost as much and fail the same
+    return;
+  }
   // Over the placeholder, on the button's middle (or its corner when not centred).
   if (m_is_center) {
     const kv::Size own = getContentSize();

@@ -26,6 +26,13 @@ class GalleryFile {
   // temporary file is gone afterwards in either case.
   static std::string commit(const std::string& tempPath, const std::string& finalPath);
 
+  // Removes what a save killed half-way left in `folder`: regular files under the names
+  // temporaryPath gives (and the writer's own ".tmp" beside them). Anything else stays, whatever
+  // it is called. Returns how many were removed; run at start, before any save.
+  static int removeLeftovers(const std::string& folder);
+  // True for the file names (no folder) removeLeftovers takes.
+  static bool isLeftoverName(const std::string& name);
+
  private:
   enum class Placed { Done, Taken, NoHardLinks, Failed };
   static Placed linkInto(const std::string& tempPath, const std::string& candidate);
