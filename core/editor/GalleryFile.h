@@ -2,6 +2,7 @@
 // comes from the local time of the save; the PNG is first written under a hidden temporary name
 // in the same folder and then put in place without replacing any file, so a failed save never
 // leaves a half picture under a gallery name and a second save in the same second keeps the first.
+// What a killed save leaves under the temporary names is removed at the next start.
 #pragma once
 
 #include <ctime>
