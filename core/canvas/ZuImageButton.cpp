@@ -168,9 +168,12 @@ void ZuImageButton::showLoadImage() {
 
 void ZuImageButton::showTexture(const std::string& path, float size) {
   if (m_refused_path == path) return;  // logged when it was refused
-  if (!m_is_local && !fitsServerBudget(path)) {
-    m_refused_path = path;
-    return;
+  if (!m_is_local && m_within_budget != path) {
+    if (!fitsServerBudget(path)) {
+      m_refused_path = path;
+      return;
+    }
+    m_within_budget = path;
   }
   if (m_is_gif || holdsGif(path)) {
     showGif(path, size);

@@ -131,6 +131,7 @@ class ZuImageButton : public kv::ImageView {
   bool m_is_gif = false;
   GIFSprite* m_gif_sprite = nullptr;  // a child from its first showing on, hidden out of the band
   std::string m_refused_path;         // a picture refused once is not read again
+  std::string m_within_budget;        // the server picture whose size was checked and passed
   int64_t m_last_click_time = 0;      // wall-clock seconds
   std::vector<ZuImageButton*>* m_top_menu_vector = nullptr;
   EditScene* m_edit_scene = nullptr;
