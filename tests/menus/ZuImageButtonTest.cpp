@@ -131,6 +131,7 @@ TEST_F(ZuImageButtonTest, GifPicturesPlayInAChildDecodedOnceWhileTheButtonLives)
     b->showTexture(gif, 150);
     EXPECT_EQ(b->getGifSprite(), player);
     EXPECT_TRUE(player->isVisible());
+    EXPECT_FLOAT_EQ(b->getContentSize().height, 150.0f);  // the size it is shown at, again
     kv::RefPtr<GIFSprite> held(player);
     b->removeFromParent();
     b.reset();
