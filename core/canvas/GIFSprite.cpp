@@ -166,8 +166,7 @@ GIFSprite::GifPtr GIFSprite::getGifData8(const std::string& path) {
 }
 
 void GIFSprite::frameLoop(float) {
-  // A hidden player (a button scrolled out of view) keeps its frame instead of converting more.
-  if (m_is_destroyed || !m_gif || m_frame_count < 1 || !isVisible()) return;
+  if (m_is_destroyed || !m_gif || m_frame_count < 1) return;
   const SavedImage& frame = m_gif->SavedImages[m_frame_index];
   // Only frames covering the whole screen are shown; any other halts playback where it is.
   if (frame.ImageDesc.Width != m_width || frame.ImageDesc.Height != m_height || !frame.RasterBits)

@@ -45,7 +45,7 @@ class GIFSprite : public kv::Sprite {
   bool loadImage(const std::string& path, float size, bool centred, bool snapshot);
   // Shows frame m_frame_index and moves on to the next; a frame that is not the size of the
   // logical screen halts playback on the previous picture. The texture is only rewritten when
-  // the picture changes; while the sprite is hidden nothing moves on.
+  // the picture changes.
   void frameLoop(float dt);
   // Releases the pixels and the decoded file and stops playback; the sprite draws nothing after
   // it. Runs at most once; the destructor calls it if it has not run.

@@ -157,7 +157,7 @@ void ZuImageButton::requestPicture() {
 void ZuImageButton::showLoadImage() {
   loadTexture(kPlaceholderPicture);
   // The player keeps its decoded file while the button lives: scrolling back shows it again
-  // without decoding it anew. Hidden, it does not step.
+  // without decoding it anew.
   if (m_gif_sprite) m_gif_sprite->setVisible(false);
 }
 
