@@ -15,6 +15,7 @@
 #include "core/bridge/HostBridge.h"
 #include "core/bridge/HostCommands.h"
 #include "core/editor/EditScene.h"
+#include "core/editor/GalleryFile.h"
 #include "core/screens/LanguageManager.h"
 #include "core/store/ZuHttp.h"
 #include "engine/anim/AnimationAsset.h"
@@ -121,6 +122,8 @@ void introScene::placeAnimation(kv::Size stage) {
 
 void introScene::getGlobal() {
   ZuGlobalVal::getGlobal();
+  // A save killed half-way leaves its hidden temporary picture behind; nothing saves yet.
+  GalleryFile::removeLeftovers(ZuGlobalVal::LOCAl_PATH + GalleryFile::kFolder);
 
   if (ZuGlobalVal::ACCOUNT.empty()) {
     showMessage("intro_cpp_text00", kNoAccountColor, kNoAccountMessageY);

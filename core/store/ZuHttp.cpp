@@ -219,7 +219,8 @@ void ZuHttp::downloadStickerFile(const std::string& url, int, const std::string&
   m_hostDownload = HostBridge::androidObb(m_url, m_path);
   m_abortDownload = false;
   m_downloading = true;
-  kv::Director::getInstance();  // the thread posts to it: it must not be created over there
+  // The thread reports through this queue alone; it never looks the director up itself.
+  m_completions = kv::Director::getInstance()->shareTaskQueue();
   try {
     m_downloadThread = std::thread([] { downloadFile(nullptr); });
   } catch (const std::system_error& e) {
@@ -244,7 +245,7 @@ void ZuHttp::downloadFile(void*) {
     extractor.extract(http->m_path, http->m_target);
     installed = extractor.opened();
   }
-  kv::Director::getInstance()->post([http, installed] { http->finishDownload(installed); });
+  http->m_completions->post([http, installed] { http->finishDownload(installed); });
 }
 
 void ZuHttp::finishDownload(bool installed) {
@@ -258,9 +259,9 @@ void ZuHttp::finishDownload(bool installed) {
 
 size_t ZuHttp::write_data(void* data, size_t size, size_t count, void* file) {
   const auto bytes = static_cast<int>(size * count);
-  const double total = getInstance()->content_length;
-  kv::Director::getInstance()->post([bytes, total] {
-    ZuHttp* http = getInstance();
+  ZuHttp* http = getInstance();
+  const double total = http->content_length;
+  http->m_completions->post([http, bytes, total] {
     if (http->m_onProgress) http->m_onProgress(bytes, total);
   });
   return std::fwrite(data, size, count, static_cast<FILE*>(file));

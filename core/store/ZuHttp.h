@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,6 +18,7 @@
 namespace kv {
 class HttpClient;
 class HttpResponse;
+class TaskQueue;
 }  // namespace kv
 
 class ZuHttp : public kv::Node {
@@ -100,5 +102,6 @@ class ZuHttp : public kv::Node {
   FinishHandler m_onFinish;
   bool m_downloading = false;
   std::atomic<bool> m_abortDownload{false};
+  std::shared_ptr<kv::TaskQueue> m_completions;  // set before the thread starts
   std::thread m_downloadThread;
 };

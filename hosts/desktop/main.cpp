@@ -158,9 +158,6 @@ int main(int argc, char** argv) {
       status = 1;
     }
   }
-  // Network work stops before the director that would receive its completions goes away.
-  ZuHttp::getInstance()->stopDownload();
-  kv::HttpClient::destroyInstance();
-  kv::Director::destroyInstance();
+  AppDelegate::applicationWillTerminate();
   return status;
 }
