@@ -79,6 +79,8 @@ class ZuHttp : public kv::Node {
   static size_t write_data(void* data, size_t size, size_t count, void* file);
   // True from downloadStickerFile until its completion has been delivered.
   bool isDownloading() const { return m_downloading; }
+  // Whether a download thread is still to be joined.
+  bool hasDownloadThread() const { return m_downloadThread.joinable(); }
   // Aborts a running download (end of the process, tests) and waits for its thread; its
   // completion is not delivered.
   void stopDownload();
