@@ -81,7 +81,7 @@ class DownloadTest : public ::testing::Test {
     return fixture.server->baseUrl() + "/files/a/pk.zip";
   }
   bool waitFinished() {
-    return drainUntil([this] { return !ZuHttp::getInstance()->isDownloading(); });
+    return drainUntil([] { return !ZuHttp::getInstance()->isDownloading(); });
   }
   fs::path archivePath() const { return root.path / "kelvoria" / "pk.zip"; }
   fs::path installedIcon() const { return root.path / "kelvoria/.package/auth/pk/icon"; }

@@ -6,6 +6,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <ostream>
+
 #include "net/NetTestSupport.h"
 #include "net/ZipFixtures.h"
 #include "support/HeadlessTestSupport.h"
@@ -30,6 +33,14 @@ struct KillPoint {
   Stage stage;
   double value;  // share of the archive received, or entries unpacked
 };
+
+const char* stageName(Stage stage) {
+  return stage == Stage::Transfer ? "Transfer" : stage == Stage::Unpack ? "Unpack" : "Marker";
+}
+
+void PrintTo(const KillPoint& p, std::ostream* os) {
+  *os << stageName(p.stage) << " " << p.value;
+}
 
 std::string entryName(int i) {
   return ".package/kill/pk_kill/00/item_" + std::to_string(i);
@@ -135,6 +146,12 @@ TEST_P(DownloadKillTest, NothingIsInstalledThatIsNotWholeAfterARestart) {
     if (reached()) {
       kill(pid, SIGKILL);
       killed = true;
+      std::error_code e;
+      const auto received = fs::file_size(partial, e);
+      std::printf("killed with %lld archive bytes of %.0f, %d entries unpacked, marker %s\n",
+                  e ? -1LL : static_cast<long long>(received), archiveBytes,
+                  unpackedEntries(temp.path / "data" / kPackageFolder),
+                  fs::exists(marker) ? "written" : "absent");
       break;
     }
     if (waitpid(pid, &status, WNOHANG) == pid) break;
@@ -183,9 +200,6 @@ INSTANTIATE_TEST_SUITE_P(
                       KillPoint{Stage::Unpack, 1999}, KillPoint{Stage::Marker, 0}),
     [](const auto& info) {
       const KillPoint& p = info.param;
-      const char* stage = p.stage == Stage::Transfer ? "Transfer"
-                          : p.stage == Stage::Unpack ? "Unpack"
-                                                     : "Marker";
-      return std::string(stage) + "_" +
+      return std::string(stageName(p.stage)) + "_" +
              std::to_string(static_cast<int>(p.value * (p.stage == Stage::Transfer ? 100 : 1)));
     });
