@@ -172,7 +172,8 @@ ZuZipExtractor::Outcome ZuZipExtractor::extractCurrent(void* handle) {
     kv::log("zip entry unreadable");
     return Outcome::Failed;
   }
-  const std::string entry(name);
+  // A name that fills the buffer has no terminating NUL there.
+  const std::string entry(name, ::strnlen(name, sizeof name));
   if (!acceptName(entry, name, info.size_filename)) return Outcome::Skipped;
 
   const bool isFolder = entry.back() == '/';
