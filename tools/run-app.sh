@@ -2,8 +2,10 @@
 # Runs the app against the local content server: starts build/kelvoria-content-server on a free
 # loopback port over tools/content-server/sample, runs build/kelvoria with
 # --server http://127.0.0.1:PORT/sticker309/action and the given arguments, and stops the server
-# when the app ends. Without a display it runs the headless demo and prints the screenshot path.
-# The server's request log goes to out/content-server.log.
+# when the app ends. Without a display it runs the headless demo in a data folder of its own
+# (out/demo-data, made afresh, so the demo never uses up the first start of the real one); the
+# runner prints the saved picture, the screenshot and why it ended. The server's request log goes
+# to out/content-server.log. KELVORIA_BUILD and KELVORIA_OUT name other build and output folders.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$ROOT"
@@ -12,6 +14,7 @@ BUILD="${KELVORIA_BUILD:-build}"
 SERVER="$BUILD/kelvoria-content-server"
 APP="$BUILD/kelvoria"
 SAMPLE="tools/content-server/sample"
+OUT="${KELVORIA_OUT:-$ROOT/out}"
 START_WAIT_STEPS=100 # x 0.05 s
 
 for f in "$SERVER" "$APP"; do
@@ -19,10 +22,10 @@ for f in "$SERVER" "$APP"; do
 done
 [ -f "$SAMPLE/catalogue.json" ] || { echo "run-app: no catalogue in $SAMPLE" >&2; exit 1; }
 
-mkdir -p out
-: >out/content-server.log
+mkdir -p "$OUT"
+: >"$OUT/content-server.log"
 PORT_FILE="$(mktemp)"
-"$SERVER" --root "$SAMPLE" --port 0 --log out/content-server.log >"$PORT_FILE" 2>out/content-server.err &
+"$SERVER" --root "$SAMPLE" --port 0 --log "$OUT/content-server.log" >"$PORT_FILE" 2>"$OUT/content-server.err" &
 SERVER_PID=$!
 cleanup() {
   kill "$SERVER_PID" 2>/dev/null || true
@@ -39,7 +42,7 @@ for _ in $(seq "$START_WAIT_STEPS"); do
   [ -n "$line" ] && break
   if ! kill -0 "$SERVER_PID" 2>/dev/null; then
     echo "run-app: the content server did not start:" >&2
-    cat out/content-server.err >&2
+    cat "$OUT/content-server.err" >&2
     exit 1
   fi
   sleep 0.05
@@ -53,9 +56,10 @@ status=0
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
   "$APP" --server "$URL" "$@" || status=$?
 else
-  SHOT="$ROOT/out/demo.png"
-  "$APP" --headless --server "$URL" --script assets/scripts/demo.txt --shot "$SHOT" "$@" ||
-    status=$?
-  [ "$status" -eq 0 ] && echo "run-app: headless demo screenshot: $SHOT"
+  DEMO_DATA="$OUT/demo-data"
+  rm -rf "$DEMO_DATA"
+  echo "run-app: no display: headless demo, data folder $DEMO_DATA (app log: kelvoria.log there)"
+  "$APP" --headless --data "$DEMO_DATA" --server "$URL" --script assets/scripts/demo.txt \
+    --shot "$OUT/demo.png" "$@" || status=$?
 fi
 exit "$status"

@@ -127,12 +127,14 @@ ScriptRunner::ScriptRunner() {
              (d->getTaskQueue().pending() > 0 || hasPendingWork()));
     return true;
   });
-  registerCommand("shot", [](const std::vector<std::string>& a, std::string& e) {
+  registerCommand("shot", [this](const std::vector<std::string>& a, std::string& e) {
     if (a.size() != 1) {
       e = "expected: shot FILE";
       return false;
     }
-    return takeScreenshot(a[0], e);
+    if (!takeScreenshot(a[0], e)) return false;
+    if (m_shotReport) m_shotReport(a[0]);
+    return true;
   });
 }
 
