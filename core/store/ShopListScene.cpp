@@ -17,6 +17,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/ImageView.h"
 #include "engine/ui/Layout.h"
+#include "engine/ui/ScreenLayout.h"
 #include "engine/ui/ScrollView.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
@@ -100,9 +101,7 @@ int ShopListScene::tabForCategory(const std::string& category) {
 
 template <class T>
 T* ShopListScene::widget(const std::string& name) {
-  T* found = m_ui_layer ? dynamic_cast<T*>(m_ui_layer->findByName(name)) : nullptr;
-  if (!found) kv::log("shop list: widget %s missing in %s", name.c_str(), kLayoutFile);
-  return found;
+  return kv::ScreenLayout::lookUp<T>(m_ui_layer, name, kLayoutFile);
 }
 
 bool ShopListScene::init() {
