@@ -24,9 +24,11 @@ struct RunResult {
   std::string output;  // stdout and stderr together
 };
 
+// Under LeakSanitizer the report of used suppressions would stand among the output lines.
 inline RunResult runCommand(const std::string& command) {
   RunResult r{-1, ""};
-  FILE* p = popen((command + " 2>&1").c_str(), "r");
+  const std::string quiet = "LSAN_OPTIONS=\"${LSAN_OPTIONS:+$LSAN_OPTIONS:}print_suppressions=0\" ";
+  FILE* p = popen((quiet + command + " 2>&1").c_str(), "r");
   if (!p) return r;
   char buf[4096];
   for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;)
