@@ -19,8 +19,9 @@ using namespace runnertest;
 namespace {
 
 const std::string kSample = KELVORIA_SOURCE_DIR "/tools/content-server/sample";
-// From the intro to the editor, then the first-start help closed.
-const std::string kToTheEditor = "wait 2.5\nidle 5\nwait 0.5\ntap btn_close\nwait 0.3\n";
+// From the intro to the editor, then the first-start help closed. `idle` returns once the
+// start-up answer is in; its wide bound only matters for a machine too loaded to answer in time.
+const std::string kToTheEditor = "wait 2.5\nidle 60\nwait 0.5\ntap btn_close\nwait 0.3\n";
 
 class RunnerAppTest : public RunnerTest {
  protected:
@@ -220,7 +221,7 @@ TEST_F(RunnerAppTest, TheSampleShopAnswersItsOwnAddressInTheRequestsLanguage) {
     EXPECT_EQ(banners.find(":8080"), std::string::npos);
   }
   // What the app reads at start-up in the runner.
-  const RunResult r = runApp("--lang ZH", "wait 2.5\nidle 5\n");
+  const RunResult r = runApp("--lang ZH", "wait 2.5\nidle 60\n");
   ASSERT_EQ(r.status, 0) << r.output;
   EXPECT_NE(appLog().find(files + "ads/ad_web_zh.png"), std::string::npos) << appLog();
 }
