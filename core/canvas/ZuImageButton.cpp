@@ -1,6 +1,7 @@
 #include "core/canvas/ZuImageButton.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 
@@ -45,7 +46,9 @@ kv::RefPtr<ZuImageButton> ZuImageButton::create() {
   return kv::RefPtr<ZuImageButton>(new ZuImageButton());
 }
 
-ZuImageButton::ZuImageButton() : m_id(++ZuGlobalVal::http_count) {
+// Canvas items number themselves from the same counter the same way (value, then increment), so
+// a button and an item never share an id.
+ZuImageButton::ZuImageButton() : m_id(ZuGlobalVal::http_count++) {
   ZuGlobalVal::hs_http_png[m_id] = this;
 }
 
@@ -167,21 +170,27 @@ void ZuImageButton::showTexture(const std::string& path, float size) {
     showGif(path, size);
     return;
   }
-  if (loadTextureScaledTo(path, size)) return;
-  // Animated stickers keep GIF content under extension-less names; their first frames are
-  // shown by the player rather than left as a placeholder.
-  if (isGifFile(path)) showGif(path, size);
+  // Animated stickers keep GIF content under extension-less names: the player shows them,
+  // without a failed attempt to read them as a still picture first.
+  if (isGifFile(path)) {
+    showGif(path, size);
+    return;
+  }
+  loadTextureScaledTo(path, size);
 }
 
 void ZuImageButton::showGif(const std::string& path, float size) {
   removeGif();
   kv::RefPtr<GIFSprite> gif = GIFSprite::create();
   if (!gif->loadImage(path, size, m_is_center, false)) return;
-  // Over the placeholder, on the button's middle (or its corner when not centred).
-  if (m_is_center) {
-    const kv::Size own = getContentSize();
-    gif->setPosition(own.width / 2, own.height / 2);
-  }
+  // The button takes the size the animation is shown at, so that a row lays it out and a
+  // touch finds it where it is drawn. The placeholder stays its texture (it comes back at its
+  // own size with showLoadImage) but is not drawn under the animation.
+  const kv::Size own(gif->getContentSize().width * std::fabs(gif->getScaleX()),
+                     gif->getContentSize().height * std::fabs(gif->getScaleY()));
+  setScale(1);
+  kv::Node::setContentSize(own);
+  if (m_is_center) gif->setPosition(own.width / 2, own.height / 2);
   addChild(gif.get());
   m_gif_sprite = gif.get();
 }
@@ -213,7 +222,10 @@ void ZuImageButton::onClickMe(kv::Widget*, kv::TouchEventType type) {
   const int64_t now = kv::Director::getInstance()->clock().wallSeconds();
   if (now - m_last_click_time <= kTapDebounceSeconds) return;
   m_last_click_time = now;
-  ZuHttp::getInstance()->stopHttp();
+  // A shop banner naming a package leaves the list's pending request to goDetail, which stops
+  // it only once it opens the package (the list may still be on its way).
+  const bool opensShopPackage = m_image_type == kTypeShopBanner && m_banner_action == kActionInApp;
+  if (!opensShopPackage) ZuHttp::getInstance()->stopHttp();
 
   // A tap may close the menu that holds this button.
   kv::RefPtr<ZuImageButton> keepAlive(this);

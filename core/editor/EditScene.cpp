@@ -24,6 +24,7 @@
 #include "engine/scene/Scene.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Layout.h"
+#include "engine/ui/ScreenLayout.h"
 #include "engine/ui/ScrollView.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
@@ -96,9 +97,7 @@ EditScene::~EditScene() {
 
 template <class T>
 T* EditScene::widget(const std::string& name) {
-  T* found = m_ui_layer ? dynamic_cast<T*>(m_ui_layer->findByName(name)) : nullptr;
-  if (!found) kv::log("editor: widget %s missing in %s", name.c_str(), kLayoutFile);
-  return found;
+  return kv::ScreenLayout::lookUp<T>(m_ui_layer, name, kLayoutFile);
 }
 
 void EditScene::bindButton(kv::Button* button,
@@ -198,6 +197,7 @@ bool EditScene::init() {
 
   // 13.
   m_body_tab_index = -1;
+  m_body_tab_key.clear();
   m_deco_tab_index = -1;
   m_bottom_menu = -1;
   m_back_pressed = false;
@@ -287,9 +287,15 @@ void EditScene::addPopUp(kv::Node* popup) {
 void EditScene::onEnter() {
   mImp = this;
   kv::Layer::onEnter();
+  // Whatever happened while another screen was on top, the editor comes back with its item
+  // menu either open and shown or closed.
+  const bool menuOpen = m_bottom_menu == kMenuBody || m_bottom_menu == kMenuDeco;
+  const bool menuShown = m_top_menu_panel && m_top_menu_panel->isVisible();
+  if (menuOpen != menuShown) choiceBottomMenu(kMenuNone);
   // A popup or an open item menu keeps the canvas still; it gives the touch back on closing.
   bool covered = getChildByTag(kPopUpTag) || m_face_popup || m_bottom_menu == kMenuBody ||
                  m_bottom_menu == kMenuDeco;
+  if (m_render_manager && covered) m_render_manager->setTouchEnable(false);
   if (m_render_manager && !covered) m_render_manager->setTouchEnable(true);
   loadHistory();
 }

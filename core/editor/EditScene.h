@@ -163,6 +163,10 @@ class EditScene : public kv::Layer, public CanvasListener {
   void finishTabStrip();
   // Colours the tab `id` pressed and the others normal; its index goes to `index`.
   ZuImageButton* markSelectedTab(int id, int& index);
+  // The body tab is remembered by its package folder (the history tab by kHistoryTabKey).
+  static constexpr const char* kHistoryTabKey = "history";
+  static std::string tabKey(const ZuImageButton* tab);
+  static bool canOpenWithoutShop(const ZuImageButton* tab);
   void addGridButton(int index, const std::string& iconPath, const std::string& itemPath,
                      int imageType, const int* faceCount, kv::RefPtr<kv::Layout>& row);
   void finishGrid(size_t count);
@@ -191,6 +195,7 @@ class EditScene : public kv::Layer, public CanvasListener {
   int m_face_item_id = -1;
   kv::Text* m_title = nullptr;
   int m_body_tab_index = -1;
+  std::string m_body_tab_key;  // the package of the last chosen body tab; "" for none
   int m_deco_tab_index = -1;
   bool m_back_pressed = false;
   bool m_is_photo_face = false;

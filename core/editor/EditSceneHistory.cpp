@@ -17,7 +17,6 @@
 namespace {
 
 constexpr const char* kHistoryFile = "kelvoria/history_body.txt";
-constexpr const char* kIndentation = "   ";
 
 // Puts a record at the front unless one with the same icon is there already; the oldest entry
 // goes when the list grows past its limit.
@@ -81,7 +80,10 @@ void EditScene::addHistoryDeco(std::unique_ptr<HISTORY_DECO_ITEM> item) {
 
 void EditScene::historyBodyMenu(int id) {
   int index = -1;
-  if (markSelectedTab(id, index)) m_body_tab_index = index;
+  if (ZuImageButton* tab = markSelectedTab(id, index)) {
+    m_body_tab_index = index;
+    m_body_tab_key = tabKey(tab);
+  }
   if (!m_content) return;
   m_content->removeAllChildren();
   kv::RefPtr<kv::Layout> row;
@@ -113,9 +115,9 @@ void EditScene::saveHistory() {
   Json::Value root(Json::objectValue);
   root["body"] = toJson(m_history_body);
   root["deco"] = toJson(m_history_deco);
-  Json::StreamWriterBuilder builder;
-  builder["indentation"] = kIndentation;
-  const std::string text = Json::writeString(builder, root) + "\n";
+  // The styled writer's layout (three spaces, "[" after the key, final newline) is the file's
+  // format; the stream writers put array brackets on lines of their own.
+  const std::string text = Json::StyledWriter().write(root);
   if (!kv::FileUtils::getInstance()->writeStringToFile(historyFilePath(), text, true))
     kv::log("history: cannot write %s", historyFilePath().c_str());
 }

@@ -240,26 +240,43 @@ void EditScene::showSubMenuBody() {
   addShopTab();
   finishTabStrip();
 
-  // The last chosen tab again; when there is none (or the package list changed under it), the
-  // first package that can show stickers.
-  if (m_body_tab_index >= 0 && m_body_tab_index < static_cast<int>(m_top_menu_buttons.size())) {
-    selectedTopBodyMenu(m_top_menu_buttons[m_body_tab_index]->getID());
-    return;
+  // The last chosen tab again, found by its package: an install or removal reorders the listing,
+  // so its index may now name another tab. When it is gone (or can no longer show stickers), the
+  // first package that can. Opening a menu never opens the shop.
+  ZuImageButton* remembered = nullptr;
+  for (ZuImageButton* tab : m_top_menu_buttons)
+    if (tabKey(tab) == m_body_tab_key && canOpenWithoutShop(tab)) remembered = tab;
+  if (!remembered && m_body_tab_key != kHistoryTabKey) {
+    for (ZuImageButton* tab : m_top_menu_buttons) {
+      if (!tab->getEditorItem() || !canOpenWithoutShop(tab)) continue;
+      remembered = tab;
+      break;
+    }
   }
-  for (ZuImageButton* tab : m_top_menu_buttons) {
-    const EDITOR_ITEM* item = tab->getEditorItem();
-    if (!item) continue;
-    const DefaultPackage* preset = defaultPackageAt(item->m_folder_path);
-    if (preset && !isDownloaded(*preset)) continue;
-    selectedTopBodyMenu(tab->getID());
-    return;
-  }
+  if (remembered) selectedTopBodyMenu(remembered->getID());
+}
+
+// What a tab is remembered by: its package folder, or the history tab's mark.
+std::string EditScene::tabKey(const ZuImageButton* tab) {
+  const EDITOR_ITEM* item = tab ? tab->getEditorItem() : nullptr;
+  return item ? item->m_folder_path : kHistoryTabKey;
+}
+
+// A default package that is not downloaded would open the shop when chosen.
+bool EditScene::canOpenWithoutShop(const ZuImageButton* tab) {
+  const EDITOR_ITEM* item = tab ? tab->getEditorItem() : nullptr;
+  if (!item) return true;
+  const DefaultPackage* preset = defaultPackageAt(item->m_folder_path);
+  return !preset || isDownloaded(*preset);
 }
 
 void EditScene::selectedTopBodyMenu(int id) {
   int index = -1;
   ZuImageButton* tab = markSelectedTab(id, index);
-  if (tab) m_body_tab_index = index;
+  if (tab) {
+    m_body_tab_index = index;
+    m_body_tab_key = tabKey(tab);
+  }
   if (!tab || !tab->getEditorItem() || !m_content) return;
   const EDITOR_ITEM* item = tab->getEditorItem();
   m_content->removeAllChildren();
@@ -268,6 +285,7 @@ void EditScene::selectedTopBodyMenu(int id) {
       preset && !isDownloaded(*preset)) {
     // Not downloaded yet: the shop opens at that package instead.
     m_body_tab_index = -1;
+    m_body_tab_key.clear();
     const std::string archive = preset->archive;
     choiceBottomMenu(0);  // frees the tabs and their records
     kv::Director::getInstance()->pushScene(ShopListScene::scene(archive));
@@ -311,6 +329,8 @@ void EditScene::showSubMenuDeco() {
   }
   gatherDecoStickers(root + "/tessun/_deco/deco", records);
 
+  // Without a tab strip in the layout there are no tabs to choose from.
+  if (m_top_menu_buttons.empty()) return;
   const bool remembered =
       m_deco_tab_index >= 0 && m_deco_tab_index < static_cast<int>(m_top_menu_buttons.size());
   selectedTopDecoMenu(m_top_menu_buttons[remembered ? m_deco_tab_index : 0]->getID());

@@ -11,6 +11,7 @@
 #include "engine/scene/Scene.h"
 #include "engine/ui/ImageView.h"
 #include "engine/ui/Layout.h"
+#include "engine/ui/ScreenLayout.h"
 #include "engine/ui/ScrollView.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UILayer.h"
@@ -59,10 +60,7 @@ LanguageScene::~LanguageScene() {
 
 template <class T>
 T* LanguageScene::widget(const std::string& name) const {
-  kv::Widget* root = m_ui_layer ? m_ui_layer->getRootWidget() : nullptr;
-  T* found = root ? dynamic_cast<T*>(root->findByName(name)) : nullptr;
-  if (!found) kv::log("language: widget %s missing", name.c_str());
-  return found;
+  return kv::ScreenLayout::lookUp<T>(m_ui_layer, name, kLayoutFile);
 }
 
 void LanguageScene::bind(const std::string& name, Handler handler) {

@@ -15,6 +15,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Layout.h"
 #include "engine/ui/PageView.h"
+#include "engine/ui/ScreenLayout.h"
 #include "engine/ui/ScrollView.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UILayer.h"
@@ -72,10 +73,7 @@ OptionPopUpScene::~OptionPopUpScene() {
 
 template <class T>
 T* OptionPopUpScene::widget(const std::string& name) const {
-  kv::Widget* root = m_ui_layer ? m_ui_layer->getRootWidget() : nullptr;
-  T* found = root ? dynamic_cast<T*>(root->findByName(name)) : nullptr;
-  if (!found) kv::log("options: widget %s missing", name.c_str());
-  return found;
+  return kv::ScreenLayout::lookUp<T>(m_ui_layer, name, kLayoutFile);
 }
 
 void OptionPopUpScene::bind(const std::string& name, Handler handler) {

@@ -21,6 +21,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Layout.h"
 #include "engine/ui/LoadingBar.h"
+#include "engine/ui/ScreenLayout.h"
 #include "engine/ui/ScrollView.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UILayer.h"
@@ -103,9 +104,7 @@ std::string ShopDetailScene::eventCaptionKey(const std::string& type) {
 
 template <class T>
 T* ShopDetailScene::widget(const std::string& name) {
-  T* found = m_ui_layer ? dynamic_cast<T*>(m_ui_layer->findByName(name)) : nullptr;
-  if (!found) kv::log("shop detail: widget %s missing in %s", name.c_str(), kLayoutFile);
-  return found;
+  return kv::ScreenLayout::lookUp<T>(m_ui_layer, name, kLayoutFile);
 }
 
 bool ShopDetailScene::init() {
@@ -233,6 +232,13 @@ void ShopDetailScene::onClickDownload(kv::Widget*, kv::TouchEventType type) {
 
   // 3. (an event package stands for another app)
   if (item.type != kTypeBody && item.type != kTypeDeco) {
+    // A type this app does not know has neither an archive it can use nor an app to install.
+    if (!InstallPopUp::isEventTag(item.type)) {
+      kv::log("shop detail: package %s has unknown type \"%s\"", item.code.c_str(),
+              item.type.c_str());
+      HostBridge::showToast(text(kDownloadFailedKey));
+      return;
+    }
     if (getChildByTag(kPopUpTag)) return;
     if (auto popUp = InstallPopUp::create(item.type)) addChild(popUp.get(), 0, kPopUpTag);
     return;

@@ -17,6 +17,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/ImageView.h"
 #include "engine/ui/Layout.h"
+#include "engine/ui/ScreenLayout.h"
 #include "engine/ui/ScrollView.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
@@ -100,15 +101,14 @@ int ShopListScene::tabForCategory(const std::string& category) {
 
 template <class T>
 T* ShopListScene::widget(const std::string& name) {
-  T* found = m_ui_layer ? dynamic_cast<T*>(m_ui_layer->findByName(name)) : nullptr;
-  if (!found) kv::log("shop list: widget %s missing in %s", name.c_str(), kLayoutFile);
-  return found;
+  return kv::ScreenLayout::lookUp<T>(m_ui_layer, name, kLayoutFile);
 }
 
 bool ShopListScene::init() {
   // 1.
   for (auto& list : m_lists)
     list.clear();
+  m_list_arrived = false;
   m_banner_index = 0;
   m_banner_current = nullptr;
   mImp = this;
@@ -187,6 +187,7 @@ void ShopListScene::onExit() {
   clearRows();
   for (auto& list : m_lists)
     list.clear();
+  m_list_arrived = false;
   kv::Layer::onExit();
 }
 
@@ -212,11 +213,7 @@ void ShopListScene::app_banner_init(const char* answer) {
   m_banners.clear();
   CMDParser parser;
   parser.init(answer);
-  int count = parser.readRepeat();
-  if (count < 0 || count > kMaxBanners) {
-    kv::log("shop list: banner count %d out of range", count);
-    count = 0;
-  }
+  const int count = parser.readRecordCount(BANNER_ITEM::kFieldCount);
   for (int i = 0; i < count; ++i) {
     BANNER_ITEM banner;
     banner.read(parser);
@@ -240,17 +237,14 @@ void ShopListScene::app_list_init(const char* answer) {
   // 2.
   CMDParser parser;
   parser.init(answer);
-  int count = parser.readRepeat();
-  if (count < 0 || count > kMaxPackages) {
-    kv::log("shop list: package count %d out of range", count);
-    count = count < 0 ? 0 : kMaxPackages;
-  }
+  const int count = parser.readRecordCount(STICKER_ITEM::kFieldCount);
   for (int i = 0; i < count; ++i) {
     auto record = std::make_shared<STICKER_ITEM>();
     record->read(parser);
     const int tab = tabForCategory(record->category);
     if (tab >= 0) m_lists[tab].push_back(std::move(record));
   }
+  m_list_arrived = true;
 
   // 3.
   refreshMenu(0);
@@ -453,7 +447,6 @@ void ShopListScene::onBannerTap(ZuImageButton* banner, const std::string& action
   const int64_t now = kv::Director::getInstance()->clock().wallSeconds();
   if (now - m_last_banner_tap <= kBannerTapDebounceSeconds) return;
   m_last_banner_tap = now;
-  ZuHttp::getInstance()->stopHttp();
   goDetail(banner->getLink());
 }
 
@@ -466,6 +459,13 @@ void ShopListScene::onClickShopDetail(const Record& record, kv::TouchEventType t
 }
 
 void ShopListScene::goDetail(const std::string& code) {
+  // Before the list has arrived the code waits, like one handed to scene(), and the list
+  // request it waits for goes on.
+  if (!m_list_arrived) {
+    kv::log("shop list: package %s opens when the list arrives", code.c_str());
+    m_ad_type = code;
+    return;
+  }
   ZuHttp::getInstance()->stopHttp();
   for (int tab : kDetailSearchOrder) {
     for (const Record& record : m_lists[tab]) {

@@ -1,5 +1,6 @@
 #include "engine/ui/ScreenLayout.h"
 
+#include "engine/base/Log.h"
 #include "engine/ui/LayoutReader.h"
 #include "engine/ui/Text.h"
 
@@ -20,6 +21,10 @@ void fillBelow(Node* node, const ScreenLayout::StringLookup& lookup) {
 }
 
 }  // namespace
+
+void ScreenLayout::logMissing(const std::string& name, const std::string& layoutFile) {
+  log("layout %s: widget %s missing", layoutFile.c_str(), name.c_str());
+}
 
 void ScreenLayout::fillLabels(Widget* root, const StringLookup& lookup) {
   if (!root || !lookup) return;

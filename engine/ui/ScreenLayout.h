@@ -27,6 +27,16 @@ class ScreenLayout {
   // The "lbl_" + key labels below `root` get lookup(key); a null lookup leaves them alone.
   static void fillLabels(Widget* root, const StringLookup& lookup);
 
+  // The widget `name` of type T below `root`, or null with a log line naming the widget and the
+  // layout file: layout files are assets a later release may change, so every screen checks.
+  template <class T = Widget>
+  static T* lookUp(const Node* root, const std::string& name, const std::string& layoutFile) {
+    T* found = root ? dynamic_cast<T*>(Widget::findByName(root, name)) : nullptr;
+    if (!found) logMissing(name, layoutFile);
+    return found;
+  }
+  static void logMissing(const std::string& name, const std::string& layoutFile);
+
   // Keeps an owner-less layer alive until the caller adds it somewhere.
   RefPtr<UILayer> keepAlive;
 };

@@ -3,6 +3,7 @@
 #include "editor/EditorTestSupport.h"
 
 #include "core/store/ShopListScene.h"
+#include "engine/base/Log.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Layout.h"
 #include "engine/ui/ScrollView.h"
@@ -345,6 +346,49 @@ TEST_F(EditSceneMenuTest, SaveAndGalleryButtons) {
   fs::path shots = fs::path(KELVORIA_BINARY_DIR) / "editor-shots";
   fs::create_directories(shots);
   fs::copy_file(saved[0], shots / "saved_picture.png", fs::copy_options::overwrite_existing);
+}
+
+// Layout files are assets a later release may change: a widget one of them lacks is named in
+// the log, and the screen goes on without it through the menus, their tabs and the options.
+TEST_F(EditSceneMenuTest, AWidgetMissingFromALayoutIsLoggedNotFatal) {
+  struct Case {
+    std::string layout, widget, script;
+  };
+  const std::vector<Case> cases = {
+      {"editor/editor.ExportJson", "sv_sub_menu", "tap btn_deco\ntap btn_body\ntap btn_deco\n"},
+      {"editor/editor.ExportJson", "sv_content", "tap btn_body\ntap btn_deco\ntap btn_deco\n"},
+      {"editor/editor.ExportJson", "panel_top_menu", "tap btn_deco\ntap btn_body\n"},
+      {"editor/editor.ExportJson", "scrollbar", "tap btn_deco\ntap tab_5\n"},
+      {"editor/editor.ExportJson", "panel_editor", "tap btn_body\ntap btn_body\n"},
+      {"editor/editor.ExportJson", "lbl_title", "tap btn_deco\ntap btn_body\n"},
+      {"option_menu/option_menu.ExportJson", "btn_close", "tap btn_option\nwait 0.2\n"},
+  };
+  const fs::path assets = root / "assets";
+  fs::copy(fs::path(KELVORIA_SOURCE_DIR) / "assets", assets, fs::copy_options::recursive);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.layout + " without " + c.widget);
+    const fs::path layout = assets / c.layout;
+    fs::copy_file(fs::path(KELVORIA_SOURCE_DIR) / "assets" / c.layout, layout,
+                  fs::copy_options::overwrite_existing);
+    std::string text;
+    {
+      std::ifstream in(layout);
+      text.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const std::string named = "\"name\": \"" + c.widget + "\"";
+    const size_t at = text.find(named);
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, named.size(), "\"name\": \"renamed_" + c.widget + "\"");
+    std::ofstream(layout, std::ios::trunc) << text;
+
+    kv::LogCapture log;
+    assetRoot = assets.string();
+    START_EDITOR();
+    run(c.script);
+    EXPECT_TRUE(log.contains("layout " + c.layout + ": widget " + c.widget + " missing"));
+    EXPECT_EQ(EditScene::mImp, editor);
+    run("back\nwait 0.2\n");
+  }
 }
 
 }  // namespace

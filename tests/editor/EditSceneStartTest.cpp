@@ -13,14 +13,23 @@ namespace {
 class EditSceneStartTest : public EditorTest {};
 
 struct HeightCase {
-  int frameHeight;
-  int surplus;
+  int frameWidth, frameHeight;
+  int surplus;  // in design points: wider frames scale by width / 640 first
 };
 
 TEST_F(EditSceneStartTest, StockFaceDefaultItemsAndHeightAdjustments) {
-  for (HeightCase c : {HeightCase{1136, 0}, HeightCase{960, -176}, HeightCase{1280, 144}}) {
-    SCOPED_TRACE(c.frameHeight);
+  const HeightCase cases[] = {
+      {640, 1136, 0},
+      {640, 960, -176},
+      {640, 1280, 144},
+      // 1280 / 1.125 and 1920 / 1.6875 are both 1137.8 points: 1 point more, not 144 or 784.
+      {720, 1280, 1},
+      {1080, 1920, 1},
+  };
+  for (HeightCase c : cases) {
+    SCOPED_TRACE(std::to_string(c.frameWidth) + "x" + std::to_string(c.frameHeight));
     EditorStart how;
+    how.frameWidth = c.frameWidth;
     how.frameHeight = c.frameHeight;
     START_EDITOR(how);
     const int h = c.surplus;

@@ -86,7 +86,8 @@ class EditorTest : public ::testing::Test {
     director->setDesignResolutionSize(640, 1136);
 
     kv::FileUtils* files = kv::FileUtils::getInstance();
-    files->setAssetRoot(std::string(KELVORIA_SOURCE_DIR) + "/assets");
+    files->setAssetRoot(assetRoot.empty() ? std::string(KELVORIA_SOURCE_DIR) + "/assets"
+                                          : assetRoot);
     files->setWritablePath(data().string());
     kv::Settings::destroyInstance();
     kv::Settings::getInstance()->setFilePath((data() / "settings.kv").string());
@@ -251,6 +252,8 @@ class EditorTest : public ::testing::Test {
   }
 
   fs::path root;
+  // Another asset folder (for layout files changed by the test); "" for the app's own.
+  std::string assetRoot;
   kv::Director* director = nullptr;
   std::unique_ptr<kvdesk::SimulatedHost> host;
   std::unique_ptr<kvdesk::ScriptRunner> script;

@@ -99,12 +99,20 @@ TEST_F(HistoryTest, EmptyListsAreWrittenAsNullAndReadAsEmpty) {
   const Json::Value file = readHistoryFile();
   EXPECT_TRUE(file["deco"].isNull());
   EXPECT_TRUE(file.isMember("deco"));
-  // Three-space indentation, keys in sorted order.
+  // The styled writer's bytes: three-space indentation, keys sorted, "[" after its key.
   const std::string text =
       kv::FileUtils::getInstance()->getStringFromFile(EditScene::historyFilePath());
-  EXPECT_NE(text.find("\n   \"body\""), std::string::npos) << text;
-  EXPECT_LT(text.find("\"face_count\""), text.find("\"folder_path\""));
-  EXPECT_LT(text.find("\"folder_path\""), text.find("\"icon_path\""));
+  EXPECT_EQ(text,
+            "{\n"
+            "   \"body\" : [\n"
+            "      {\n"
+            "         \"face_count\" : 1,\n"
+            "         \"folder_path\" : \"/bodies/only\",\n"
+            "         \"icon_path\" : \"/icons/only\"\n"
+            "      }\n"
+            "   ],\n"
+            "   \"deco\" : null\n"
+            "}\n");
   START_EDITOR();
   EXPECT_EQ(bodyHistory(), std::vector<std::string>{"/bodies/only"});
   EXPECT_TRUE(decoHistory().empty());

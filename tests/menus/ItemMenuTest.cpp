@@ -3,8 +3,11 @@
 // default packages that still need a download, and placing a sticker on the canvas.
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdio>
 
 #include "core/store/ShopListScene.h"
+#include "engine/ui/Slider.h"
 #include "menus/MenusTestSupport.h"
 
 namespace kvtest {
@@ -283,6 +286,198 @@ TEST_F(ItemMenuTest, DecorationTapAddsTheStickerAndRemembersIt) {
   // The menu opens again on the category chosen last.
   run("wait 1.1\ntap btn_deco\n");
   EXPECT_EQ(gridItems(), record("tab_6")->m_item_paths);
+}
+
+// Animated tiles are laid out and touched at the size they are shown at, like the still ones,
+// and a picture that shows logs no failure.
+TEST_F(ItemMenuTest, AnimatedTilesTakeTheSizeTheyAreShownAt) {
+  START_EDITOR();
+  installDefaultPackage();
+  run("tap btn_deco\n");
+  kv::LogCapture log;
+  run("tap tab_6\nwait 0.2\n");
+  const std::vector<ZuImageButton*> tiles = gridButtons();
+  ASSERT_GE(tiles.size(), 2u);
+  ASSERT_TRUE(isGif(tiles[0]->getSelectedItem()));
+  for (const std::string& line : log.lines()) {
+    EXPECT_EQ(line.find("cannot"), std::string::npos) << line;
+    EXPECT_EQ(line.find("fail"), std::string::npos) << line;
+  }
+  std::vector<kv::Rect> boxes;
+  for (ZuImageButton* tile : tiles) {
+    SCOPED_TRACE(tile->getSelectedItem());
+    ASSERT_TRUE(tile->isInView());
+    const kv::Rect box = worldBox(tile->getName());
+    EXPECT_NEAR(std::max(box.size.width, box.size.height), 150, 0.5);
+    if (isGif(tile->getSelectedItem())) {
+      ASSERT_NE(tile->getGifSprite(), nullptr);
+    }
+    boxes.push_back(box);
+  }
+  // Neighbours in a row do not overlap.
+  for (size_t i = 1; i < boxes.size(); ++i)
+    if (i % 4 != 0) {
+      EXPECT_LE(boxes[i - 1].maxX(), boxes[i].minX() + 0.5f) << i;
+    }
+  // A touch near the corner of an animated tile reaches it.
+  const kv::Rect first = boxes[0];
+  tapWorld({first.minX() + 8, first.maxY() - 8});
+  EXPECT_EQ(editor->getBottomMenu(), 0);
+}
+
+// An install reorders the package listing; the menu reopens on the package chosen before,
+// never on whatever now stands at its old index, and opening a menu never opens the shop.
+TEST_F(ItemMenuTest, ChosenTabIsRememberedByItsPackageAcrossAnInstall) {
+  START_EDITOR();
+  installDefaultPackage();
+  run("tap btn_body\n");
+  tapTab("tab_animal");
+  const std::string animal = record("tab_animal")->m_folder_path;
+  const int before = editor->getBodyTabIndex();
+  run("back\n");
+  // New packages until the listing puts the chosen one at another index (the file system
+  // decides the listing order; this happens with the first or second install as a rule).
+  int installed = 0;
+  auto indexOf = [&](const std::vector<std::string>& list) {
+    return static_cast<int>(std::find(list.begin(), list.end(), animal) - list.begin());
+  };
+  const int listedBefore = indexOf(bodyPackagesInListingOrder());
+  while (indexOf(bodyPackagesInListingOrder()) == listedBefore && installed < 16) {
+    const std::string author = "new" + std::to_string(installed++);
+    picture(fs::path(author) / "pk/icon");
+    picture(fs::path(author) / "pk/00/icon");
+  }
+  ASSERT_NE(indexOf(bodyPackagesInListingOrder()), listedBefore);
+  run("wait 1.1\ntap btn_body\n");
+  EXPECT_EQ(editor->getBottomMenu(), 1);
+  ASSERT_GE(editor->getBodyTabIndex(), 0);
+  EXPECT_NE(editor->getBodyTabIndex(), before);
+  EXPECT_EQ(editor->getTopMenuButtons()[editor->getBodyTabIndex()]->getEditorItem()->m_folder_path,
+            animal);
+  EXPECT_EQ(gridItems(), record("tab_animal")->m_item_paths);
+  EXPECT_EQ(director->getSceneCount(), 1u);
+}
+
+TEST_F(ItemMenuTest, AChosenDefaultPackageThatLostItsStickersDoesNotOpenTheShop) {
+  START_EDITOR();
+  installDefaultPackage();
+  picture("pranz/churining/00/icon");
+  run("tap btn_body\n");
+  tapTab("tab_churining");
+  ASSERT_EQ(gridItems().size(), 1u);
+  run("back\n");
+  fs::remove_all(packageRoot() / "pranz/churining/00");
+  run("wait 1.1\ntap btn_body\nwait 0.2\n");
+  EXPECT_EQ(director->getSceneCount(), 1u);
+  EXPECT_EQ(ShopListScene::mImp, nullptr);
+  EXPECT_EQ(editor->getBottomMenu(), 1);
+  EXPECT_TRUE(shown("sv_content"));
+  ASSERT_GE(editor->getBodyTabIndex(), 0);
+  const std::string folder =
+      editor->getTopMenuButtons()[editor->getBodyTabIndex()]->getEditorItem()->m_folder_path;
+  EXPECT_NE(folder, (packageRoot() / "pranz/churining").string());
+  EXPECT_FALSE(canvas()->isTouchEnable());
+}
+
+// Whatever screen the editor pushed, coming back leaves the item menu closed (or open and
+// shown) with the canvas taking touches exactly when nothing covers it.
+TEST_F(ItemMenuTest, ComingBackFromAPushedScreenLeavesTheEditorConsistent) {
+  struct Case {
+    std::string name, script;
+    bool menuOpen;
+  };
+  const std::vector<Case> cases = {
+      {"shop button", "tap btn_shop\n", false},
+      {"+ tab", "tap btn_body\n@tab_shop", false},
+      {"default package tab", "tap btn_body\n@tab_churining", false},
+      {"ad banner with the menu open", "tap btn_deco\n@ad", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    START_EDITOR();
+    installDefaultPackage();
+    std::string script = c.script;
+    const size_t at = script.find('@');
+    run(script.substr(0, at));
+    if (at != std::string::npos) {
+      const std::string step = script.substr(at + 1);
+      if (step == "ad")
+        editor->adPopUpGoSticker("2024_pranz_wedding.zip");  // what a banner tap asks for
+      else
+        tapTab(step);
+    }
+    run("wait 0.2\n");
+    ASSERT_EQ(director->getSceneCount(), 2u);
+    director->popScene();
+    run("wait 0.3\n");
+    EXPECT_EQ(editor->getBottomMenu() == 1 || editor->getBottomMenu() == 2, c.menuOpen);
+    EXPECT_EQ(shown("panel_top_menu"), c.menuOpen);
+    EXPECT_EQ(canvas()->isTouchEnable(), !c.menuOpen);
+    // The bottom menu works again at once.
+    run("wait 1.1\ntap btn_body\n");
+    EXPECT_EQ(shown("panel_top_menu"), !(c.menuOpen && editor->getBottomMenu() == 0));
+  }
+}
+
+// A package or category tab sets the indicator's range from the grid it filled: dragging a
+// tall grid moves the indicator in proportion, and the next tab puts it back at the top.
+TEST_F(ItemMenuTest, PackageAndCategoryTabsSetTheScrollRange) {
+  struct Case {
+    std::string menu, tab, other;
+    std::string sticker;  // the icon of sticker %d, relative to the package root
+  };
+  const std::vector<Case> cases = {
+      {"btn_body", "tab_tall", "tab_short", "ann/tall/%02d/icon"},
+      {"btn_deco", "tab_5", "tab_3", "ann/tall/deco/icon_s%02d_5"},
+  };
+  constexpr int kStickers = 24;  // six rows of 170 points: taller than the grid's view
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.menu);
+    START_EDITOR();
+    picture("ann/tall/icon");
+    picture("bob/short/icon");
+    picture("bob/short/00/icon");
+    picture("admin/decomenu/3");
+    picture("admin/decomenu/5");
+    for (int i = 0; i < kStickers; ++i) {
+      char name[64];
+      std::snprintf(name, sizeof name, c.sticker.c_str(), i);
+      picture(name);
+    }
+    run("tap " + c.menu + "\n");
+    tapTab(c.other);
+    tapTab(c.tab);
+    ASSERT_EQ(gridButtons().size(), static_cast<size_t>(kStickers));
+    const float view = grid()->getContentSize().height;
+    const int range = static_cast<int>(view - 6 * 170);
+    ASSERT_LT(range, 0);
+    EXPECT_EQ(editor->getScrollRange(), range);
+    auto* indicator = static_cast<kv::Slider*>(find("scrollbar"));
+    EXPECT_EQ(indicator->getPercent(), 100);
+
+    // A finger drags the grid up by about half its range.
+    const kv::Rect box = worldBox("sv_content");
+    const kv::Vec2 from(box.midX(), box.midY() - 100);
+    down(from);
+    for (int i = 1; i <= 10; ++i) {
+      const kv::Vec2 step = frame({from.x, from.y + (-range / 2.0f + 10) * i / 10});
+      director->handleTouchesMove({0}, {step});
+      director->mainLoop();
+    }
+    up({from.x, from.y - range / 2.0f + 10});
+    const float y = grid()->getInnerContainerPosition().y;
+    EXPECT_EQ(indicator->getPercent(), static_cast<int>(std::fabs(y / range * 100)));
+    EXPECT_GT(indicator->getPercent(), 20);
+    EXPECT_LT(indicator->getPercent(), 80);
+
+    // Another tab fills the grid again from its top (a tab takes one tap per whole second of
+    // the clock, so the wait passes two second marks).
+    run("wait 3\n");
+    tapTab(c.other);
+    EXPECT_EQ(indicator->getPercent(), 100);
+    run("wait 0.5\n");
+    EXPECT_EQ(indicator->getPercent(), 100);
+  }
 }
 
 }  // namespace
