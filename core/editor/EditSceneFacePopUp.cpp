@@ -131,6 +131,7 @@ void EditScene::faceCallbackImp(float dt) {
   // The canvas keeps the deleted face's number for the face placed next.
   kv::Vec2 place = m_render_manager->delItem(m_face_item_id);
   m_render_manager->addFace(m_face_path, place);
+  recordCanvasEdit();
   touchEnable(dt);
   m_is_photo_face = m_face_source == 1;
 }

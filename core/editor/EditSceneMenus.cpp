@@ -391,9 +391,11 @@ void EditScene::finishGrid(size_t count) {
 void EditScene::attachItemBodyCanvas(const std::string& path, int faceCount) {
   choiceBottomMenu(0);
   if (m_render_manager) m_render_manager->addItemBody(path, faceCount);
+  recordCanvasEdit();
 }
 
 void EditScene::attachItemDecoCanvas(const std::string& path, int faceCount) {
   choiceBottomMenu(0);
   if (m_render_manager) m_render_manager->addItemDeco(path, faceCount);
+  recordCanvasEdit();
 }
