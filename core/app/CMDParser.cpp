@@ -1,14 +1,35 @@
 #include "core/app/CMDParser.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 
 #include "core/app/StringUtil.h"
+#include "engine/base/Log.h"
 
 void CMDParser::init(const char* answer) {
   cursor = 0;
   count = 0;
-  items = StringUtil::strSplit(answer ? answer : "", "|", &count);
+  const char* text = answer ? answer : "";
+  items = StringUtil::strSplit(text, "|", &count);
+  const size_t length = std::strlen(text);
+  trailingEmpty = length > 0 && text[length - 1] == '|' && count < StringUtil::kSplitCapacity;
+}
+
+int CMDParser::remainingFields() const {
+  return std::max(0, count + (trailingEmpty ? 1 : 0) - cursor);
+}
+
+int CMDParser::readRecordCount(int recordFields) {
+  const int announced = readRepeat();
+  const int present = recordFields > 0 ? remainingFields() / recordFields : 0;
+  const int records = std::clamp(announced, 0, present);
+  if (records != announced) {
+    kv::log("answer: count %d, but %d complete records of %d fields", announced, present,
+            recordFields);
+  }
+  return records;
 }
 
 std::string CMDParser::next() {

@@ -58,14 +58,6 @@ constexpr int kVersionParts = 3;
 // A version part longer than this many digits cannot be a real version; it is capped so that
 // a hostile answer cannot overflow the arithmetic.
 constexpr int kMaxVersionDigits = 6;
-// No answer holds more records than it has fields; a larger count is capped so that a hostile
-// count cannot make the reading loops run (and the ad list grow) without end.
-constexpr int kMaxRecords = StringUtil::kSplitCapacity;
-
-int readCount(CMDParser& parser) {
-  return std::min(parser.readRepeat(), kMaxRecords);
-}
-
 // Paths below the storage root are used as they are (relative ones from the working folder),
 // never resolved against the read-only asset folder.
 bool pathExists(const std::string& path) {
@@ -254,7 +246,7 @@ int64_t introScene::versionNumber(const std::string& version) {
 }
 
 bool introScene::readNotices(CMDParser& parser) {
-  const int notices = readCount(parser);
+  const int notices = parser.readRecordCount(kNoticeFields);
   for (int n = 0; n < notices; ++n) {
     std::string fields[kNoticeFields];
     parser.readDate(fields, kNoticeFields);
@@ -284,7 +276,7 @@ void introScene::app_init(const char* answer) {
 
   if (readNotices(parser)) return;
 
-  const int ads = readCount(parser);
+  const int ads = parser.readRecordCount(kAdFields);
   for (int a = 0; a < ads; ++a) {
     std::string f[kAdFields];
     parser.readDate(f, kAdFields);

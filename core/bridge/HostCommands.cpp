@@ -4,26 +4,43 @@
 
 namespace {
 constexpr const char* kFiller = ";aaa";
+constexpr const char* kEncodedSeparator = "%3B";
+}  // namespace
+
+// Values come from the server (user code, nickname, addresses) or the host and travel as one
+// ";"-separated field each: a ";" inside one would add fields of its own and a line break would
+// split the command, so ";" goes percent-encoded (a browser reads an address the same) and line
+// breaks, which no such value holds, are dropped.
+std::string HostCommands::field(const std::string& value) {
+  std::string out;
+  out.reserve(value.size());
+  for (char c : value) {
+    if (c == ';')
+      out += kEncodedSeparator;
+    else if (c != '\r' && c != '\n')
+      out += c;
+  }
+  return out;
 }
 
 std::string HostCommands::withUserAndNick(const char* name) {
-  return name + ZuGlobalVal::USER_CODE + ";" + ZuGlobalVal::NICK_NAME + kFiller;
+  return name + field(ZuGlobalVal::USER_CODE) + ";" + field(ZuGlobalVal::NICK_NAME) + kFiller;
 }
 
 std::string HostCommands::withMacAndUser(const char* name) {
-  return name + ZuGlobalVal::MAC_ADDRESS + ";" + ZuGlobalVal::USER_CODE + kFiller;
+  return name + field(ZuGlobalVal::MAC_ADDRESS) + ";" + field(ZuGlobalVal::USER_CODE) + kFiller;
 }
 
 std::string HostCommands::showIntro() {
-  return "show_intro;" + ZuGlobalVal::USER_CODE;
+  return "show_intro;" + field(ZuGlobalVal::USER_CODE);
 }
 
 std::string HostCommands::showBanner() {
-  return "show_banner;" + ZuGlobalVal::USER_CODE;
+  return "show_banner;" + field(ZuGlobalVal::USER_CODE);
 }
 
 std::string HostCommands::update(const std::string& address) {
-  return "update;" + address;
+  return "update;" + field(address);
 }
 
 std::string HostCommands::floating(bool on) {
@@ -43,7 +60,7 @@ std::string HostCommands::finish(bool floatingOn) {
 }
 
 std::string HostCommands::editFace(const std::string& faceNo) {
-  return "edit_face;" + faceNo;
+  return "edit_face;" + field(faceNo);
 }
 
 std::string HostCommands::gallery() {
@@ -51,33 +68,24 @@ std::string HostCommands::gallery() {
 }
 
 std::string HostCommands::scanImage(const std::string& fullPath) {
-  return "scan_image;" + fullPath;
+  return "scan_image;" + field(fullPath);
 }
 
 std::string HostCommands::showDetailGallery() {
-  return "show_detail_gallery;" + ZuGlobalVal::USER_CODE + ";" + ZuGlobalVal::NICK_NAME;
+  return "show_detail_gallery;" + field(ZuGlobalVal::USER_CODE) + ";" +
+         field(ZuGlobalVal::NICK_NAME);
 }
 
 std::string HostCommands::changeLanguage() {
-  return "chage_language;" + ZuGlobalVal::LANGUAGE;
+  return "chage_language;" + field(ZuGlobalVal::LANGUAGE);
 }
 
-// The address travels as one ";"-separated field and comes from the server: a ";" inside it
-// would add fields of its own, so it goes percent-encoded (a browser reads it the same); line
-// breaks cannot be part of an address and are dropped.
 std::string HostCommands::openUrl(const std::string& address) {
-  std::string field;
-  for (char c : address) {
-    if (c == ';')
-      field += "%3B";
-    else if (c != '\r' && c != '\n')
-      field += c;
-  }
-  return "open_url;" + field + kFiller;
+  return "open_url;" + field(address) + kFiller;
 }
 
 std::string HostCommands::installMarket(const std::string& eventTag) {
-  return "install_market;" + eventTag;
+  return "install_market;" + field(eventTag);
 }
 
 std::string HostCommands::reviewFromKakao() {

@@ -1,6 +1,7 @@
 // The texts of every command sent to the host through native_order, built in one place: one
 // function per command, fields joined by ";". Values named by the command (user code, nickname,
-// MAC address, language) are read from ZuGlobalVal when the text is built.
+// MAC address, language) are read from ZuGlobalVal when the text is built; every value goes
+// through field(), so none can add fields or lines to a command.
 #pragma once
 
 #include <string>
@@ -31,6 +32,9 @@ class HostCommands {
   static std::string appFerrow();                                 // "app_ferrow;" U;N;aaa
   static std::string appPirelo();                                 // "app_pirelo;" U;N;aaa
   static std::string appBrevik();                                 // "app_brevik;" U;N;aaa
+
+  // One value as one field: ";" becomes "%3B", line feeds and carriage returns are dropped.
+  static std::string field(const std::string& value);
 
  private:
   // NAME + U;N;aaa and NAME + M;U;aaa, the two shapes most commands share.

@@ -1,12 +1,14 @@
 // CanvasState: the editor canvas as a small value, for undo and redo. One CanvasItemState per
 // item holds what rebuilds it exactly: its picture (the texture itself, shared with the item it
-// was taken from, so a restore loads nothing again), place, turn, scales, layer, category,
-// partner, face number, brightness and flags. Selection and touch progress are not part of it.
+// was taken from, so a restore loads nothing again; an animated item's player likewise), place,
+// turn, scales, layer, category, partner, face number, brightness and flags. Selection and
+// touch progress are not part of it.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "core/canvas/GIFSprite.h"
 #include "engine/base/Geometry.h"
 #include "engine/base/Ref.h"
 #include "engine/render/GLProgram.h"
@@ -33,6 +35,9 @@ struct CanvasItemState {
   bool doubleTap = false;  // opens the face chooser on a double tap
   // The brightness program of a face; shared like the texture. Null: no brightness shader.
   kv::RefPtr<kv::GLProgram> program;
+  // The player of an animated item, which writes its frames into `texture`; it goes on playing
+  // in the item made again from this state. Null for a still picture.
+  kv::RefPtr<GIFSprite> gifPlayer;
 
   bool operator==(const CanvasItemState& o) const;
 };

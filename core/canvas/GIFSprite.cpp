@@ -1,6 +1,7 @@
 #include "core/canvas/GIFSprite.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "engine/base/Log.h"
@@ -47,6 +48,13 @@ void GIFSprite::GifCloser::operator()(GifFileType* gif) const {
 
 kv::RefPtr<GIFSprite> GIFSprite::create() {
   return kv::RefPtr<GIFSprite>(new GIFSprite());
+}
+
+bool GIFSprite::isGifFile(const std::string& path) {
+  char head[4] = {};
+  std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
+  return file && std::fread(head, 1, sizeof head, file.get()) == sizeof head &&
+         std::memcmp(head, "GIF8", sizeof head) == 0;
 }
 
 GIFSprite::~GIFSprite() {

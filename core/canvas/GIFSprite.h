@@ -28,6 +28,9 @@ class GIFSprite : public kv::Sprite {
 
   // An empty sprite: draws nothing until loadImage succeeds.
   static kv::RefPtr<GIFSprite> create();
+  // Whether the file opens with a GIF signature ("GIF8"): package pictures carry no extension,
+  // so their first bytes tell a GIF from a PNG or JPEG.
+  static bool isGifFile(const std::string& path);
   ~GIFSprite() override;
 
   // Decodes `path` (a file path or an asset name) and starts playback: content size = the

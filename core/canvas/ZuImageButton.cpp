@@ -28,14 +28,6 @@ constexpr const char* kCacheFolder = "kelvoria/.cache/";
 constexpr const char* kActionInApp = "1";
 constexpr const char* kActionWebPage = "2";
 
-// GIF files open with "GIF87a" or "GIF89a"; package pictures carry no extension.
-bool isGifFile(const std::string& path) {
-  char head[4] = {};
-  std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
-  return file && std::fread(head, 1, sizeof head, file.get()) == sizeof head &&
-         std::string(head, sizeof head) == "GIF8";
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- creating and registering
@@ -46,7 +38,9 @@ kv::RefPtr<ZuImageButton> ZuImageButton::create() {
   return kv::RefPtr<ZuImageButton>(new ZuImageButton());
 }
 
-ZuImageButton::ZuImageButton() : m_id(++ZuGlobalVal::http_count) {
+// Canvas items number themselves from the same counter the same way (value, then increment), so
+// a button and an item never share an id.
+ZuImageButton::ZuImageButton() : m_id(ZuGlobalVal::http_count++) {
   ZuGlobalVal::hs_http_png[m_id] = this;
 }
 
@@ -170,7 +164,7 @@ void ZuImageButton::showTexture(const std::string& path, float size) {
   }
   // Animated stickers keep GIF content under extension-less names: the player shows them,
   // without a failed attempt to read them as a still picture first.
-  if (isGifFile(path)) {
+  if (GIFSprite::isGifFile(path)) {
     showGif(path, size);
     return;
   }
@@ -220,7 +214,10 @@ void ZuImageButton::onClickMe(kv::Widget*, kv::TouchEventType type) {
   const int64_t now = kv::Director::getInstance()->clock().wallSeconds();
   if (now - m_last_click_time <= kTapDebounceSeconds) return;
   m_last_click_time = now;
-  ZuHttp::getInstance()->stopHttp();
+  // A shop banner naming a package leaves the list's pending request to goDetail, which stops
+  // it only once it opens the package (the list may still be on its way).
+  const bool opensShopPackage = m_image_type == kTypeShopBanner && m_banner_action == kActionInApp;
+  if (!opensShopPackage) ZuHttp::getInstance()->stopHttp();
 
   // A tap may close the menu that holds this button.
   kv::RefPtr<ZuImageButton> keepAlive(this);
@@ -247,8 +244,8 @@ void ZuImageButton::onClickMe(kv::Widget*, kv::TouchEventType type) {
       if (m_edit_scene) m_edit_scene->selectedTopDecoMenu(m_id);
       break;
     case kTypeBodyItem:
-      if (m_edit_scene) {
-        m_edit_scene->attachItemBodyCanvas(m_selected_item, m_face_count);
+      // A sticker that placed nothing is not remembered.
+      if (m_edit_scene && m_edit_scene->attachItemBodyCanvas(m_selected_item, m_face_count)) {
         auto record = std::make_unique<HISTORY_BODY_ITEM>();
         record->icon_path = m_image_path;
         record->folder_path = m_selected_item;
@@ -257,8 +254,8 @@ void ZuImageButton::onClickMe(kv::Widget*, kv::TouchEventType type) {
       }
       break;
     case kTypeDecoItem:
-      if (m_edit_scene) {
-        m_edit_scene->attachItemDecoCanvas(m_selected_item, m_face_count);
+      // A sticker that placed nothing is not remembered.
+      if (m_edit_scene && m_edit_scene->attachItemDecoCanvas(m_selected_item, m_face_count)) {
         auto record = std::make_unique<HISTORY_DECO_ITEM>();
         record->icon_path = m_image_path;
         record->folder_path = m_selected_item;

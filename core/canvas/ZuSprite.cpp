@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/app/ZuGlobalVal.h"
+#include "core/canvas/GIFSprite.h"
 #include "core/canvas/ZuRenderManager.h"
 #include "engine/base/Log.h"
 #include "engine/input/Touch.h"
@@ -25,6 +26,7 @@ ZuSprite::ZuSprite(const std::string& path) : m_id(ZuGlobalVal::http_count++), m
 ZuSprite::ZuSprite(const std::string& path, int id) : m_id(id), m_path(path) {}
 
 kv::RefPtr<ZuSprite> ZuSprite::create(const std::string& path) {
+  if (GIFSprite::isGifFile(path)) return createAnimated(path);
   // A texture of its own rather than a cached one: a face file the host rewrites under the
   // same name must show its new picture.
   kv::RefPtr<kv::Texture2D> texture = kv::Texture2D::createWithFile(path);
@@ -34,6 +36,30 @@ kv::RefPtr<ZuSprite> ZuSprite::create(const std::string& path) {
   }
   kv::RefPtr<ZuSprite> item(new ZuSprite(path));
   item->initWithTexture(texture);
+  item->setAnchorPoint(kv::Vec2(0, 0));
+  item->setRotation(0);
+  item->setScale(1);
+  return item;
+}
+
+kv::RefPtr<ZuSprite> ZuSprite::createAnimated(const std::string& path) {
+  kv::RefPtr<GIFSprite> player = GIFSprite::create();
+  // The decoder and player of the menus; it logs why a file cannot be shown.
+  if (!player->loadImage(path, 1, false, false)) {
+    kv::log("ZuSprite: cannot load %s", path.c_str());
+    return nullptr;
+  }
+  // The first frame at once, not after the first 0.3 s: the item must never show the player's
+  // blank buffer. Playback goes on from the second frame.
+  player->frameLoop(0);
+  kv::RefPtr<ZuSprite> item(new ZuSprite(path));
+  // The item draws the player's texture itself, so outline, mirror, turn and scale act on the
+  // frame as on any picture; the player only writes the frames into that texture.
+  item->initWithTexture(player->getTexture());
+  player->setScale(1);
+  player->setVisible(false);
+  item->addChild(player.get());
+  item->m_gif_player = player.get();
   item->setAnchorPoint(kv::Vec2(0, 0));
   item->setRotation(0);
   item->setScale(1);
@@ -227,7 +253,8 @@ bool ZuSprite::onTouchEndedSel(kv::Touch* touch) {
     updateGroup();
     return false;
   }
-  // Untimed double tap: the tap ends on the item that was selected when it ended.
+  // Untimed double tap: the item was selected when the tap began and still is (the canvas
+  // sets PRE_TOUCH_ID only then).
   if (ZuRenderManager::PRE_TOUCH_ID == m_id) onDoubleClick();
   m_is_selected = true;
   ZuRenderManager::SEL_ITEM = m_id;
@@ -288,6 +315,7 @@ CanvasItemState ZuSprite::saveState() const {
   s.onlyMove = m_only_move;
   s.doubleTap = bool(m_double_click_event);
   if (m_is_shader) s.program = m_program;
+  s.gifPlayer = m_gif_player;
   return s;
 }
 
@@ -313,6 +341,12 @@ kv::RefPtr<ZuSprite> ZuSprite::createFromState(const CanvasItemState& s) {
     item->m_is_shader = true;
     item->setShaderProgram(s.program.get());
     item->m_uniform_opacity = s.program->getUniformLocation(kUniformOpacity);
+  }
+  if (s.gifPlayer) {
+    // One player per picture: it moves over from the item it played in before.
+    s.gifPlayer->removeFromParent();
+    item->addChild(s.gifPlayer.get());
+    item->m_gif_player = s.gifPlayer.get();
   }
   return item;
 }

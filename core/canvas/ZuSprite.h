@@ -15,6 +15,7 @@
 namespace kv {
 class Touch;
 }
+class GIFSprite;
 
 class ZuSprite : public kv::Sprite {
  public:
@@ -33,9 +34,13 @@ class ZuSprite : public kv::Sprite {
   // "None yet" for the previous finger distance and angle of a two-finger gesture.
   static constexpr float kNoPrevious = -100;
 
-  // Loads the picture file into a texture of its own. Null and a log line when the file is
-  // missing or unreadable; no id is used up then.
+  // Loads the picture file into a texture of its own. A GIF file plays: the item shows the
+  // player's current frame and a hidden GIFSprite child moves it on every 0.3 s, so a capture
+  // holds the frame that is on screen. Null and a log line when the file is missing or
+  // unreadable; no id is used up then.
   static kv::RefPtr<ZuSprite> create(const std::string& path);
+  // The GIF player behind an animated item, null for a still picture.
+  GIFSprite* getGifPlayer() const { return m_gif_player; }
 
   const std::string& getPath() const { return m_path; }
   int getID() const { return m_id; }
@@ -112,6 +117,7 @@ class ZuSprite : public kv::Sprite {
  private:
   explicit ZuSprite(const std::string& path);
   ZuSprite(const std::string& path, int id);
+  static kv::RefPtr<ZuSprite> createAnimated(const std::string& path);
   bool hitTest(kv::Vec2 world) const;
   void takeDragOffset(kv::Touch* touch);
   void reportBrightness();
@@ -140,6 +146,7 @@ class ZuSprite : public kv::Sprite {
   std::string m_face_no;
   BrightnessReporter m_brightness_reporter;
   int m_height_surplus = 0;
+  GIFSprite* m_gif_player = nullptr;  // a child of this item, owned by the scene graph
   int m_category = -1;
   // The next one-finger move takes a fresh drag offset first (see continueWithOneFinger).
   bool m_regrab = false;

@@ -115,8 +115,10 @@ class EditScene : public kv::Layer, public CanvasListener {
   void selectedTopDecoMenu(int id);
   // A decoration category tab; the category number is not used.
   void addDecoIcon(const std::string& iconPath, int category, EDITOR_ITEM* item);
-  void attachItemBodyCanvas(const std::string& path, int faceCount);
-  void attachItemDecoCanvas(const std::string& path, int faceCount);
+  // Close the menu and place the sticker; false when none of its pictures could be read (the
+  // sticker is then not worth remembering in the history).
+  bool attachItemBodyCanvas(const std::string& path, int faceCount);
+  bool attachItemDecoCanvas(const std::string& path, int faceCount);
   const std::vector<ZuImageButton*>& getTopMenuButtons() const { return m_top_menu_buttons; }
   int getBodyTabIndex() const { return m_body_tab_index; }
   int getDecoTabIndex() const { return m_deco_tab_index; }
@@ -162,6 +164,9 @@ class EditScene : public kv::Layer, public CanvasListener {
   void showPanel(kv::Widget* panel, bool shown);
   void addPopUp(kv::Node* popup);
   void placeStartFace();
+  void placeStockStartFace();
+  // A popup, the face chooser, an open item menu or a pushed screen lies over the canvas.
+  bool isCanvasCovered() const;
   void closeFacePopUp();
   void forgetWidgets();
   void saveWithoutToolPanels();

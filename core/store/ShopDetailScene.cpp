@@ -232,6 +232,13 @@ void ShopDetailScene::onClickDownload(kv::Widget*, kv::TouchEventType type) {
 
   // 3. (an event package stands for another app)
   if (item.type != kTypeBody && item.type != kTypeDeco) {
+    // A type this app does not know has neither an archive it can use nor an app to install.
+    if (!InstallPopUp::isEventTag(item.type)) {
+      kv::log("shop detail: package %s has unknown type \"%s\"", item.code.c_str(),
+              item.type.c_str());
+      HostBridge::showToast(text(kDownloadFailedKey));
+      return;
+    }
     if (getChildByTag(kPopUpTag)) return;
     if (auto popUp = InstallPopUp::create(item.type)) addChild(popUp.get(), 0, kPopUpTag);
     return;

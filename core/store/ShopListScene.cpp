@@ -108,6 +108,7 @@ bool ShopListScene::init() {
   // 1.
   for (auto& list : m_lists)
     list.clear();
+  m_list_arrived = false;
   m_banner_index = 0;
   m_banner_current = nullptr;
   mImp = this;
@@ -186,6 +187,7 @@ void ShopListScene::onExit() {
   clearRows();
   for (auto& list : m_lists)
     list.clear();
+  m_list_arrived = false;
   kv::Layer::onExit();
 }
 
@@ -211,11 +213,7 @@ void ShopListScene::app_banner_init(const char* answer) {
   m_banners.clear();
   CMDParser parser;
   parser.init(answer);
-  int count = parser.readRepeat();
-  if (count < 0 || count > kMaxBanners) {
-    kv::log("shop list: banner count %d out of range", count);
-    count = 0;
-  }
+  const int count = parser.readRecordCount(BANNER_ITEM::kFieldCount);
   for (int i = 0; i < count; ++i) {
     BANNER_ITEM banner;
     banner.read(parser);
@@ -239,17 +237,14 @@ void ShopListScene::app_list_init(const char* answer) {
   // 2.
   CMDParser parser;
   parser.init(answer);
-  int count = parser.readRepeat();
-  if (count < 0 || count > kMaxPackages) {
-    kv::log("shop list: package count %d out of range", count);
-    count = count < 0 ? 0 : kMaxPackages;
-  }
+  const int count = parser.readRecordCount(STICKER_ITEM::kFieldCount);
   for (int i = 0; i < count; ++i) {
     auto record = std::make_shared<STICKER_ITEM>();
     record->read(parser);
     const int tab = tabForCategory(record->category);
     if (tab >= 0) m_lists[tab].push_back(std::move(record));
   }
+  m_list_arrived = true;
 
   // 3.
   refreshMenu(0);
@@ -452,7 +447,6 @@ void ShopListScene::onBannerTap(ZuImageButton* banner, const std::string& action
   const int64_t now = kv::Director::getInstance()->clock().wallSeconds();
   if (now - m_last_banner_tap <= kBannerTapDebounceSeconds) return;
   m_last_banner_tap = now;
-  ZuHttp::getInstance()->stopHttp();
   goDetail(banner->getLink());
 }
 
@@ -465,6 +459,13 @@ void ShopListScene::onClickShopDetail(const Record& record, kv::TouchEventType t
 }
 
 void ShopListScene::goDetail(const std::string& code) {
+  // Before the list has arrived the code waits, like one handed to scene(), and the list
+  // request it waits for goes on.
+  if (!m_list_arrived) {
+    kv::log("shop list: package %s opens when the list arrives", code.c_str());
+    m_ad_type = code;
+    return;
+  }
   ZuHttp::getInstance()->stopHttp();
   for (int tab : kDetailSearchOrder) {
     for (const Record& record : m_lists[tab]) {

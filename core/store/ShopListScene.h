@@ -33,9 +33,6 @@ class ShopListScene : public kv::Layer {
   static constexpr float kRowWidth = 640;
   static constexpr float kRowHeight = 165;
   static constexpr float kListBottomMargin = 32;  // points below the last row
-  // One answer's split holds 3000 fields: the count and at most 176 records of 17.
-  static constexpr int kMaxPackages = 176;
-  static constexpr int kMaxBanners = 999;
   static constexpr const char* kNoPackage = "-1";
   static constexpr const char* kBannerTimerKey = "chageBanner";
 
@@ -84,6 +81,7 @@ class ShopListScene : public kv::Layer {
   int getBannerIndex() const { return m_banner_index; }
   ZuImageButton* getCurrentBanner() const { return m_banner_current; }
   int getTab() const { return m_tab; }
+  bool hasListArrived() const { return m_list_arrived; }
   int getScrollTop() const { return m_scroll_top; }
   kv::ScrollView* getContent() const { return m_sv_content; }
   kv::Layout* getBannerPanel() const { return m_panel_banner; }
@@ -106,6 +104,9 @@ class ShopListScene : public kv::Layer {
   ZuImageButton* m_banner_current = nullptr;  // a child of the banner strip
   int m_tab = 0;
   int m_scroll_top = 0;
+  // The package list has arrived since the lists were last emptied; until then a package asked
+  // for waits in m_ad_type.
+  bool m_list_arrived = false;
   int64_t m_last_banner_tap = 0;  // wall-clock seconds
   bool m_left = false;            // the user has left; a second back does nothing
 

@@ -19,13 +19,13 @@ FileUtils* FileUtils::getInstance() {
   return &instance;
 }
 
+// No asset folder is built in: the program hands its own over (the desktop runner its
+// repository's assets/, a phone's host the folder it unpacked them to). $KELVORIA_ASSETS stands
+// in for that where no program does (test programs); without either, names resolve against the
+// working folder.
 FileUtils::FileUtils() {
   const char* env = getenv("KELVORIA_ASSETS");
-#ifdef KELVORIA_DEFAULT_ASSETS
-  m_assetRoot = env && *env ? env : KELVORIA_DEFAULT_ASSETS;
-#else
-  m_assetRoot = env && *env ? env : "assets";
-#endif
+  m_assetRoot = env && *env ? env : "";
   if (!m_assetRoot.empty() && m_assetRoot.back() != '/') m_assetRoot += '/';
   std::error_code ec;
   m_writablePath = fs::temp_directory_path(ec).string() + "/kelvoria/";

@@ -45,6 +45,7 @@ bool unescape(const std::string& s, std::string& out) {
 }
 
 constexpr const char* kHeader = "kelvoria-settings 1";
+constexpr const char* kFileName = "settings.kv";
 
 }  // namespace
 
@@ -62,15 +63,23 @@ Settings::Settings() = default;
 
 void Settings::setFilePath(const std::string& path) {
   m_path = path;
+  m_pathSet = true;
   m_values.clear();
   m_loaded = false;
 }
 
 void Settings::loadIfNeeded() {
+  FileUtils* fu = FileUtils::getInstance();
+  if (!m_pathSet) {
+    const std::string path = fu->getWritablePath() + kFileName;
+    if (path != m_path) {
+      m_path = path;
+      m_values.clear();
+      m_loaded = false;
+    }
+  }
   if (m_loaded) return;
   m_loaded = true;
-  if (m_path.empty()) m_path = FileUtils::getInstance()->getWritablePath() + "settings.kv";
-  FileUtils* fu = FileUtils::getInstance();
   if (!fu->isFileExist(m_path)) return;
   std::string text = fu->getStringFromFile(m_path);
   std::istringstream in(text);

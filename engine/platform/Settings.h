@@ -21,7 +21,9 @@ class Settings {
   void setStringForKey(const std::string& key, const std::string& value);
   bool flush();
 
-  // The file this store reads and writes (default: writable path + "settings.kv").
+  // The file this store reads and writes. By default it is the writable path + "settings.kv",
+  // taken anew at every read and write: when the writable path changes (a host hands over its
+  // folder), the store reads from and writes to the new one, never one and then the other.
   void setFilePath(const std::string& path);
   const std::string& getFilePath() const { return m_path; }
 
@@ -34,6 +36,7 @@ class Settings {
   };
   std::map<std::string, Value> m_values;
   std::string m_path;
+  bool m_pathSet = false;  // setFilePath was called; otherwise the path follows the writable path
   bool m_loaded = false;
 };
 

@@ -79,7 +79,11 @@ int main(int argc, char** argv) {
   }
 
   kv::FileUtils* files = kv::FileUtils::getInstance();
-  if (!opts.assetDir.empty()) files->setAssetRoot(opts.assetDir);
+  const char* assetsFromEnvironment = getenv("KELVORIA_ASSETS");
+  if (!opts.assetDir.empty())
+    files->setAssetRoot(opts.assetDir);
+  else if (!assetsFromEnvironment || !*assetsFromEnvironment)
+    files->setAssetRoot(KELVORIA_DEFAULT_ASSETS);
   if (!files->createDirectories(opts.dataDir)) {
     fprintf(stderr, "kelvoria: cannot create the data folder %s\n", opts.dataDir.c_str());
     return 1;

@@ -5,10 +5,37 @@
 
 #include "engine/base/Clock.h"
 #include "engine/base/Log.h"
+#include "engine/platform/FileUtils.h"
 #include "engine/scene/Director.h"
 #include "hosts/jni/ExternalGLView.h"
 
 namespace kvjni {
+
+// ---------------------------------------------------------------- the host's folders
+
+void HostRenderer::setAssetRoot(const std::string& dir) {
+  if (m_launched || dir.empty()) {
+    kv::log("nativeSetAssetRoot: %s, ignored", m_launched ? "after nativeInit" : "empty path");
+    return;
+  }
+  kv::FileUtils::getInstance()->setAssetRoot(dir);
+  kv::log("nativeSetAssetRoot: %s", kv::FileUtils::getInstance()->getAssetRoot().c_str());
+}
+
+void HostRenderer::setWritablePath(const std::string& dir) {
+  if (m_launched || dir.empty()) {
+    kv::log("nativeSetWritablePath: %s, ignored", m_launched ? "after nativeInit" : "empty path");
+    return;
+  }
+  kv::FileUtils* files = kv::FileUtils::getInstance();
+  if (!files->createDirectories(dir)) {
+    kv::log("nativeSetWritablePath: cannot create %s, ignored", dir.c_str());
+    return;
+  }
+  // The settings store follows the writable path, so it reads and writes the file below it.
+  files->setWritablePath(dir);
+  kv::log("nativeSetWritablePath: %s", files->getWritablePath().c_str());
+}
 
 // ---------------------------------------------------------------- surface and frames
 

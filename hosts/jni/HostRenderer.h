@@ -4,6 +4,7 @@
 // and ignored.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "core/app/AppDelegate.h"
@@ -19,6 +20,13 @@ class HostRenderer {
   static constexpr int kKeycodeBack = 4;
   // Larger than any phone screen; a bigger "size" is a broken host, not a surface.
   static constexpr int kMaxFrameSide = 16384;
+
+  // The folders of a phone's host, handed over before the first surfaceCreated: the read-only
+  // asset root (where the host unpacked the app's assets) and the writable folder below which
+  // everything the app writes goes, the settings store included. Refused (logged) when empty or
+  // once the application has launched, since screens already read from the old ones.
+  void setAssetRoot(const std::string& dir);
+  void setWritablePath(const std::string& dir);
 
   // The host's GL context is current. First time: the host's frame size, the view, the real
   // clock and the application's launch. Later (the host lost its context and made a new one):

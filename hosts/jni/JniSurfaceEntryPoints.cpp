@@ -8,6 +8,7 @@
 
 #include "engine/base/Log.h"
 #include "hosts/jni/HostRenderer.h"
+#include "hosts/jni/JniHostBackend.h"
 
 namespace {
 
@@ -46,6 +47,18 @@ bool readFingers(JNIEnv* env, const char* call, jintArray ids, jfloatArray xs, j
 }  // namespace
 
 extern "C" {
+
+JNIEXPORT void JNICALL Java_com_kelvoria_host_KelvoriaRenderer_nativeSetAssetRoot(JNIEnv* env,
+                                                                                  jclass,
+                                                                                  jstring dir) {
+  hostRenderer().setAssetRoot(dir ? kvjni::fromJavaString(env, dir) : std::string());
+}
+
+JNIEXPORT void JNICALL Java_com_kelvoria_host_KelvoriaRenderer_nativeSetWritablePath(JNIEnv* env,
+                                                                                     jclass,
+                                                                                     jstring dir) {
+  hostRenderer().setWritablePath(dir ? kvjni::fromJavaString(env, dir) : std::string());
+}
 
 JNIEXPORT void JNICALL Java_com_kelvoria_host_KelvoriaRenderer_nativeInit(JNIEnv*, jclass,
                                                                           jint width, jint height) {

@@ -64,4 +64,41 @@ inline std::vector<CommandCase> commandCases() {
   };
 }
 
+// Values from the server or the host that carry the command's own separator and line breaks.
+inline void setHostileGlobals() {
+  ZuGlobalVal::USER_CODE = "U;7\n7";
+  ZuGlobalVal::NICK_NAME = "닉;\r\n😀;";
+  ZuGlobalVal::MAC_ADDRESS = "m;a\nc";
+  ZuGlobalVal::LANGUAGE = "J;A";
+}
+
+// Every command again with the hostile values: each value stays one field on one line, its ";"
+// sent as "%3B". Commands that take their value as an argument get a hostile one too.
+inline std::vector<CommandCase> hostileCommandCases() {
+  const std::vector<std::pair<std::string, std::string>> encoded = {
+      {"U77", "U%3B77"},
+      {"닉😀", "닉%3B😀%3B"},
+      {"m:a:c", "m%3Bac"},
+      {"chage_language;JA", "chage_language;J%3BA"}};
+  std::vector<CommandCase> out;
+  for (CommandCase c : commandCases()) {
+    for (const auto& [plain, safe] : encoded) {
+      for (size_t at = c.text.find(plain); at != std::string::npos;
+           at = c.text.find(plain, at + safe.size()))
+        c.text.replace(at, plain.size(), safe);
+    }
+    out.push_back(std::move(c));
+  }
+  using H = HostCommands;
+  out.push_back({"update with separators", [] { return H::update("https://s/a;b\nc"); },
+                 "update;https://s/a%3Bbc"});
+  out.push_back(
+      {"edit_face with separators", [] { return H::editFace("3;x"); }, "edit_face;3%3Bx"});
+  out.push_back({"scan_image with separators", [] { return H::scanImage("/sd/a;b\r.png"); },
+                 "scan_image;/sd/a%3Bb.png"});
+  out.push_back({"install_market with separators", [] { return H::installMarket("ostle;x"); },
+                 "install_market;ostle%3Bx"});
+  return out;
+}
+
 }  // namespace bridgecases

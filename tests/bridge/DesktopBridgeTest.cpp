@@ -172,12 +172,25 @@ TEST_F(DesktopBridge, CallbacksWithoutReceiversAreDropped) {
 TEST_F(DesktopBridge, CommandTextsReachTheHostLogExactly) {
   kvdesk::SimulatedHost host(options);
   host.install();
-  bridgecases::setKnownGlobals();
+  struct Set {
+    const char* what;
+    void (*setGlobals)();
+    std::vector<bridgecases::CommandCase> cases;
+  };
+  const Set sets[] = {
+      {"plain values", bridgecases::setKnownGlobals, bridgecases::commandCases()},
+      {"values with separators", bridgecases::setHostileGlobals,
+       bridgecases::hostileCommandCases()},
+  };
   std::vector<std::string> expected;
-  for (const auto& c : bridgecases::commandCases()) {
-    EXPECT_EQ(c.build(), c.text) << c.what;
-    HostBridge::native_order(c.build());
-    expected.push_back("native_order\t" + c.text);
+  for (const Set& set : sets) {
+    SCOPED_TRACE(set.what);
+    set.setGlobals();
+    for (const auto& c : set.cases) {
+      EXPECT_EQ(c.build(), c.text) << c.what;
+      HostBridge::native_order(c.build());
+      expected.push_back("native_order\t" + c.text);
+    }
   }
   EXPECT_EQ(hostLogLines(), expected);
   // "finish;" ends the runner.

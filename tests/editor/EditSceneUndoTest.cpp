@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "core/canvas/CanvasHistory.h"
+#include "core/canvas/GIFSprite.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Slider.h"
 #include "menus/MenusTestSupport.h"
@@ -50,14 +51,14 @@ class EditSceneUndoTest : public MenusTest {
     tapWorld(rabbitSpot());
     ASSERT_EQ(ZuRenderManager::SEL_ITEM, rabbit()->getID());
   }
-  // A grid sticker of the open menu that the canvas can show (not an animated GIF).
-  void tapStillSticker(const std::string& tab) {
+  // The first grid sticker of the open menu's tab that is animated (a GIF) or still.
+  void tapSticker(const std::string& tab, bool animated = false) {
     tapTab(tab);
     run("wait 0.2\n");
     const EDITOR_ITEM* item = record(tab);
     ASSERT_NE(item, nullptr);
     size_t index = 0;
-    while (index < item->m_item_paths.size() && isGif(item->m_item_paths[index]))
+    while (index < item->m_item_paths.size() && isGif(item->m_item_paths[index]) != animated)
       ++index;
     ASSERT_LT(index, item->m_item_paths.size());
     run("tap item_" + std::to_string(index) + "\n");
@@ -118,17 +119,18 @@ TEST_F(EditSceneUndoTest, EveryKindOfEditIsOneStepUndoneAndRedoneExactly) {
       {"body placed", false, nothing,
        [this] {
          run("tap btn_body\n");
-         tapStillSticker("tab_animal");
+         tapSticker("tab_animal");
        }},
       {"decoration placed", false, nothing,
        [this] {
          run("tap btn_deco\n");
-         tapStillSticker("tab_6");
+         tapSticker("tab_6");
        }},
       {"face replaced", false,
        [this] {
          tapWorld(emptySpot());
-         tapWorld(onScreen({425, 330}));  // opens the chooser on the stock face
+         tapWorld(onScreen({425, 330}));  // selects the stock face
+         tapWorld(onScreen({425, 330}));  // and the double tap opens the chooser
          ASSERT_NE(editor->getFacePopUp(), nullptr);
        },
        [this] {
@@ -196,6 +198,32 @@ TEST_F(EditSceneUndoTest, UndoShowsTheCanvasAsItWasAndRestoredItemsWorkOn) {
                                          ZuSprite::toCanvasUnits(rabbitSpot() + kv::Vec2(40, 0)) -
                                          ZuSprite::toCanvasUnits(rabbitSpot()));
   EXPECT_FALSE(enabled("btn_redo"));
+}
+
+TEST_F(EditSceneUndoTest, AnAnimatedStickerComesBackPlaying) {
+  START_EDITOR();
+  installDefaultPackage();
+  run("tap btn_deco\n");
+  tapSticker("tab_6", true);
+  if (HasFatalFailure()) return;
+  ZuSprite* sticker = canvas()->getItems().back().get();
+  for (const auto& item : canvas()->getItems())
+    if (item->getGifPlayer()) sticker = item.get();
+  ASSERT_NE(sticker->getGifPlayer(), nullptr);
+  GIFSprite* player = sticker->getGifPlayer();
+  const int id = sticker->getID();
+  canvas()->allDisableBox();
+  ZuRenderManager::SEL_ITEM = -1;
+  tapWorld(onScreen(sticker->getPosition()));
+  ASSERT_EQ(ZuRenderManager::SEL_ITEM, id);
+  run("tap btn_edit_del\ntap btn_undo\n");
+  ZuSprite* back = canvas()->findItem(id);
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->getGifPlayer(), player) << "the same player, not a file decoded again";
+  EXPECT_EQ(back->getTexture(), player->getTexture());
+  const int shown = player->getShownFrame();
+  frames(0.3);
+  EXPECT_EQ(player->getShownFrame(), (shown + 1) % player->getFrameCount()) << "it plays on";
 }
 
 TEST_F(EditSceneUndoTest, KeepsAtMostFiftySteps) {

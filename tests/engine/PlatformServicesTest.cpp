@@ -51,6 +51,32 @@ TEST(SettingsStore, PersistsAcrossInstancesOnlyAfterFlush) {
   kv::Settings::destroyInstance();
 }
 
+// Without a file of its own the store follows the writable path: a folder handed over after the
+// first read is where the next read and write go, never a mix of the two.
+TEST(SettingsStore, FollowsTheWritablePath) {
+  TempDir first, second;
+  kv::FileUtils* files = kv::FileUtils::getInstance();
+  const std::string saved = files->getWritablePath();
+  kv::Settings::destroyInstance();
+  kv::Settings* s = kv::Settings::getInstance();
+
+  files->setWritablePath(first.path.string());
+  s->setBoolForKey("terms", true);
+  ASSERT_TRUE(s->flush());
+  files->setWritablePath(second.path.string());
+  EXPECT_FALSE(s->getBoolForKey("terms", false));
+  s->setBoolForKey("edit_help", true);
+  ASSERT_TRUE(s->flush());
+  EXPECT_EQ(s->getFilePath(), (second.path / "settings.kv").string());
+  EXPECT_TRUE(fs::exists(second.path / "settings.kv"));
+
+  files->setWritablePath(first.path.string());
+  EXPECT_TRUE(s->getBoolForKey("terms", false));
+  EXPECT_FALSE(s->getBoolForKey("edit_help", false));
+  kv::Settings::destroyInstance();
+  files->setWritablePath(saved);
+}
+
 TEST(SettingsStore, CorruptFileMeansDefaults) {
   TempDir dir;
   std::string file = (dir.path / "settings.kv").string();

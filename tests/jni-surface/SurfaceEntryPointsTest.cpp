@@ -18,6 +18,7 @@
 #include "engine/input/TouchDispatcher.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/HeadlessGLView.h"
+#include "engine/platform/Settings.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Texture2D.h"
 #include "engine/scene/Director.h"
@@ -58,7 +59,6 @@ class SurfaceEnvironment : public ::testing::Environment {
     char pattern[] = "/tmp/kelvoria-jni-surface-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     storageRoot() = pattern;
-    kv::FileUtils::getInstance()->setWritablePath(storageRoot().string());
     hostContext() = kv::HeadlessGLView::create(kFrameWidth, kFrameHeight);
   }
   void TearDown() override {
@@ -127,13 +127,28 @@ class JavaCall {
   const char* m_name = "";
 };
 
-void setHostAnswer(const std::string& method, const std::string& value) {
+// A static method of a test class taking two texts.
+void callWithTwoTexts(const char* className, const char* name, const std::string& first,
+                      const std::string& second) {
   JNIEnv* env = jniEnv();
-  jstring m = env->NewStringUTF(method.c_str());
-  jstring v = env->NewStringUTF(value.c_str());
-  JavaCall(kHostHelper, "setAnswer", "(Ljava/lang/String;Ljava/lang/String;)V").callVoid(m, v);
-  env->DeleteLocalRef(m);
-  env->DeleteLocalRef(v);
+  jstring a = env->NewStringUTF(first.c_str());
+  jstring b = env->NewStringUTF(second.c_str());
+  JavaCall(className, name, "(Ljava/lang/String;Ljava/lang/String;)V").callVoid(a, b);
+  env->DeleteLocalRef(a);
+  env->DeleteLocalRef(b);
+}
+
+void setHostAnswer(const std::string& method, const std::string& value) {
+  callWithTwoTexts(kHostHelper, "setAnswer", method, value);
+}
+
+// The host's files folder, below the test's storage root (the host creates no folder for it).
+std::string writableFolder() {
+  return (storageRoot() / "files").string();
+}
+
+void setFolders(const std::string& assets, const std::string& writable) {
+  callWithTwoTexts(kDriver, "setFolders", assets, writable);
 }
 
 void nativeInit(int width, int height) {
@@ -266,6 +281,7 @@ class SurfaceEntryPoints : public ::testing::Test {
   // The first surface creation, once per process: later cases run on the launched app.
   void ensureLaunched() {
     if (!director->getRunningScene()) {
+      setFolders(KELVORIA_TEST_ASSETS_DIR, writableFolder());
       nativeInit(kFrameWidth, kFrameHeight);
       // Frames of exactly 1/60 s, so that the run does not depend on the machine's speed.
       director->setClock(std::make_unique<kv::VirtualClock>());
@@ -309,6 +325,22 @@ TEST_F(SurfaceEntryPoints, CallsBeforeTheLaunchAreIgnoredAndTheFirstSurfaceLaunc
     EXPECT_EQ(director->getOpenGLView(), nullptr);
     ASSERT_TRUE(hostContext()->makeCurrent());
   }
+  // The host's folders go over before its first surface; nothing is built in.
+  kv::FileUtils* files = kv::FileUtils::getInstance();
+  if (!getenv("KELVORIA_ASSETS")) {
+    EXPECT_EQ(files->getAssetRoot(), "");
+  }
+  {
+    kv::LogCapture log;
+    setFolders("", "");
+    EXPECT_TRUE(log.contains("nativeSetAssetRoot: empty path, ignored"));
+    EXPECT_TRUE(log.contains("nativeSetWritablePath: empty path, ignored"));
+  }
+  setFolders(KELVORIA_TEST_ASSETS_DIR, writableFolder());
+  EXPECT_EQ(files->getAssetRoot(), std::string(KELVORIA_TEST_ASSETS_DIR) + "/");
+  EXPECT_EQ(files->getWritablePath(), writableFolder() + "/");
+  EXPECT_TRUE(std::filesystem::is_directory(writableFolder()));
+
   kv::LogCapture log;
   nativeInit(kFrameWidth, kFrameHeight);
   director->setClock(std::make_unique<kv::VirtualClock>());
@@ -319,6 +351,31 @@ TEST_F(SurfaceEntryPoints, CallsBeforeTheLaunchAreIgnoredAndTheFirstSurfaceLaunc
   EXPECT_EQ(director->getVisibleSize(), kv::Size(640, kVisibleHeight));
   EXPECT_DOUBLE_EQ(director->getAnimationInterval(), 1.0 / 60.0);
   EXPECT_NE(director->getRenderer(), nullptr);
+}
+
+// A setting the app writes lands below the folder the host handed over, and a new process (the
+// store made anew) reads it back from there. Folders handed over once the app runs are refused.
+TEST_F(SurfaceEntryPoints, SettingsPersistBelowTheHandedOverFolder) {
+  ensureLaunched();
+  if (HasFatalFailure()) return;
+  const std::string settingsFile = writableFolder() + "/settings.kv";
+  kv::Settings* settings = kv::Settings::getInstance();
+  settings->setBoolForKey("floating", true);
+  ASSERT_TRUE(settings->flush());
+  EXPECT_EQ(settings->getFilePath(), settingsFile);
+  EXPECT_TRUE(std::filesystem::is_regular_file(settingsFile));
+
+  kv::Settings::destroyInstance();
+  EXPECT_TRUE(kv::Settings::getInstance()->getBoolForKey("floating", false));
+
+  kv::LogCapture log;
+  setFolders("/elsewhere/assets", (storageRoot() / "other").string());
+  EXPECT_TRUE(log.contains("nativeSetAssetRoot: after nativeInit, ignored"));
+  EXPECT_TRUE(log.contains("nativeSetWritablePath: after nativeInit, ignored"));
+  EXPECT_EQ(kv::FileUtils::getInstance()->getWritablePath(), writableFolder() + "/");
+  EXPECT_TRUE(kv::Settings::getInstance()->getBoolForKey("floating", false));
+  kv::Settings::getInstance()->setBoolForKey("floating", false);
+  EXPECT_TRUE(kv::Settings::getInstance()->flush());
 }
 
 TEST_F(SurfaceEntryPoints, FramesRunTheIntroScene) {
@@ -478,7 +535,9 @@ TEST_F(SurfaceEntryPoints, BadArgumentsAreLoggedAndDropped) {
         "nativeTouchesEnd: coordinates not finite, ignored",
         "nativeTouchesBegin: coordinates not finite, ignored",
         "nativeInit: bad surface size 0x0, ignored", "nativeInit: bad surface size -480x960",
-        "nativeInit: bad surface size 480x2147483647"})
+        "nativeInit: bad surface size 480x2147483647",
+        "nativeSetAssetRoot: after nativeInit, ignored",
+        "nativeSetWritablePath: after nativeInit, ignored"})
     EXPECT_TRUE(log.contains(line)) << line;
   EXPECT_FALSE(log.contains("GL objects reloaded"));
   EXPECT_EQ(director->getOpenGLView()->getFrameSize(), kv::Size(kFrameWidth, kFrameHeight));

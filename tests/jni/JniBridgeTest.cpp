@@ -227,14 +227,20 @@ TEST_F(JniBridge, UnregisteredSlotsDropTheirTexts) {
 }
 
 TEST_F(JniBridge, CommandTextsReachTheHostExactly) {
-  bridgecases::setKnownGlobals();
-  std::string expected;
-  for (const auto& c : bridgecases::commandCases()) {
-    HostBridge::native_order(c.build());
-    if (!expected.empty()) expected += "\n";
-    expected += "native_order\t" + c.text;
+  // The Java host joins the calls it received with line feeds: a value's line break would show
+  // as a line of its own.
+  for (bool hostile : {false, true}) {
+    SCOPED_TRACE(hostile ? "values with separators" : "plain values");
+    hostile ? bridgecases::setHostileGlobals() : bridgecases::setKnownGlobals();
+    std::string expected;
+    for (const auto& c :
+         hostile ? bridgecases::hostileCommandCases() : bridgecases::commandCases()) {
+      HostBridge::native_order(c.build());
+      if (!expected.empty()) expected += "\n";
+      expected += "native_order\t" + c.text;
+    }
+    EXPECT_EQ(takeCalls(), expected);
   }
-  EXPECT_EQ(takeCalls(), expected);
 }
 
 TEST_F(JniBridge, GlobalValuesFromTheJavaHost) {

@@ -2,6 +2,7 @@
 // a scroll view as it enters and leaves the loading band, remote pictures through the cache from
 // a real server on loopback, the tab colours, and what a tap does by image type.
 #include <chrono>
+#include <set>
 #include <thread>
 
 #include "core/canvas/GIFSprite.h"
@@ -65,6 +66,26 @@ TEST_F(ZuImageButtonTest, RegistersUnderItsIdUntilDestroyed) {
   }
   EXPECT_EQ(ZuGlobalVal::hs_http_png.count(id), 0u);
   ZuImageButton::deliverImage(id, "/nowhere.png");  // a late picture finds no button
+}
+
+// Buttons and canvas items draw from one counter, each taking its value before the increment: a
+// button made right before or after an item never shares its id.
+TEST_F(ZuImageButtonTest, ButtonsAndCanvasItemsNeverShareAnId) {
+  START_EDITOR();
+  const int next = ZuGlobalVal::http_count;
+  kv::RefPtr<ZuImageButton> first = ZuImageButton::create();
+  std::set<int> ids;
+  for (const auto& item : canvas()->getItems())
+    ids.insert(item->getID());
+  canvas()->addDefaultFace({400, 400}, "1");
+  kv::RefPtr<ZuImageButton> last = ZuImageButton::create();
+  std::vector<int> added;
+  for (const auto& item : canvas()->getItems())
+    if (!ids.count(item->getID())) added.push_back(item->getID());
+  EXPECT_EQ(first->getID(), next);
+  EXPECT_EQ(added, std::vector<int>{next + 1});
+  EXPECT_EQ(last->getID(), next + 2);
+  EXPECT_EQ(ZuGlobalVal::http_count, next + 3);
 }
 
 TEST_F(ZuImageButtonTest, PngIsFittedByItsLargerSide) {

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "engine/base/Log.h"
+
 namespace shoptest {
 namespace {
 
@@ -203,6 +205,52 @@ TEST_F(ShopTest, PercentFollowsTheBlocksAndIgnoresAMissingLength) {
   detail->setProgressbar(100, -1);
   detail->setProgressbar(100, 0);
   EXPECT_EQ(detail->getPercent(), 100);
+}
+
+// Packages whose type is none the app knows, listed on the "new" tab after "pk_new.zip".
+class ShopUnknownTypeTest : public ShopTest {
+ protected:
+  static constexpr const char* kOddTypes[] = {"mystery", "", "ostle;x"};
+  std::vector<std::string> packages() const override {
+    std::vector<std::string> out = ShopTest::packages();
+    for (size_t i = 0; i < std::size(kOddTypes); ++i) {
+      const std::string code = "pk_odd" + std::to_string(i) + ".zip";
+      out.push_back(packageJson(code, kOddTypes[i], "new", "", code));
+    }
+    return out;
+  }
+};
+
+TEST_F(ShopUnknownTypeTest, AnUnknownTypeShowsTheFailedDownloadToastAndLogsTheType) {
+  startShopEditor();
+  if (IsSkipped() || HasFatalFailure()) return;
+  openShop();
+  if (HasFatalFailure()) return;
+  for (size_t i = 0; i < std::size(kOddTypes); ++i) {
+    const std::string type = kOddTypes[i];
+    SCOPED_TRACE("type \"" + type + "\"");
+    tapWidget(find("menu_couple"));
+    ASSERT_EQ(ShopListScene::mImp->getList(1).at(i + 1)->type, type);
+    openRow(i + 1);
+    if (HasFatalFailure()) return;
+    ShopDetailScene* detail = ShopDetailScene::mImp;
+    const size_t toastsBefore = toastTexts().size();
+    kv::LogCapture log;
+    tapWidget(find("btn_download"));
+    frames(0.1);
+    EXPECT_FALSE(detail->isDownloading());
+    EXPECT_EQ(detail->getChildByTag(1000), nullptr) << "no install popup";
+    const auto toasts = toastTexts();
+    ASSERT_EQ(toasts.size(), toastsBefore + 1);
+    EXPECT_EQ(toasts.back(), text("shop_detail_download_failed"));
+    EXPECT_TRUE(log.contains("unknown type \"" + type + "\""));
+    EXPECT_FALSE(fs::exists(marker("pk_odd" + std::to_string(i) + ".zip")));
+
+    director->handleBackKey();
+    ASSERT_TRUE(runUntil([] { return ShopDetailScene::mImp == nullptr; }));
+    ASSERT_TRUE(runUntil([] { return ShopListScene::mImp->hasListArrived(); }));
+    director->mainLoop();
+  }
 }
 
 }  // namespace

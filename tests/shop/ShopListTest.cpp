@@ -109,6 +109,74 @@ TEST_F(ShopTest, BannerOfAPackageOpensItsDetail) {
   EXPECT_EQ(ShopDetailScene::mImp->getItem()->code, "pk_new.zip");
 }
 
+// A banner tapped before the package list has arrived: the code waits and opens once the list is
+// there, and the list request goes on. The tap goes down and up without a frame between the
+// banner answer and it, so the list answer (handed over only at a frame's start) cannot have
+// arrived yet, however fast the server is. Both banner kinds: the strip's own (its tap handled by
+// the list) and a shop banner button left to its own tap handling.
+TEST_F(ShopTest, ABannerTappedWhileTheListLoadsOpensItsPackageWhenTheListArrives) {
+  startShopEditor();
+  if (IsSkipped() || HasFatalFailure()) return;
+  struct Case {
+    const char* what;
+    std::function<ZuImageButton*(ShopListScene*)> banner;
+  };
+  kv::RefPtr<ZuImageButton> ownButton;
+  const Case cases[] = {
+      {"the strip's banner",
+       [](ShopListScene* shop) {
+         return dynamic_cast<ZuImageButton*>(shop->getBannerPanel()->getChildren().back().get());
+       }},
+      {"a shop banner button",
+       [&ownButton](ShopListScene* shop) {
+         ownButton = ZuImageButton::create();
+         ownButton->loadImage("", "", 640, false, false, ZuImageButton::kTypeShopBanner,
+                              "pk_new.zip", "");
+         ownButton->setBannerAction("1");
+         ownButton->setPosition(kv::Vec2(0, 0));
+         shop->getBannerPanel()->addChild(ownButton.get(), 10);
+         return ownButton.get();
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int listRequests = commandCount("CMD004");
+    tapWidget(find("btn_shop"));
+    ASSERT_TRUE(runUntil([] {
+      return ShopListScene::mImp && ShopListScene::mImp->getBannerPanel() &&
+             ShopListScene::mImp->getBannerPanel()->getChildrenCount() > 0;
+    }));
+    ShopListScene* shop = ShopListScene::mImp;
+    ASSERT_FALSE(shop->hasListArrived());
+    const std::string listTag = ZuHttp::getInstance()->getCurrentTag();
+    ZuImageButton* banner = c.banner(shop);
+    ASSERT_NE(banner, nullptr);
+    ASSERT_EQ(banner->getLink(), "pk_new.zip");
+    const kv::Size size = banner->getContentSize();
+    const kv::Vec2 f =
+        frame(banner->convertToWorldSpace(kv::Vec2(size.width / 2, size.height / 2)));
+    director->handleTouchDown(0, f.x, f.y);
+    director->handleTouchUp(0, f.x, f.y);
+    EXPECT_EQ(ShopListScene::m_ad_type, "pk_new.zip");
+    EXPECT_EQ(ZuHttp::getInstance()->getCurrentTag(), listTag) << "the list request goes on";
+
+    ASSERT_TRUE(runUntil([] { return ShopDetailScene::mImp != nullptr; }));
+    EXPECT_EQ(ShopDetailScene::mImp->getItem()->code, "pk_new.zip");
+    EXPECT_EQ(ShopListScene::m_ad_type, "-1");
+    EXPECT_EQ(commandCount("CMD004"), listRequests + 1);
+
+    // Back on the list, it fills again; back once more returns to the editor.
+    director->handleBackKey();
+    ASSERT_TRUE(runUntil([] { return ShopDetailScene::mImp == nullptr; }));
+    ASSERT_TRUE(runUntil([this] { return rows()->getChildrenCount() == 3u; }));
+    EXPECT_EQ(director->getSceneCount(), 2u);
+    director->handleBackKey();
+    ASSERT_TRUE(runUntil([this] { return director->getSceneCount() == 1u; }));
+    ownButton = nullptr;
+    frames(1.1);  // past the buttons' tap debounce
+  }
+}
+
 TEST_F(ShopTest, RowOpensTheDetailAndBackReturnsToTheList) {
   startShopEditor();
   if (IsSkipped() || HasFatalFailure()) return;

@@ -87,8 +87,8 @@ class ShopTest : public kvtest::EditorTest {
             R"({"link": "http://example.invalid/", "action": "2", "image": "b/c.png"})"};
   }
 
-  void writeCatalogue() {
-    const std::vector<std::string> packages = {
+  virtual std::vector<std::string> packages() const {
+    return {
         packageJson("pk_top1.zip", "body", "top", "2", "pk_top1.zip"),
         packageJson("pk_top2.zip", "body", "top", "3", "pk_top2.zip"),
         packageJson("pk_dup.zip", "body", "top", "", "pk_dup_top.zip"),
@@ -101,8 +101,11 @@ class ShopTest : public kvtest::EditorTest {
         packageJson(kErrorArchive, "body", "deco", "", kErrorArchive),
         packageJson(kMissingArchive, "body", "deco", "", kMissingArchive),  // row 5: below the view
     };
+  }
+
+  void writeCatalogue() {
     std::string list;
-    for (const auto& p : packages)
+    for (const auto& p : packages())
       list += (list.empty() ? "" : ",") + p;
     std::string bannerList;
     for (const auto& b : banners())

@@ -70,8 +70,12 @@ TEST_F(AppInitTest, AnswersAsATable) {
        nullptr, 2, "U9"},
       {"empty answer", "GO", "3.0.9", "", nullptr, 0, ""},
       {"answer without user code", "GO", "3.0.9", "0|0|||||", nullptr, 0, ""},
-      {"hostile counts", "GO", "3.0.9", "-5|999999999", nullptr, size_t(StringUtil::kSplitCapacity),
+      {"hostile counts", "GO", "3.0.9", "-5|999999999", nullptr, 0, ""},
+      {"ad count beyond the records present", "GO", "3.0.9", "0|5|a1||2||http://x|p1", nullptr, 1,
        ""},
+      {"last ad ends in an empty field", "GO", "3.0.9", "0|1|a1||2||http://x|", nullptr, 1, ""},
+      {"notice count beyond the records present", "GO", "3.0.9", "9|1||GO$9.0.0$market://x|",
+       "market://x", 0, "0"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -148,6 +148,28 @@ TEST(CMDParser, NumbersReadTheirLeadingDigits) {
   }
 }
 
+// A record count never promises more than the complete records after it; the empty field after a
+// final "|" (which the splitter drops) still belongs to the last record.
+TEST(CMDParser, RecordCountsStopAtTheCompleteRecords) {
+  struct Case {
+    const char* answer;
+    int recordFields;
+    int records;
+  };
+  const Case cases[] = {
+      {"2|a|b|c|d", 2, 2}, {"9|a|b|c|d", 2, 2},    {"9|a|b|c", 2, 1},   {"3|a|b|", 3, 1},
+      {"3|a|b||", 3, 1},   {"-5|a|b|c", 1, 0},     {"999999999", 6, 0}, {"", 3, 0},
+      {"1|a||", 3, 1},     {"2147483647|x", 1, 1}, {"1|a|b", 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    CMDParser parser;
+    parser.init(c.answer);
+    EXPECT_EQ(parser.readRecordCount(c.recordFields), c.records);
+    EXPECT_EQ(parser.getCursor(), 1);
+  }
+}
+
 TEST(CMDParser, ReadingPastTheCapacityStaysInBounds) {
   CMDParser parser;
   parser.init("1|a");

@@ -14,6 +14,18 @@ public final class KelvoriaRenderer {
 
   private KelvoriaRenderer() {}
 
+  /**
+   * The folder holding the app's assets (layouts, pictures, shaders, string tables), unpacked by
+   * the host. Call before the first nativeInit.
+   */
+  public static native void nativeSetAssetRoot(String dir);
+
+  /**
+   * The app's writable folder (its files directory): downloads, history, saved settings. Call
+   * before the first nativeInit.
+   */
+  public static native void nativeSetWritablePath(String dir);
+
   /** The surface's GL context is current: launches the first time, reloads GL objects later. */
   public static native void nativeInit(int width, int height);
 

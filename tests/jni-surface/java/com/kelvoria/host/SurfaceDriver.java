@@ -5,6 +5,12 @@ package com.kelvoria.host;
 public final class SurfaceDriver {
   private SurfaceDriver() {}
 
+  // What a phone's host does before its first surface: hand over its asset and files folders.
+  public static void setFolders(String assets, String writable) {
+    KelvoriaRenderer.nativeSetAssetRoot(assets);
+    KelvoriaRenderer.nativeSetWritablePath(writable);
+  }
+
   public static void init(int width, int height) { KelvoriaRenderer.nativeInit(width, height); }
 
   // Renders `frames` frames; the number of them after which the app was still running.
@@ -46,5 +52,7 @@ public final class SurfaceDriver {
     KelvoriaRenderer.nativeInit(-480, 960);
     KelvoriaRenderer.nativeInit(480, Integer.MAX_VALUE);
     KelvoriaRenderer.nativeKeyDown(Integer.MIN_VALUE);
+    KelvoriaRenderer.nativeSetAssetRoot(null);
+    KelvoriaRenderer.nativeSetWritablePath("");
   }
 }
