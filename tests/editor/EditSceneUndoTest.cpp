@@ -292,6 +292,25 @@ TEST_F(EditSceneUndoTest, ButtonsFollowTheStepsAndKeysWorkAsThey) {
   EXPECT_TRUE(state() == mirrored);
 }
 
+// Ctrl+Z while a finger still drags: the drag so far is the step undone, and the rest of that
+// touch neither moves the restored item nor records anything.
+TEST_F(EditSceneUndoTest, UndoDuringADragUndoesTheDragSoFar) {
+  START_EDITOR();
+  tapWorld(emptySpot());
+  const CanvasState start = state();
+  const kv::Vec2 from = rabbitSpot();
+  fingerDown(0, from);
+  fingerMove(0, from + kv::Vec2(30, 0));
+  ASSERT_FALSE(state() == start);
+  run("key ctrl+z\n");
+  EXPECT_TRUE(state() == start);
+  fingerMove(0, from + kv::Vec2(60, 0));
+  fingerUp(0, from + kv::Vec2(60, 0));
+  EXPECT_TRUE(state() == start);
+  EXPECT_EQ(undoSteps(), 0u);
+  EXPECT_EQ(editor->getCanvasHistory().redoSteps(), 1u);
+}
+
 TEST_F(EditSceneUndoTest, ButtonsWorkWhileAToolPanelIsShownAndUnderAnOpenMenu) {
   START_EDITOR();
   selectRabbit();
