@@ -132,6 +132,11 @@ class EditScene : public kv::Layer, public CanvasListener {
   void historyBodyMenu(int id);
   void historyDecoMenu(int id);
   void loadHistory();
+  // Reads a history file's text into the two lists; false (lists untouched) when the text is not
+  // a history file.
+  static bool readHistory(const std::string& text,
+                          std::deque<std::unique_ptr<HISTORY_BODY_ITEM>>& bodies,
+                          std::deque<std::unique_ptr<HISTORY_DECO_ITEM>>& decos);
   void saveHistory();
   static std::string historyFilePath();
   const std::deque<std::unique_ptr<HISTORY_BODY_ITEM>>& getHistoryBody() const {
