@@ -8,7 +8,7 @@
 #include "core/canvas/ZuRenderManager.h"
 #include "engine/base/Log.h"
 #include "engine/input/Touch.h"
-#include "engine/render/Texture2D.h"
+#include "engine/render/TextureCache.h"
 
 namespace {
 
@@ -23,9 +23,10 @@ constexpr kv::Color4F kOutlineColor{1, 0, 0, 1};
 ZuSprite::ZuSprite(const std::string& path) : m_id(ZuGlobalVal::http_count++), m_path(path) {}
 
 kv::RefPtr<ZuSprite> ZuSprite::create(const std::string& path) {
-  // A texture of its own rather than a cached one: a face file the host rewrites under the
-  // same name must show its new picture.
-  kv::RefPtr<kv::Texture2D> texture = kv::Texture2D::createWithFile(path);
+  // Copies and items of the same picture share one texture (and so batch into one draw), but
+  // only while the file is unchanged: a face file the host rewrites under the same name must
+  // show its new picture.
+  kv::RefPtr<kv::Texture2D> texture = kv::TextureCache::getInstance()->sharedFileTexture(path);
   if (!texture) {
     kv::log("ZuSprite: cannot load %s", path.c_str());
     return nullptr;

@@ -32,8 +32,9 @@ class ZuSprite : public kv::Sprite {
   // "None yet" for the previous finger distance and angle of a two-finger gesture.
   static constexpr float kNoPrevious = -100;
 
-  // Loads the picture file into a texture of its own. Null and a log line when the file is
-  // missing or unreadable; no id is used up then.
+  // Shows the picture file through a texture shared with the other items of the same,
+  // unchanged file. Null and a log line when the file is missing or unreadable; no id is used
+  // up then.
   static kv::RefPtr<ZuSprite> create(const std::string& path);
 
   const std::string& getPath() const { return m_path; }
