@@ -15,8 +15,11 @@
 #include "core/bridge/HostBridge.h"
 #include "core/bridge/HostCommands.h"
 #include "core/editor/EditScene.h"
+#include "core/editor/GalleryFile.h"
 #include "core/screens/LanguageManager.h"
 #include "core/store/ZuHttp.h"
+#include "core/store/ZuStorage.h"
+#include "core/store/ZuZipExtractor.h"
 #include "engine/anim/AnimationAsset.h"
 #include "engine/base/Log.h"
 #include "engine/platform/FileUtils.h"
@@ -37,6 +40,7 @@ constexpr const char* kStarterPictures[] = {"main_body_bottom.png", "main_deco_r
                                             "main_deco_red.png", "main_face.png"};
 constexpr const char* kTermsKey = "terms";
 
+constexpr float kDesignWidth = 640;
 constexpr float kDesignHeight = 1136;
 constexpr int kAnimationZOrder = 100;
 constexpr int kMessageZOrder = 200;
@@ -96,8 +100,7 @@ bool introScene::init() {
   const char* file = ZuGlobalVal::LANGUAGE == "JA" ? kIntroAnimationJapanese : kIntroAnimation;
   kv::RefPtr<kv::AnimationAsset> asset = kv::AnimationAsset::create(file, this);
   m_animation = asset->createObject();
-  m_animation->setPosition(0, kDesignHeight);
-  m_animation->setScale(1.0f);
+  placeAnimation(asset->getStageSize());
   addChild(m_animation, kAnimationZOrder);
   m_animation->start();
   m_animation->setLooped(false);
@@ -108,8 +111,21 @@ bool introScene::init() {
   return true;
 }
 
+// The stage is made for 640 x 1136 and stands on the bottom edge, as on a 1136-point screen (the
+// background reaches above the stage for taller ones). A lower screen shows the whole stage
+// smaller, centred across; the background reaches beyond the stage's sides to fill the edges.
+void introScene::placeAnimation(kv::Size stage) {
+  if (stage.width <= 0 || stage.height <= 0) stage = kv::Size(kDesignWidth, kDesignHeight);
+  const kv::Size visible = kv::Director::getInstance()->getVisibleSize();
+  const float scale = std::min({1.0f, visible.width / stage.width, visible.height / stage.height});
+  m_animation->setScale(scale);
+  m_animation->setPosition((visible.width - stage.width * scale) * 0.5f, stage.height * scale);
+}
+
 void introScene::getGlobal() {
   ZuGlobalVal::getGlobal();
+  // A save killed half-way leaves its hidden temporary picture behind; nothing saves yet.
+  GalleryFile::removeLeftovers(ZuGlobalVal::LOCAl_PATH + GalleryFile::kFolder);
 
   if (ZuGlobalVal::ACCOUNT.empty()) {
     showMessage("intro_cpp_text00", kNoAccountColor, kNoAccountMessageY);
@@ -121,6 +137,7 @@ void introScene::getGlobal() {
   const std::string home = ZuGlobalVal::LOCAl_PATH + "kelvoria/";
   const std::string storedCopy = home + zipName;
   const std::string packageDir = home + ".package";
+  ZuStorage::getInstance()->removeDownloadLeftovers();
   if (!pathExists(storedCopy)) {
     kv::log("default zip not exist");
     installDefaultPackage(zipName, storedCopy, packageDir);
@@ -140,14 +157,21 @@ void introScene::installDefaultPackage(const std::string& zipName, const std::st
   kv::log("%ld", static_cast<long>(bytes.size()));
   if (!files->createDirectories(packageDir)) return;
   // The stored copy marks the package as installed, so it appears under its name only once
-  // it is complete and unpacked: a crash on the way leaves no marker and the next start redoes
-  // the installation.
-  const std::string partial = storedCopy + ".part";
+  // it is complete and every entry unpacked: a crash or a broken archive leaves no marker and
+  // the next start redoes the installation.
+  const std::string partial = ZuStorage::getPartialPath(storedCopy);
   if (!files->writeDataToFile(partial, bytes.data(), bytes.size())) {
     files->removeFile(partial);
     return;
   }
-  ZuHttp::extractZip(partial, packageDir);
+  ZuZipExtractor extractor;
+  extractor.extract(partial, packageDir);
+  if (!extractor.complete()) {
+    kv::log("default zip %s did not unpack: not marked, retried at the next start",
+            zipName.c_str());
+    files->removeFile(partial);
+    return;
+  }
   if (std::rename(partial.c_str(), storedCopy.c_str()) != 0) {
     kv::log("cannot rename %s to %s", partial.c_str(), storedCopy.c_str());
     files->removeFile(partial);

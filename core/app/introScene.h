@@ -51,6 +51,8 @@ class introScene : public kv::Layer,
   // True when an update notice for this app's market was sent (the start-up stops there).
   bool readNotices(CMDParser& parser);
   void showMessage(const std::string& key, kv::Color3B color, float y);
+  // Scales and places the animation so that its whole stage is on the screen.
+  void placeAnimation(kv::Size stage);
 
   kv::RefPtr<kv::AnimatedObject> m_animation;
 };

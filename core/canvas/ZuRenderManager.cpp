@@ -146,7 +146,7 @@ void ZuRenderManager::registerTouch() {
   handlers.began = [this](const std::vector<kv::Touch*>& t) { onTouchesBegan(t); };
   handlers.moved = [this](const std::vector<kv::Touch*>& t) { onTouchesMoved(t); };
   handlers.ended = [this](const std::vector<kv::Touch*>& t) { onTouchesEnded(t); };
-  handlers.cancelled = [](const std::vector<kv::Touch*>&) {};
+  handlers.cancelled = [this](const std::vector<kv::Touch*>& t) { onTouchesCancelled(t); };
   m_touch_registration = kv::Director::getInstance()->getTouchDispatcher().addAllAtOnce(
       this, kTouchPriority, std::move(handlers));
 }
@@ -178,9 +178,32 @@ bool ZuRenderManager::inTouchBand(const kv::Touch* touch) const {
   return y >= kTouchBandBottom && y <= kTouchBandTop;
 }
 
+void ZuRenderManager::noteFingersDown(const std::vector<kv::Touch*>& touches) {
+  // Fingers lifted while the canvas was not running never reported their end: when the screen
+  // holds no other finger now, none of them is still down.
+  if (kv::Director::getInstance()->getTouchDispatcher().activeTouchCount() <= touches.size()) {
+    m_fingers_down.clear();
+    m_pinch_fingers.clear();
+  }
+  for (const kv::Touch* touch : touches) {
+    m_fingers_down.insert(touch->getId());
+    m_began_sel.erase(touch->getId());
+  }
+  if (m_fingers_down.size() > 1)
+    m_pinch_fingers.insert(m_fingers_down.begin(), m_fingers_down.end());
+}
+
+void ZuRenderManager::forgetFinger(int id) {
+  m_fingers_down.erase(id);
+  m_pinch_fingers.erase(id);
+  m_began_sel.erase(id);
+}
+
 void ZuRenderManager::onTouchesBegan(const std::vector<kv::Touch*>& touches) {
+  noteFingersDown(touches);
   if (!m_touch_enable || touches.size() != 1 || !inTouchBand(touches[0])) return;
   kv::Touch* touch = touches[0];
+  m_began_sel[touch->getId()] = SEL_ITEM;
   if (touch->getId() == 0)
     onTouchBeganOne(touch);
   else if (touch->getId() == 1)
@@ -197,14 +220,29 @@ void ZuRenderManager::onTouchesMoved(const std::vector<kv::Touch*>& touches) {
 }
 
 void ZuRenderManager::onTouchesEnded(const std::vector<kv::Touch*>& touches) {
-  if (!m_touch_enable) return;
+  if (m_touch_enable) endTouches(touches);
+  for (const kv::Touch* touch : touches)
+    forgetFinger(touch->getId());
+}
+
+void ZuRenderManager::endTouches(const std::vector<kv::Touch*>& touches) {
   if (touches.size() == 1) {
-    if (!inTouchBand(touches[0])) return;
-    onTouchEndedOne(touches[0]);
+    kv::Touch* touch = touches[0];
+    if (!inTouchBand(touch)) return;
+    // A finger of a pinch only lets go: however still it was held, it is no tap.
+    if (m_pinch_fingers.count(touch->getId()))
+      endWithoutTap(touch);
+    else
+      onTouchEndedOne(touch);
   } else if (touches.size() == 2) {
     onTouchEndedTwo(touches);
   }
   notifyTouchEnded();
+}
+
+void ZuRenderManager::onTouchesCancelled(const std::vector<kv::Touch*>& touches) {
+  for (const kv::Touch* touch : touches)
+    forgetFinger(touch->getId());
 }
 
 void ZuRenderManager::notifyTouchEnded() {
@@ -248,7 +286,12 @@ void ZuRenderManager::onTouchEndedOne(kv::Touch* touch) {
       if (isOnCanvas(item.get())) item->onTouchEndedNone(touch);
     return;
   }
-  PRE_TOUCH_ID = SEL_ITEM;
+  // A double tap needs the item selected before this touch began: the touch-down that selects
+  // an item must not make its own lift the second tap. A touch whose beginning the canvas did
+  // not see (it was off then) counts as beginning with nothing selected.
+  auto began = m_began_sel.find(touch->getId());
+  const int selectedAtBegin = began == m_began_sel.end() ? -1 : began->second;
+  PRE_TOUCH_ID = selectedAtBegin == SEL_ITEM ? SEL_ITEM : -1;
   // A tap first clears every selection, then picks the item it ended on.
   for (auto& item : items)
     if (isOnCanvas(item.get())) item->onTouchEndedSelPre(touch);
@@ -257,6 +300,14 @@ void ZuRenderManager::onTouchEndedOne(kv::Touch* touch) {
 }
 
 void ZuRenderManager::onTouchEndedTwo(const std::vector<kv::Touch*>&) {}
+
+void ZuRenderManager::endWithoutTap(kv::Touch* touch) {
+  // The bookkeeping of a touch end with nothing selected; a selection stays as it is, as after
+  // a drag.
+  if (SEL_ITEM >= 0) return;
+  for (auto& item : snapshot())
+    if (isOnCanvas(item.get())) item->onTouchEndedNone(touch);
+}
 
 // ---------------------------------------------------------------- layers
 
@@ -332,15 +383,25 @@ void ZuRenderManager::removeItems(Pred doomed) {
     for (auto& gone : removed)
       if (item->getGroupSprite() == gone.get()) item->groupSprite(nullptr);
   m_items = std::move(kept);
-  for (auto& gone : removed)
+  std::optional<int> selectedLayer;
+  for (auto& gone : removed) {
+    if (gone->getID() == SEL_ITEM) selectedLayer = gone->getLocalZOrder();
     removeChild(gone.get());
+  }
+  // The selection must not outlive its item: nothing is selected, and the editor hides the tool
+  // panel of the item's kind.
+  if (selectedLayer) {
+    SEL_ITEM = -1;
+    SEL_ITEM_ZODER = *selectedLayer;
+    if (m_listener) m_listener->showEditorPopup();
+  }
 }
 
 // ---------------------------------------------------------------- placing
 
-void ZuRenderManager::addFace(const std::string& path, kv::Vec2 position) {
+ZuSprite* ZuRenderManager::addFace(const std::string& path, kv::Vec2 position) {
   ZuSprite* face = placeItem(path, position, kFaceZOrder);
-  if (!face) return;
+  if (!face) return nullptr;
   face->setFaceNo(m_face_no);
   face->setTouchEnable(true);
   face->setOnlyMove(false);
@@ -350,11 +411,34 @@ void ZuRenderManager::addFace(const std::string& path, kv::Vec2 position) {
   SEL_ITEM = face->getID();
   face->enableSelectBox(true);
   face->loadShaderFace();
+  return face;
+}
+
+ZuSprite* ZuRenderManager::replaceFace(int id, const std::string& faceNo, const std::string& path) {
+  ZuSprite* old = findItem(id);
+  if (!old || old->getLocalZOrder() != kFaceZOrder) {
+    // The face went with a body change; a set with a face of that number takes the answer.
+    old = nullptr;
+    for (auto& item : m_items)
+      if (item->getLocalZOrder() == kFaceZOrder && item->getFaceNo() == faceNo) old = item.get();
+  }
+  if (!old) {
+    kv::log("face answer dropped: no face %s on the canvas", faceNo.c_str());
+    return nullptr;
+  }
+  const int oldId = old->getID();
+  m_face_no = old->getFaceNo();
+  ZuSprite* face = addFace(path, old->getPosition());
+  if (!face) {
+    kv::log("face answer not placed, face %s kept: %s", m_face_no.c_str(), path.c_str());
+    return nullptr;
+  }
+  delItem(oldId);
+  return face;
 }
 
 void ZuRenderManager::addDefaultFace(kv::Vec2 position, const std::string& faceNo) {
-  const std::string path = ZuGlobalVal::LOCAl_PATH + kPackageFolder + kStockFace;
-  ZuSprite* face = placeItem(path, position, kFaceZOrder);
+  ZuSprite* face = placeItem(stockFacePath(), position, kFaceZOrder);
   if (!face) return;
   face->setFaceNo(faceNo);
   face->setTouchEnable(true);
@@ -362,6 +446,26 @@ void ZuRenderManager::addDefaultFace(kv::Vec2 position, const std::string& faceN
   face->addDoubleClickEvent([this](int id, std::string no) {
     if (m_listener) m_listener->showFacePopUp(id, no, 0);
   });
+}
+
+std::string ZuRenderManager::stockFacePath() {
+  return ZuGlobalVal::LOCAl_PATH + kPackageFolder + kStockFace;
+}
+
+void ZuRenderManager::placeLoneStockFace(int faceCount) {
+  // The start face sits where the default picture wants it, and body sets are drawn around the
+  // stock-face places: a lone stock face moves there, a photo face stays where the user put it.
+  std::vector<ZuSprite*> faces;
+  for (auto& item : m_items)
+    if (item->getLocalZOrder() == kFaceZOrder) faces.push_back(item.get());
+  if (faces.size() != 1 || faces[0]->getPath() != stockFacePath()) return;
+  const std::vector<StockFace> places = stockFacesFor(faceCount);
+  if (places.empty()) return;
+  const StockFace* place = &places.front();
+  for (const StockFace& p : places)
+    if (faces[0]->getFaceNo() == p.faceNo) place = &p;
+  faces[0]->setPosition(place->position);
+  faces[0]->updateGroup();
 }
 
 void ZuRenderManager::addDefaultBody01() {
@@ -376,10 +480,11 @@ void ZuRenderManager::addDefaultBody02() {
   placeItem(path, kv::Vec2(455, float(550 - halfSurplus())), getZOrder(kCategoryLeader));
 }
 
-void ZuRenderManager::addItemBody(const std::string& folder, int faceCount) {
+bool ZuRenderManager::addItemBody(const std::string& folder, int faceCount) {
   kv::log("face count %d", faceCount);
   if (faceCount == m_face_count) {
     removeItems([](ZuSprite* item) { return item->getLocalZOrder() != kFaceZOrder; });
+    placeLoneStockFace(faceCount);
   } else {
     removeItems([](ZuSprite*) { return true; });
     for (const StockFace& face : stockFacesFor(faceCount))
@@ -390,6 +495,7 @@ void ZuRenderManager::addItemBody(const std::string& folder, int faceCount) {
   std::vector<std::string> files;
   ZuUtil::searchSubFile(files, folder);
   PartPair parts;
+  bool placed = false;
   for (const std::string& file : files) {
     const std::string name = fileNameOf(file);
     // Menu icons live beside the parts. Only the file name is looked at, so an author or
@@ -401,6 +507,7 @@ void ZuRenderManager::addItemBody(const std::string& folder, int faceCount) {
     const int y = leadingInt(field(fields, 2));
     ZuSprite* item = placeItem(file, kv::Vec2(), getZOrder(category));
     if (!item) continue;
+    placed = true;
     const kv::Size size = item->getContentSize();
     // Names give the top-left corner from the canvas's top-left; bodies sit lower by H/2.
     item->setPosition(float(x) + size.width / 2,
@@ -411,9 +518,10 @@ void ZuRenderManager::addItemBody(const std::string& folder, int faceCount) {
       parts.note(item, category);
   }
   parts.join();
+  return placed;
 }
 
-void ZuRenderManager::addItemDeco(const std::string& path, int) {
+bool ZuRenderManager::addItemDeco(const std::string& path, int) {
   const size_t slash = path.rfind('/');
   const std::string iconName = slash == std::string::npos ? path : path.substr(slash + 1);
   // The folder is everything up to the last "/", kept with its "/".
@@ -421,13 +529,14 @@ void ZuRenderManager::addItemDeco(const std::string& path, int) {
   const std::vector<std::string> iconFields = nameFields(iconName);
   if (iconFields.size() < 2) {
     kv::log("ZuRenderManager: no decoration key in %s", iconName.c_str());
-    return;
+    return false;
   }
   const std::string key = iconFields[iconFields.size() - 2];
 
   std::vector<std::string> files;
   ZuUtil::searchSubFile(files, folder);
   PartPair parts;
+  bool placed = false;
   for (const std::string& file : files) {
     const std::string name = fileNameOf(file);
     const std::vector<std::string> f = nameFields(name);
@@ -438,6 +547,7 @@ void ZuRenderManager::addItemDeco(const std::string& path, int) {
     const int y = leadingInt(f[n - 1]);
     ZuSprite* item = placeItem(folder + name, kv::Vec2(), getZOrder(category));
     if (!item) continue;
+    placed = true;
     const kv::Size size = item->getContentSize();
     item->setPosition(float(x) + size.width / 2,
                       ZuSprite::kCanvasSize - float(y) - size.height / 2);
@@ -450,6 +560,7 @@ void ZuRenderManager::addItemDeco(const std::string& path, int) {
     }
   }
   parts.join();
+  return placed;
 }
 
 // ---------------------------------------------------------------- editing

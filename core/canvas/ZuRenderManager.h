@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -22,7 +24,9 @@ class ZuRenderManager : public kv::Sprite {
   // Selection shared by the canvas, its items and the editor screen.
   static int SEL_ITEM;        // id of the selected item, -1 for none
   static int SEL_ITEM_ZODER;  // z-order of the item last selected by touch; 4 is the face layer
-  static int PRE_TOUCH_ID;    // SEL_ITEM as it was when the last one-finger touch ended
+  // The item selected both when the last one-finger touch began and when it ended, else -1:
+  // only a tap on an item that was already selected is the second tap of a double tap.
+  static int PRE_TOUCH_ID;
 
   static constexpr float kCanvasScale = 0.8f;
   // Single touches count only between these world heights (design points, origin bottom).
@@ -45,12 +49,22 @@ class ZuRenderManager : public kv::Sprite {
   static int getZOrder(int category);
   void reorderSprite();
 
-  void addFace(const std::string& path, kv::Vec2 position);
+  // The new face, selected; null (nothing placed) when the picture cannot be read.
+  ZuSprite* addFace(const std::string& path, kv::Vec2 position);
+  // Puts the face picture at `path` in the place of face `id`, or, when that face has left the
+  // canvas, of the face numbered `faceNo`: the new face goes in first, at the old one's place
+  // and with its number, and the old one is removed only once the new one is on the canvas.
+  // Null, with a log line, when there is no such face or the picture cannot be read; the
+  // canvas is then unchanged.
+  ZuSprite* replaceFace(int id, const std::string& faceNo, const std::string& path);
   void addDefaultFace(kv::Vec2 position, const std::string& faceNo);
+  // The stock face picture of the installed default package.
+  static std::string stockFacePath();
   void addDefaultBody01();
   void addDefaultBody02();
-  void addItemBody(const std::string& folder, int faceCount);
-  void addItemDeco(const std::string& path, int faceCount);
+  // Both say whether at least one picture of the sticker was placed.
+  bool addItemBody(const std::string& folder, int faceCount);
+  bool addItemDeco(const std::string& path, int faceCount);
   void copyItem(int id);
   kv::Vec2 delItem(int id);
   void reverseItem(int id);
@@ -84,6 +98,12 @@ class ZuRenderManager : public kv::Sprite {
   void onTouchesBegan(const std::vector<kv::Touch*>& touches);
   void onTouchesMoved(const std::vector<kv::Touch*>& touches);
   void onTouchesEnded(const std::vector<kv::Touch*>& touches);
+  void onTouchesCancelled(const std::vector<kv::Touch*>& touches);
+  // Finger bookkeeping, kept whether or not the canvas takes touches at the moment.
+  void noteFingersDown(const std::vector<kv::Touch*>& touches);
+  void forgetFinger(int id);
+  void endTouches(const std::vector<kv::Touch*>& touches);
+  void endWithoutTap(kv::Touch* touch);
   void notifyTouchEnded();
 
   // Adds the picture at `position` (anchor at its centre) on layer `zOrder`; null (and
@@ -92,6 +112,9 @@ class ZuRenderManager : public kv::Sprite {
   // Removes the items `doomed` says so, and unlinks every leader that followed one of them.
   template <typename Pred>
   void removeItems(Pred doomed);
+  // With exactly one face on the canvas and that a stock face: moves it to its stock place for
+  // a body of `faceCount` faces.
+  void placeLoneStockFace(int faceCount);
   int halfSurplus() const { return m_height_surplus / 2; }
   // Items as they are now: a handler may add or remove items while the walk goes on.
   std::vector<kv::RefPtr<ZuSprite>> snapshot() const { return m_items; }
@@ -108,4 +131,7 @@ class ZuRenderManager : public kv::Sprite {
   int m_height_surplus = 0;
   CanvasListener* m_listener = nullptr;  // not owned: the editor outlives its canvas
   int m_touch_registration = 0;
+  std::set<int> m_fingers_down;    // touch ids the canvas saw begin and not yet end
+  std::set<int> m_pinch_fingers;   // of those, the ones that were down together with another
+  std::map<int, int> m_began_sel;  // SEL_ITEM when each finger's touch began on the canvas
 };

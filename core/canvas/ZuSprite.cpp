@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/app/ZuGlobalVal.h"
+#include "core/canvas/GIFSprite.h"
 #include "core/canvas/ZuRenderManager.h"
 #include "engine/base/Log.h"
 #include "engine/input/Touch.h"
@@ -23,6 +24,7 @@ constexpr kv::Color4F kOutlineColor{1, 0, 0, 1};
 ZuSprite::ZuSprite(const std::string& path) : m_id(ZuGlobalVal::http_count++), m_path(path) {}
 
 kv::RefPtr<ZuSprite> ZuSprite::create(const std::string& path) {
+  if (GIFSprite::isGifFile(path)) return createAnimated(path);
   // Copies and items of the same picture share one texture (and so batch into one draw), but
   // only while the file is unchanged: a face file the host rewrites under the same name must
   // show its new picture.
@@ -33,6 +35,30 @@ kv::RefPtr<ZuSprite> ZuSprite::create(const std::string& path) {
   }
   kv::RefPtr<ZuSprite> item(new ZuSprite(path));
   item->initWithTexture(texture);
+  item->setAnchorPoint(kv::Vec2(0, 0));
+  item->setRotation(0);
+  item->setScale(1);
+  return item;
+}
+
+kv::RefPtr<ZuSprite> ZuSprite::createAnimated(const std::string& path) {
+  kv::RefPtr<GIFSprite> player = GIFSprite::create();
+  // The decoder and player of the menus; it logs why a file cannot be shown.
+  if (!player->loadImage(path, 1, false, false)) {
+    kv::log("ZuSprite: cannot load %s", path.c_str());
+    return nullptr;
+  }
+  // The first frame at once, not after the first 0.3 s: the item must never show the player's
+  // blank buffer. Playback goes on from the second frame.
+  player->frameLoop(0);
+  kv::RefPtr<ZuSprite> item(new ZuSprite(path));
+  // The item draws the player's texture itself, so outline, mirror, turn and scale act on the
+  // frame as on any picture; the player only writes the frames into that texture.
+  item->initWithTexture(player->getTexture());
+  player->setScale(1);
+  player->setVisible(false);
+  item->addChild(player.get());
+  item->m_gif_player = player.get();
   item->setAnchorPoint(kv::Vec2(0, 0));
   item->setRotation(0);
   item->setScale(1);
@@ -218,7 +244,8 @@ bool ZuSprite::onTouchEndedSel(kv::Touch* touch) {
     updateGroup();
     return false;
   }
-  // Untimed double tap: the tap ends on the item that was selected when it ended.
+  // Untimed double tap: the item was selected when the tap began and still is (the canvas
+  // sets PRE_TOUCH_ID only then).
   if (ZuRenderManager::PRE_TOUCH_ID == m_id) onDoubleClick();
   m_is_selected = true;
   ZuRenderManager::SEL_ITEM = m_id;

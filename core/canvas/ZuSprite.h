@@ -14,6 +14,7 @@
 namespace kv {
 class Touch;
 }
+class GIFSprite;
 
 class ZuSprite : public kv::Sprite {
  public:
@@ -33,9 +34,12 @@ class ZuSprite : public kv::Sprite {
   static constexpr float kNoPrevious = -100;
 
   // Shows the picture file through a texture shared with the other items of the same,
-  // unchanged file. Null and a log line when the file is missing or unreadable; no id is used
-  // up then.
+  // unchanged file. A GIF file plays: the item shows the player's current frame and a hidden
+  // GIFSprite child moves it on every 0.3 s, so a capture holds the frame that is on screen.
+  // Null and a log line when the file is missing or unreadable; no id is used up then.
   static kv::RefPtr<ZuSprite> create(const std::string& path);
+  // The GIF player behind an animated item, null for a still picture.
+  GIFSprite* getGifPlayer() const { return m_gif_player; }
 
   const std::string& getPath() const { return m_path; }
   int getID() const { return m_id; }
@@ -93,6 +97,7 @@ class ZuSprite : public kv::Sprite {
 
  private:
   explicit ZuSprite(const std::string& path);
+  static kv::RefPtr<ZuSprite> createAnimated(const std::string& path);
   bool hitTest(kv::Vec2 world) const;
   void takeDragOffset(kv::Touch* touch);
   void reportBrightness();
@@ -121,4 +126,5 @@ class ZuSprite : public kv::Sprite {
   std::string m_face_no;
   BrightnessReporter m_brightness_reporter;
   int m_height_surplus = 0;
+  GIFSprite* m_gif_player = nullptr;  // a child of this item, owned by the scene graph
 };

@@ -264,12 +264,19 @@ bool EditScene::init() {
 void EditScene::placeStartFace() {
   std::string saved = HostBridge::getDefaultFace();
   if (saved == "no") {
-    // H / 2 truncates toward zero, as C++ integer division does.
-    m_render_manager->addDefaultFace(
-        kv::Vec2(425.0f, static_cast<float>(400 - m_height_surplus / 2)), "1");
-  } else {
-    m_render_manager->addFace(saved, kv::Vec2(430, 600));
+    placeStockStartFace();
+  } else if (!m_render_manager->addFace(saved, kv::Vec2(430, 600))) {
+    // A saved face that is gone or unreadable (or the bridge's empty fallback) must not leave
+    // the canvas without a face to double-tap.
+    kv::log("saved face unreadable, stock face instead: %s", saved.c_str());
+    placeStockStartFace();
   }
+}
+
+void EditScene::placeStockStartFace() {
+  // H / 2 truncates toward zero, as C++ integer division does.
+  m_render_manager->addDefaultFace(kv::Vec2(425.0f, static_cast<float>(400 - m_height_surplus / 2)),
+                                   "1");
 }
 
 void EditScene::sendFloatingState() {
@@ -293,10 +300,7 @@ void EditScene::onEnter() {
   const bool menuShown = m_top_menu_panel && m_top_menu_panel->isVisible();
   if (menuOpen != menuShown) choiceBottomMenu(kMenuNone);
   // A popup or an open item menu keeps the canvas still; it gives the touch back on closing.
-  bool covered = getChildByTag(kPopUpTag) || m_face_popup || m_bottom_menu == kMenuBody ||
-                 m_bottom_menu == kMenuDeco;
-  if (m_render_manager && covered) m_render_manager->setTouchEnable(false);
-  if (m_render_manager && !covered) m_render_manager->setTouchEnable(true);
+  if (m_render_manager) m_render_manager->setTouchEnable(!isCanvasCovered());
   loadHistory();
 }
 
@@ -304,6 +308,11 @@ void EditScene::onExit() {
   kv::Layer::onExit();
   if (m_render_manager) m_render_manager->setTouchEnable(false);
   saveHistory();
+}
+
+bool EditScene::isCanvasCovered() const {
+  return !isRunning() || getChildByTag(kPopUpTag) || m_face_popup || m_bottom_menu == kMenuBody ||
+         m_bottom_menu == kMenuDeco;
 }
 
 // ---------------------------------------------------------------- bottom menu

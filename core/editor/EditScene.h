@@ -102,8 +102,10 @@ class EditScene : public kv::Layer, public CanvasListener {
   void selectedTopDecoMenu(int id);
   // A decoration category tab; the category number is not used.
   void addDecoIcon(const std::string& iconPath, int category, EDITOR_ITEM* item);
-  void attachItemBodyCanvas(const std::string& path, int faceCount);
-  void attachItemDecoCanvas(const std::string& path, int faceCount);
+  // Close the menu and place the sticker; false when none of its pictures could be read (the
+  // sticker is then not worth remembering in the history).
+  bool attachItemBodyCanvas(const std::string& path, int faceCount);
+  bool attachItemDecoCanvas(const std::string& path, int faceCount);
   const std::vector<ZuImageButton*>& getTopMenuButtons() const { return m_top_menu_buttons; }
   int getBodyTabIndex() const { return m_body_tab_index; }
   int getDecoTabIndex() const { return m_deco_tab_index; }
@@ -117,6 +119,11 @@ class EditScene : public kv::Layer, public CanvasListener {
   void historyBodyMenu(int id);
   void historyDecoMenu(int id);
   void loadHistory();
+  // Reads a history file's text into the two lists; false (lists untouched) when the text is not
+  // a history file.
+  static bool readHistory(const std::string& text,
+                          std::deque<std::unique_ptr<HISTORY_BODY_ITEM>>& bodies,
+                          std::deque<std::unique_ptr<HISTORY_DECO_ITEM>>& decos);
   void saveHistory();
   static std::string historyFilePath();
   const std::deque<std::unique_ptr<HISTORY_BODY_ITEM>>& getHistoryBody() const {
@@ -149,6 +156,9 @@ class EditScene : public kv::Layer, public CanvasListener {
   void showPanel(kv::Widget* panel, bool shown);
   void addPopUp(kv::Node* popup);
   void placeStartFace();
+  void placeStockStartFace();
+  // A popup, the face chooser, an open item menu or a pushed screen lies over the canvas.
+  bool isCanvasCovered() const;
   void closeFacePopUp();
   void forgetWidgets();
   void saveWithoutToolPanels();

@@ -128,9 +128,9 @@ void EditScene::onFaceCallback(const std::string& path) {
 
 void EditScene::faceCallbackImp(float dt) {
   if (!m_render_manager) return;
-  // The canvas keeps the deleted face's number for the face placed next.
-  kv::Vec2 place = m_render_manager->delItem(m_face_item_id);
-  m_render_manager->addFace(m_face_path, place);
-  touchEnable(dt);
-  m_is_photo_face = m_face_source == 1;
+  // A picture that cannot be read leaves the old face (and what the chooser offers for it).
+  if (m_render_manager->replaceFace(m_face_item_id, m_face_no, m_face_path))
+    m_is_photo_face = m_face_source == 1;
+  // A menu or popup opened while the host was busy keeps the canvas still.
+  if (!isCanvasCovered()) touchEnable(dt);
 }

@@ -127,15 +127,24 @@ void EditScene::loadHistory() {
   const std::string path = historyFilePath();
   kv::FileUtils* files = kv::FileUtils::getInstance();
   if (!files->isFileExist(path)) return;
-  const std::string text = files->getStringFromFile(path);
+  if (!readHistory(files->getStringFromFile(path), m_history_body, m_history_deco))
+    kv::log("history: %s is not a history file, kept the lists as they were", path.c_str());
+}
+
+bool EditScene::readHistory(const std::string& text,
+                            std::deque<std::unique_ptr<HISTORY_BODY_ITEM>>& bodies,
+                            std::deque<std::unique_ptr<HISTORY_DECO_ITEM>>& decos) {
   Json::CharReaderBuilder builder;
   Json::Value root;
   std::string errors;
   std::istringstream in(text);
-  if (!Json::parseFromStream(builder, in, &root, &errors) || !root.isObject()) {
-    kv::log("history: %s is not a history file, kept the lists as they were", path.c_str());
-    return;
+  try {
+    // JsonCpp throws rather than fails on some input, such as nesting beyond its stack limit.
+    if (!Json::parseFromStream(builder, in, &root, &errors) || !root.isObject()) return false;
+  } catch (const std::exception&) {
+    return false;
   }
-  fromJson(root["body"], m_history_body);
-  fromJson(root["deco"], m_history_deco);
+  fromJson(root["body"], bodies);
+  fromJson(root["deco"], decos);
+  return true;
 }

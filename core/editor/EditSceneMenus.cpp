@@ -388,12 +388,12 @@ void EditScene::finishGrid(size_t count) {
 
 // ---------------------------------------------------------------- placing a sticker
 
-void EditScene::attachItemBodyCanvas(const std::string& path, int faceCount) {
+bool EditScene::attachItemBodyCanvas(const std::string& path, int faceCount) {
   choiceBottomMenu(0);
-  if (m_render_manager) m_render_manager->addItemBody(path, faceCount);
+  return m_render_manager && m_render_manager->addItemBody(path, faceCount);
 }
 
-void EditScene::attachItemDecoCanvas(const std::string& path, int faceCount) {
+bool EditScene::attachItemDecoCanvas(const std::string& path, int faceCount) {
   choiceBottomMenu(0);
-  if (m_render_manager) m_render_manager->addItemDeco(path, faceCount);
+  return m_render_manager && m_render_manager->addItemDeco(path, faceCount);
 }

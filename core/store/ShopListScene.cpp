@@ -1,5 +1,6 @@
 #include "core/store/ShopListScene.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/app/CMDParser.h"
@@ -7,9 +8,9 @@
 #include "core/editor/EditorLayout.h"
 #include "core/screens/LanguageManager.h"
 #include "core/store/ShopDetailScene.h"
-#include "core/store/ShopPaths.h"
 #include "core/store/ShopText.h"
 #include "core/store/ZuHttp.h"
+#include "core/store/ZuStorage.h"
 #include "engine/base/Log.h"
 #include "engine/scene/Action.h"
 #include "engine/scene/Director.h"
@@ -70,10 +71,22 @@ constexpr kv::Vec2 kFlagPosition{10, 134};
 constexpr float kInstalledFontSize = 48;
 constexpr kv::Color3B kInstalledColor{246, 136, 88};
 constexpr kv::Vec2 kInstalledPosition{510, 20};
+constexpr float kRowTextMargin = 10;
 constexpr kv::Color3B kRowBackground{255, 255, 255};
 
 bool isEnded(kv::TouchEventType type) {
   return type == kv::TouchEventType::Ended;
+}
+
+// The installed label ends by the row's right margin: a longer text starts further left, down
+// to the text column, and is shrunk only when even that is too narrow for it.
+void fitInstalledLabel(kv::Text* label) {
+  const float right = ShopListScene::kRowWidth - kRowTextMargin;
+  const float width = label->getContentSize().width * ShopText::kTextScale;
+  if (kInstalledPosition.x + width <= right) return;
+  const float widest = right - kTitlePosition.x;
+  if (width > widest) label->setScale(ShopText::kTextScale * widest / width);
+  label->setPositionX(right - std::min(width, widest));
 }
 
 }  // namespace
@@ -172,6 +185,12 @@ bool ShopListScene::init() {
     m_main_panel->setContentSize(kv::Size(size.width, size.height + surplus));
     m_main_panel->setPositionY(m_main_panel->getPositionY() - surplus);
     if (m_sv_content) m_sv_content->setPositionY(m_sv_content->getPositionY() + surplus);
+  }
+  // The indicator stands along the list (its bottom end keeps its place above the list's
+  // bottom), so it takes the same extra length.
+  if (m_scrollbar) {
+    const kv::Size size = m_scrollbar->getContentSize();
+    m_scrollbar->setContentSize(kv::Size(size.width + surplus, size.height));
   }
   return true;
 }
@@ -284,7 +303,7 @@ void ShopListScene::refreshMenu(int tab) {
   // 2.
   float height = 0;
   for (const Record& record : m_lists[tab]) {
-    record->installed = ShopPaths::isInstalled(record->archive_url);
+    record->installed = ZuStorage::getInstance()->isInstalled(record->archive_url);
     kv::RefPtr<kv::Widget> row = makeRow(record);
     height += row->getContentSize().height;
     m_sv_content->addChild(row.get());
@@ -341,9 +360,11 @@ kv::RefPtr<kv::Widget> ShopListScene::makeRow(const Record& record) {
   }
 
   if (record->installed) {
-    row->addChild(ShopText::label(LanguageManager::getInstance()->getStringForKey(kInstalledKey),
-                                  kInstalledFontSize, kInstalledColor, kInstalledPosition)
-                      .get());
+    kv::RefPtr<kv::Text> installed =
+        ShopText::label(LanguageManager::getInstance()->getStringForKey(kInstalledKey),
+                        kInstalledFontSize, kInstalledColor, kInstalledPosition);
+    fitInstalledLabel(installed.get());
+    row->addChild(installed.get());
   }
   return row;
 }
@@ -471,7 +492,7 @@ void ShopListScene::goDetail(const std::string& code) {
     for (const Record& record : m_lists[tab]) {
       if (record->code != code) continue;
       // Only the rows of the shown tab have looked at their markers.
-      record->installed = ShopPaths::isInstalled(record->archive_url);
+      record->installed = ZuStorage::getInstance()->isInstalled(record->archive_url);
       kv::Director::getInstance()->pushScene(ShopDetailScene::scene(record).get());
       return;
     }

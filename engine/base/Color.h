@@ -7,11 +7,15 @@ namespace kv {
 
 struct Color3B {
   uint8_t r = 255, g = 255, b = 255;
+  constexpr Color3B() = default;
+  constexpr Color3B(uint8_t r_, uint8_t g_, uint8_t b_) : r(r_), g(g_), b(b_) {}
   constexpr bool operator==(const Color3B&) const = default;
 };
 
 struct Color4B {
   uint8_t r = 255, g = 255, b = 255, a = 255;
+  constexpr Color4B() = default;
+  constexpr Color4B(uint8_t r_, uint8_t g_, uint8_t b_, uint8_t a_) : r(r_), g(g_), b(b_), a(a_) {}
   constexpr bool operator==(const Color4B&) const = default;
 };
 

@@ -1,9 +1,12 @@
 #include "hosts/desktop/ScriptRunner.h"
 
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "engine/scene/Director.h"
 #include "hosts/desktop/Screenshot.h"
@@ -12,7 +15,9 @@ namespace kvdesk {
 
 namespace {
 
-constexpr double kDefaultIdleBound = 10.0;  // seconds of virtual time
+constexpr double kDefaultIdleBound = 10.0;  // seconds, virtual for frames and real for waits
+// How often a wait for outside work looks again; short against any answer it waits for.
+constexpr auto kIdlePoll = std::chrono::milliseconds(2);
 
 bool parseNumber(const std::string& s, double& out) {
   char* end = nullptr;
@@ -59,6 +64,36 @@ void ScriptRunner::runFrames(double seconds) {
   int frames = static_cast<int>(std::ceil(seconds / d->getAnimationInterval() - 1e-9));
   for (int i = 0; i < frames && !d->isEnded(); ++i)
     d->mainLoop();
+}
+
+void ScriptRunner::idle(double bound) {
+  kv::Director* d = kv::Director::getInstance();
+  // While outside work is pending (a request, a download, a host thread) the virtual clock stands
+  // still: the runner waits in real time and runs what the workers post (completions, progress)
+  // without frames. Headless frames are not throttled, so frames run meanwhile would let virtual
+  // time (animations, timeouts) race the real latency of a server or a disk, and the same script
+  // would end differently on a fast and a slow machine. Frames run once nothing outside is left.
+  double frameSeconds = 0;
+  bool ranFrame = false;
+  const auto waitStart = std::chrono::steady_clock::now();
+  const auto waitLimit = std::chrono::duration<double>(bound);
+  while (!d->isEnded()) {
+    if (hasPendingWork()) {
+      if (!d->isPaused()) d->getTaskQueue().drain();
+      if (!hasPendingWork()) continue;
+      if (std::chrono::steady_clock::now() - waitStart >= waitLimit) {
+        fprintf(stderr, "kelvoria: idle: outside work still pending after %g s\n", bound);
+        return;
+      }
+      std::this_thread::sleep_for(kIdlePoll);
+    } else if (!ranFrame || (d->getTaskQueue().pending() > 0 && frameSeconds < bound)) {
+      d->mainLoop();
+      frameSeconds += d->getAnimationInterval();
+      ranFrame = true;
+    } else {
+      return;
+    }
+  }
 }
 
 ScriptRunner::ScriptRunner() {
@@ -113,26 +148,23 @@ ScriptRunner::ScriptRunner() {
     runFrames(s);
     return true;
   });
-  registerCommand("idle", [this, d](const std::vector<std::string>& a, std::string& e) {
+  registerCommand("idle", [this](const std::vector<std::string>& a, std::string& e) {
     double bound = kDefaultIdleBound;
     if (a.size() > 1 || (a.size() == 1 && (!parseNumber(a[0], bound) || bound < 0))) {
       e = "expected: idle [SECONDS]";
       return false;
     }
-    double waited = 0;
-    do {
-      d->mainLoop();
-      waited += d->getAnimationInterval();
-    } while (!d->isEnded() && waited < bound &&
-             (d->getTaskQueue().pending() > 0 || hasPendingWork()));
+    idle(bound);
     return true;
   });
-  registerCommand("shot", [](const std::vector<std::string>& a, std::string& e) {
+  registerCommand("shot", [this](const std::vector<std::string>& a, std::string& e) {
     if (a.size() != 1) {
       e = "expected: shot FILE";
       return false;
     }
-    return takeScreenshot(a[0], e);
+    if (!takeScreenshot(a[0], e)) return false;
+    if (m_shotReport) m_shotReport(a[0]);
+    return true;
   });
 }
 

@@ -14,10 +14,14 @@ class ScriptRunner {
  public:
   // Returns false and sets `error` when the arguments are bad or the command fails.
   using Command = std::function<bool(const std::vector<std::string>& args, std::string& error)>;
-  // A check of pending work for `idle` (requests, downloads); true while something is pending.
+  // A check of outside work for `idle` (requests, downloads, host threads); true while pending.
   using PendingCheck = std::function<bool()>;
 
   ScriptRunner();
+  // Told of each picture the `shot` command wrote.
+  void setShotReport(std::function<void(const std::string& path)> report) {
+    m_shotReport = std::move(report);
+  }
   void registerCommand(const std::string& name, Command command);
   void addPendingCheck(PendingCheck check);
   bool hasPendingWork() const;
@@ -28,10 +32,15 @@ class ScriptRunner {
 
   // Advances the virtual clock frame by frame for `seconds`.
   static void runFrames(double seconds);
+  // The `idle` command: runs frames while posted work is pending (at most `bound` seconds of
+  // virtual time) and waits in real time, without frames, while only outside work is pending (at
+  // most `bound` real seconds).
+  void idle(double bound);
 
  private:
   std::map<std::string, Command> m_commands;
   std::vector<PendingCheck> m_pending;
+  std::function<void(const std::string& path)> m_shotReport;
 };
 
 }  // namespace kvdesk

@@ -29,7 +29,7 @@ void SimulatedHost::registerScriptCommands(ScriptRunner& runner) {
     }
     return acceptTerms(e);
   });
-  runner.addPendingCheck([this] { return facesInProgress() > 0; });
+  runner.addPendingCheck([this] { return hostJobsInProgress() > 0; });
 }
 
 }  // namespace kvdesk

@@ -1,7 +1,8 @@
 // Shared pieces of the canvas tests: a director on a headless GL frame (640 x 1136, one design
-// point per pixel), a canvas inside an editor-like panel, touches in frame pixels through the
-// engine's real dispatch, a recording listener, fixture pictures in a temporary storage root;
-// colours, pixel lookup and comparison come from the shared headless support.
+// point per pixel) with the virtual clock (1/60 s a frame), a canvas inside an editor-like panel,
+// touches in frame pixels through the engine's real dispatch, a recording listener, fixture
+// pictures in a temporary storage root; colours, pixel lookup and comparison come from the shared
+// headless support.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include "core/canvas/CanvasListener.h"
 #include "core/canvas/ZuRenderManager.h"
 #include "core/canvas/ZuSprite.h"
+#include "engine/base/Clock.h"
 #include "engine/base/Color.h"
 #include "engine/base/Log.h"
 #include "engine/platform/HeadlessGLView.h"
@@ -51,7 +53,7 @@ struct RecordingListener : CanvasListener {
 class CanvasTest : public HeadlessTest {
  protected:
   void SetUp() override {
-    openDirector();
+    openDirector(std::make_unique<kv::VirtualClock>());
     if (IsSkipped()) return;
     runScene(true);
 

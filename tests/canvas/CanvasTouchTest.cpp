@@ -75,14 +75,17 @@ TEST_F(CanvasTest, UntouchableItemsAreNeverSelectedByTouch) {
 }
 
 TEST_F(CanvasTest, DoubleTapOnAFace) {
+  // Only a tap on a face that was selected before the finger went down is a second tap: the
+  // touch-down that selects the face does not make its own lift one.
   struct Case {
     const char* name;
     bool otherSelectedFirst;
     int taps;
     size_t popUps;
   };
-  const Case cases[] = {{"nothing selected, one tap", false, 1, 1},
-                        {"nothing selected, two taps", false, 2, 2},
+  const Case cases[] = {{"nothing selected, one tap", false, 1, 0},
+                        {"nothing selected, two taps", false, 2, 1},
+                        {"nothing selected, three taps", false, 3, 2},
                         {"other item selected, one tap", true, 1, 0},
                         {"other item selected, two taps", true, 2, 1}};
   for (const Case& c : cases) {
@@ -112,6 +115,57 @@ TEST_F(CanvasTest, DoubleTapOnAFace) {
     EXPECT_EQ(ZuRenderManager::SEL_ITEM_ZODER, 4);
     EXPECT_TRUE(face->isSelected());
     EXPECT_FALSE(other->isSelected());
+  }
+}
+
+// However still it was held, a finger that was down together with another is no tap when it
+// lifts: a pinch on a selected face never opens the face chooser, whichever finger stays put.
+TEST_F(CanvasTest, FingersOfATwoFingerTouchAreNeverTaps) {
+  struct Case {
+    const char* name;
+    bool faceSelectedFirst;
+    bool firstFingerStill;  // else the second finger stays where it went down
+    bool firstLiftsFirst;
+  };
+  const Case cases[] = {{"selected, first finger still, second lifts first", true, true, false},
+                        {"selected, first finger still, first lifts first", true, true, true},
+                        {"selected, second finger still", true, false, false},
+                        {"nothing selected, first finger still", false, true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (auto& item : std::vector<kv::RefPtr<ZuSprite>>(canvas->getItems()))
+      canvas->delItem(item->getID());
+    canvas->addFace(pkg("main_face.png"), {400, 500});
+    ZuSprite* face = newest();
+    if (!c.faceSelectedFirst) {
+      ZuRenderManager::SEL_ITEM = -1;
+      canvas->allDisableBox();
+    }
+    listener.facePopUps.clear();
+    const Vec2 still = world({400, 500});
+    const Vec2 b0 = world({450, 500}), b1 = world({550, 500});
+    down(0, still);
+    down(1, b0);
+    if (c.firstFingerStill) {
+      move2(still, b0);
+      move2(still, b1);
+    } else {
+      move2(world({300, 500}), b0);
+      move2(world({250, 500}), b0);
+    }
+    const Vec2 firstEnd = c.firstFingerStill ? still : world({250, 500});
+    if (c.firstLiftsFirst) {
+      up(0, firstEnd);
+      up(1, b1);
+    } else {
+      up(1, c.firstFingerStill ? b1 : b0);
+      up(0, firstEnd);
+    }
+    EXPECT_TRUE(listener.facePopUps.empty());
+    EXPECT_EQ(ZuRenderManager::SEL_ITEM, face->getID()) << "a pinch keeps the selection";
+    // The next tap is judged on its own again.
+    tap(still);
+    EXPECT_EQ(listener.facePopUps.size(), 1u);
   }
 }
 

@@ -2,8 +2,10 @@
 // tapped face when the host answers, also twice, for one face of two, and from other threads.
 #include "editor/EditorTestSupport.h"
 
+#include <fstream>
 #include <thread>
 
+#include "engine/base/Log.h"
 #include "engine/ui/ImageView.h"
 #include "engine/ui/Layout.h"
 #include "engine/ui/Text.h"
@@ -13,11 +15,14 @@ namespace {
 
 class EditSceneFaceFlowTest : public EditorTest {
  protected:
-  // Opens the chooser on the stock face: with nothing selected, one tap on a face is the
-  // second tap of a double tap (the finger down selects it).
-  void openOnStockFace() {
+  // Opens the chooser on the stock face as the help overlay tells: a double tap. The first tap
+  // only selects the face; the second, on the face selected before it began, opens it.
+  void openOnStockFace() { openOnFaceAt({425, 330}); }
+  void openOnFaceAt(kv::Vec2 canvasPoint) {
     tapWorld(onScreen({60, 700}));  // nothing selected
-    tapWorld(onScreen({425, 330}));
+    tapWorld(onScreen(canvasPoint));
+    ASSERT_EQ(editor->getFacePopUp(), nullptr) << "the first tap only selects";
+    tapWorld(onScreen(canvasPoint));
     ASSERT_NE(editor->getFacePopUp(), nullptr);
   }
   kv::Widget* popup(const std::string& name) {
@@ -122,15 +127,13 @@ TEST_F(EditSceneFaceFlowTest, BackingOutOfTheCameraOrTheAlbum) {
   ASSERT_EQ(faces().size(), 1u);
   EXPECT_EQ(faces()[0], stock);
 
-  tapWorld(onScreen({60, 700}));
-  tapWorld(onScreen({425, 330}));
+  openOnStockFace();
   ASSERT_NE(popup("btn_modify"), nullptr);  // offered although no photo came
   run("tap btn_photo\nphoto-cancel\nwait 0.5\n");
   EXPECT_TRUE(editor->isPhotoFace());  // as it was
   EXPECT_EQ(faces()[0], stock);
 
-  tapWorld(onScreen({60, 700}));
-  tapWorld(onScreen({425, 330}));
+  openOnStockFace();
   run("tap btn_cancel\nwait 0.2\n");
   EXPECT_EQ(editor->getFacePopUp(), nullptr);
   EXPECT_TRUE(canvas()->isTouchEnable());
@@ -160,22 +163,21 @@ TEST_F(EditSceneFaceFlowTest, ReplacementKeepsADraggedFacesPlace) {
   EXPECT_EQ(faces()[0]->getPosition(), dragged);
 }
 
-TEST_F(EditSceneFaceFlowTest, SecondAnswerForOneOpeningLandsAtTheOrigin) {
+TEST_F(EditSceneFaceFlowTest, SecondAnswerForOneOpeningReplacesTheFaceOfItsNumber) {
   START_EDITOR();
   openOnStockFace();
   run("tap btn_camera\n");
   answer();
   ASSERT_EQ(faces().size(), 1u);
-  ZuSprite* first = faces()[0];
-  kv::Vec2 firstPlace = first->getPosition();
-  // The host answers once more (from a thread of its own): the old id is gone.
+  kv::Vec2 firstPlace = faces()[0]->getPosition();
+  // The host answers once more (from a thread of its own): the old id is gone, the face of the
+  // same number takes the answer instead of a new face at the canvas origin.
   std::thread([p = photo()] { HostBridge::nativeCallbackPhoto(p); }).join();
   frames(0.2);
-  ASSERT_EQ(faces().size(), 2u);
-  EXPECT_EQ(faces()[0], first);
-  EXPECT_EQ(first->getPosition(), firstPlace);
-  EXPECT_EQ(faces()[1]->getPosition(), kv::Vec2(0, 0));
-  EXPECT_EQ(faces()[1]->getPath(), photo());
+  ASSERT_EQ(faces().size(), 1u);
+  EXPECT_EQ(faces()[0]->getPosition(), firstPlace);
+  EXPECT_EQ(faces()[0]->getPath(), photo());
+  EXPECT_EQ(faces()[0]->getFaceNo(), "1");
 }
 
 TEST_F(EditSceneFaceFlowTest, OnlyTheTappedFaceOfTwoIsReplaced) {
@@ -186,9 +188,7 @@ TEST_F(EditSceneFaceFlowTest, OnlyTheTappedFaceOfTwoIsReplaced) {
   canvas()->addDefaultFace(kv::Vec2(630, 600), "2");
   ASSERT_EQ(faces().size(), 2u);
   ZuSprite* one = faces()[0];
-  tapWorld(onScreen({60, 300}));
-  tapWorld(onScreen({700, 700}));  // face "2" only
-  ASSERT_NE(editor->getFacePopUp(), nullptr);
+  openOnFaceAt({700, 700});  // face "2" only
   run("tap btn_camera\n");
   EXPECT_EQ(count(hostLog(), "shotPhoto\t2\t"), 1);
   answer();
@@ -198,6 +198,90 @@ TEST_F(EditSceneFaceFlowTest, OnlyTheTappedFaceOfTwoIsReplaced) {
   EXPECT_TRUE(isHostFace(faces()[1]));
   EXPECT_EQ(faces()[1]->getFaceNo(), "2");
   EXPECT_EQ(faces()[1]->getPosition(), kv::Vec2(630, 600));
+}
+
+// A picture that cannot be read never costs the face it was meant to replace: the face stays,
+// and a double tap on it still opens the chooser.
+TEST_F(EditSceneFaceFlowTest, UnreadableAnswerKeepsTheFace) {
+  START_EDITOR();
+  const std::string corrupt = (root / "corrupt_answer.png").string();
+  std::ofstream(corrupt) << "\x89PNG\r\n\x1a\nnot really";
+  for (const std::string& answerPath : {corrupt, (root / "missing.png").string(), std::string()}) {
+    SCOPED_TRACE(answerPath);
+    ZuSprite* face = faces().at(0);
+    openOnStockFace();
+    run("tap btn_photo\n");
+    kv::LogCapture log;
+    std::thread([answerPath] { HostBridge::nativeCallbackPhoto(answerPath); }).join();
+    frames(0.2);
+    ASSERT_EQ(faces().size(), 1u);
+    EXPECT_EQ(faces()[0], face);
+    EXPECT_TRUE(log.contains("face answer not placed, face 1 kept"));
+    EXPECT_TRUE(canvas()->isTouchEnable());
+  }
+  openOnStockFace();
+}
+
+// An answer whose face went with a body change goes to the face of the same number, if the new
+// set has one; otherwise it is dropped.
+TEST_F(EditSceneFaceFlowTest, AnswerAfterABodyChange) {
+  struct Case {
+    int facesBefore;
+    kv::Vec2 tapped;  // canvas point of the face whose chooser opens
+    int facesAfter;
+    bool replaced;
+    kv::Vec2 place;  // where the new face lands
+  };
+  const Case cases[] = {{1, {425, 330}, 2, true, {230, 600}},
+                        {2, {630, 600}, 3, true, {430, 600}},
+                        {2, {630, 600}, 1, false, {}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.facesBefore) + " -> " + std::to_string(c.facesAfter));
+    START_EDITOR();
+    const fs::path empty = root / "empty_body";
+    fs::create_directories(empty);
+    if (c.facesBefore != 1) editor->attachItemBodyCanvas(empty.string(), c.facesBefore);
+    openOnFaceAt(c.tapped);
+    run("tap btn_camera\n");
+    editor->attachItemBodyCanvas(empty.string(), c.facesAfter);
+    kv::LogCapture log;
+    answer();
+    ASSERT_EQ(faces().size(), size_t(c.facesAfter)) << "never a face more";
+    int hostFaces = 0;
+    for (ZuSprite* face : faces()) {
+      if (!isHostFace(face)) continue;
+      ++hostFaces;
+      EXPECT_EQ(face->getPosition(), c.place);
+      EXPECT_EQ(face->getFaceNo(), c.facesBefore == 1 ? "1" : "2");
+    }
+    EXPECT_EQ(hostFaces, c.replaced ? 1 : 0);
+    EXPECT_EQ(log.contains("face answer dropped: no face 2 on the canvas"), !c.replaced);
+  }
+}
+
+// The answer replaces the face under whatever the user opened meanwhile, but the canvas stays
+// still until that is closed.
+TEST_F(EditSceneFaceFlowTest, AnswerUnderAMenuOrPopupLeavesTheCanvasStill) {
+  struct Case {
+    const char* opened;  // script that covers the canvas
+    const char* closed;  // script that uncovers it
+  };
+  const Case cases[] = {{"tap btn_body\n", "tap btn_body\n"},
+                        {"tap btn_deco\n", "back\n"},
+                        {"tap btn_option\nwait 0.2\n", "back\nwait 0.2\n"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.opened);
+    START_EDITOR();
+    openOnStockFace();
+    run("tap btn_photo\nwait 0.1\n");
+    run(c.opened);
+    ASSERT_FALSE(canvas()->isTouchEnable());
+    answer();
+    EXPECT_TRUE(isHostFace(faces().at(0))) << "the face is replaced all the same";
+    EXPECT_FALSE(canvas()->isTouchEnable());
+    run(c.closed);
+    EXPECT_TRUE(canvas()->isTouchEnable());
+  }
 }
 
 TEST_F(EditSceneFaceFlowTest, AnswersFromOtherThreadsReachTheMainThread) {

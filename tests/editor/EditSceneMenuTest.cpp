@@ -29,9 +29,8 @@ class EditSceneMenuTest : public EditorTest {
   kv::Vec2 faceSpot() { return onScreen({425, 330}); }
   kv::Vec2 rabbitSpot() { return onScreen({455, 640}); }
   kv::Vec2 emptySpot() { return onScreen({60, 700}); }
-  // A tap on an item while nothing is selected counts as the second tap of a double tap (the
-  // first finger down selects it), which opens the face chooser on a face. Selecting the rabbit
-  // first makes the tap on the face a plain selection.
+  // One tap on the face selects it; the rabbit first makes sure the face was not selected
+  // already, when the tap would open the face chooser.
   void selectFace(kv::Vec2 spot) {
     tapWorld(rabbitSpot());
     tapWorld(spot);

@@ -143,6 +143,8 @@ TEST_F(HistoryTest, UnusableFilesGiveEmptyListsAndALogLine) {
       {"garbage", "{\"body\": [ {\"icon_path\": "},
       {"not an object", "[1, 2, 3]"},
       {"empty", ""},
+      // JsonCpp throws past its nesting limit instead of failing.
+      {"nested too deep", "{\"body\": " + std::string(5000, '[')},
   };
   for (const auto& [name, text] : files) {
     SCOPED_TRACE(name);

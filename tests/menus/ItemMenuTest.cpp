@@ -271,7 +271,7 @@ TEST_F(ItemMenuTest, DecorationTapAddsTheStickerAndRemembersIt) {
   run("tap btn_deco\ntap tab_6\nwait 0.2\n");
   const EDITOR_ITEM* item = record("tab_6");
   ASSERT_NE(item, nullptr);
-  // Animated stickers are GIFs, which the canvas cannot show yet: a still one is placed.
+  // A still sticker (animated ones have tests of their own).
   size_t index = 0;
   while (index < item->m_item_paths.size() && isGif(item->m_item_paths[index]))
     ++index;

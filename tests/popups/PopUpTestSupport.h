@@ -41,6 +41,7 @@
 #include "hosts/desktop/SceneScriptCommands.h"
 #include "hosts/desktop/ScriptRunner.h"
 #include "hosts/desktop/SimulatedHost.h"
+#include "support/RunUntil.h"
 #include "support/TempDir.h"
 #include "tools/content-server/ContentServer.h"
 
@@ -170,17 +171,11 @@ class PopUpTest : public ::testing::Test {
       director->mainLoop();
   }
 
-  // Runs frames until `done` holds; answers from the server take a moment of wall time. The
-  // bound only keeps a broken run from hanging.
+  // Frames until `done` holds, no frame while a request or download is under way
+  // (support/RunUntil.h).
   bool runUntil(const std::function<bool()>& done,
                 std::chrono::milliseconds limit = std::chrono::seconds(20)) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      frames(1);
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+    return kvtest::runUntil(done, limit);
   }
 
   // Script lines of the runner (tap NAME, back, ...); fails the test on a bad line.

@@ -27,6 +27,7 @@
 #include "net/NetTestSupport.h"
 #include "net/ZipFixtures.h"
 #include "support/HeadlessTestSupport.h"
+#include "support/RunUntil.h"
 #include "tools/content-server/ContentServer.h"
 
 namespace shoptest {
@@ -134,23 +135,18 @@ class ShopTest : public kvtest::EditorTest {
   }
 
   // Starts the editor and points the server client at the local server.
-  void startShopEditor() {
-    start();
+  void startShopEditor(const kvtest::EditorStart& how = {}) {
+    start(how);
     if (IsSkipped() || HasFatalFailure()) return;
     ZuGlobalVal::HTTP_URL = server->actionUrl();
     fs::create_directories(data() / "kelvoria" / ".cache");
   }
 
-  // Frames until `done` holds; real answers take a moment of wall time.
+  // Frames until `done` holds, no frame while a request or download is under way
+  // (support/RunUntil.h).
   bool runUntil(const std::function<bool()>& done,
                 std::chrono::milliseconds limit = std::chrono::seconds(15)) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      director->mainLoop();
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+    return kvtest::runUntil(done, limit);
   }
 
   // Taps the middle of a widget through the real touch dispatch.

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <vector>
 
 #include "tests/startup/StartupTestSupport.h"
 
@@ -16,7 +17,9 @@ namespace {
 // The content server program as a child process on a free loopback port.
 class ServerProcess {
  public:
-  ServerProcess(const std::string& root, const std::string& logFile) {
+  // `faults` are extra server options, e.g. {"--delay", "CMD001=1500"}.
+  ServerProcess(const std::string& root, const std::string& logFile,
+                const std::vector<std::string>& faults = {}) {
     const std::string program = KELVORIA_BINARY_DIR "/kelvoria-content-server";
     if (!fs::exists(program)) {
       error = "missing " + program + " (build the whole tree)";
@@ -32,8 +35,12 @@ class ServerProcess {
       dup2(out[1], STDOUT_FILENO);
       close(out[0]);
       close(out[1]);
-      execl(program.c_str(), program.c_str(), "--root", root.c_str(), "--port", "0", "--log",
-            logFile.c_str(), static_cast<char*>(nullptr));
+      std::vector<const char*> argv = {program.c_str(), "--root",       root.c_str(), "--port", "0",
+                                       "--log",         logFile.c_str()};
+      for (const std::string& f : faults)
+        argv.push_back(f.c_str());
+      argv.push_back(nullptr);
+      execv(program.c_str(), const_cast<char* const*>(argv.data()));
       _exit(127);
     }
     close(out[1]);
@@ -157,19 +164,34 @@ TEST_F(EndToEndTest, OutdatedAppGetsTheUpdateNoticeAndStays) {
 
 // The runner program as `./dev run` starts it without a display: the shipped sample catalogue on
 // loopback, the intro, the start-up request and the editor on top, seen through the runner's own
-// host log and widget tree.
-TEST(RunnerEndToEnd, TheRunnerGoesFromTheIntroToTheEditor) {
+// host log and widget tree. The second case answers the start-up request late: `idle` waits for
+// it in real time instead of spending its bound on frames, whatever the machine's speed.
+struct RunnerCase {
+  const char* name;
+  std::vector<std::string> faults;
+  const char* script;
+};
+
+// Test names carry the case's name instead of its bytes.
+void PrintTo(const RunnerCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class RunnerEndToEnd : public ::testing::TestWithParam<RunnerCase> {};
+
+TEST_P(RunnerEndToEnd, TheRunnerGoesFromTheIntroToTheEditor) {
   if (!kv::HeadlessGLView::create(64, 64)) GTEST_SKIP() << "no headless GL (EGL) on this machine";
   const std::string runner = KELVORIA_BINARY_DIR "/kelvoria";
   ASSERT_TRUE(fs::exists(runner)) << "missing " << runner << " (build the whole tree)";
   TempDir temp;
   const fs::path requests = temp.path / "requests.log";
-  ServerProcess server(KELVORIA_SOURCE_DIR "/tools/content-server/sample", requests.string());
+  ServerProcess server(KELVORIA_SOURCE_DIR "/tools/content-server/sample", requests.string(),
+                       GetParam().faults);
   ASSERT_TRUE(server.error.empty()) << server.error;
   const fs::path hostLog = temp.path / "host.log";
   const fs::path tree = temp.path / "tree.txt";
   const fs::path script = temp.path / "script.txt";
-  writeFile(script, "wait 2.5\nidle 5\nwait 0.5\ntree " + tree.string() + "\n");
+  writeFile(script, std::string(GetParam().script) + "tree " + tree.string() + "\n");
   const std::string command = runner + " --headless --data " + (temp.path / "data").string() +
                               " --server " + server.actionUrl() + " --host-log " +
                               hostLog.string() + " --script " + script.string() + " 2>&1";
@@ -192,6 +214,15 @@ TEST(RunnerEndToEnd, TheRunnerGoesFromTheIntroToTheEditor) {
   // The editor's save button is on the running scene.
   EXPECT_NE(readFile(tree).find("name=\"btn_save\""), std::string::npos) << readFile(tree);
 }
+
+// A 1.5 s answer is far more than the frames of `idle 5` take headless on any machine, and well
+// inside its 5 real seconds.
+INSTANTIATE_TEST_SUITE_P(
+    Answers, RunnerEndToEnd,
+    ::testing::Values(RunnerCase{"Prompt", {}, "wait 2.5\nidle 5\nwait 0.5\n"},
+                      RunnerCase{
+                          "Late", {"--delay", "CMD001=1500"}, "wait 2.5\nidle 5\nwait 0.5\n"}),
+    [](const ::testing::TestParamInfo<RunnerCase>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace startuptest

@@ -36,6 +36,7 @@
 #include "engine/scene/Label.h"
 #include "hosts/desktop/SimulatedHost.h"
 #include "net/ZipFixtures.h"
+#include "support/RunUntil.h"
 #include "support/TempDir.h"
 
 namespace startuptest {
@@ -123,8 +124,7 @@ class StartupTest : public ::testing::Test {
   }
 
   void shutDown() {
-    kv::Director::destroyInstance();
-    kv::HttpClient::destroyInstance();
+    AppDelegate::applicationWillTerminate();
     kv::TextureCache::getInstance()->removeAllTextures();
     host.reset();
     HostBridge::clearReceivers();
@@ -136,16 +136,11 @@ class StartupTest : public ::testing::Test {
       kv::Director::getInstance()->mainLoop();
   }
 
-  // Runs frames until `done` holds; real network answers may take a moment of wall time.
+  // Frames until `done` holds, no frame while a request or download is under way
+  // (support/RunUntil.h).
   bool runUntil(const std::function<bool()>& done,
                 std::chrono::milliseconds limit = std::chrono::seconds(20)) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      frames(1);
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+    return kvtest::runUntil(done, limit);
   }
 
   std::vector<std::string> hostLog() const {

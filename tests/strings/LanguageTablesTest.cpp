@@ -11,6 +11,7 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/app/ZuGlobalVal.h"
@@ -55,10 +56,10 @@ std::vector<std::string> keysOf(const std::string& file) {
   EXPECT_FALSE(doc.HasParseError()) << file;
   std::vector<std::string> keys;
   if (!doc.IsObject()) return keys;
-  for (auto it = doc.MemberBegin(); it != doc.MemberEnd(); ++it) {
-    keys.emplace_back(it->name.GetString());
-    EXPECT_TRUE(it->value.IsString() && it->value.GetStringLength() > 0)
-        << file << ": " << it->name.GetString();
+  for (const auto& member : std::as_const(doc).GetObject()) {
+    keys.emplace_back(member.name.GetString());
+    EXPECT_TRUE(member.value.IsString() && member.value.GetStringLength() > 0)
+        << file << ": " << member.name.GetString();
   }
   return keys;
 }

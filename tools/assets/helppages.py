@@ -1,6 +1,8 @@
 """The five help pages "png/screenshot_N_SUFFIX.png" in Korean, English, Chinese and Japanese
 (640 x 960): a step badge, a title, an illustration of the editor and two or three lines of text."""
 
+import subprocess
+
 import content
 import figures as fg
 import icons as ic
@@ -139,6 +141,21 @@ def phone(p, n):
         p.rrect(x0 + 132, y0 + 142, x1 - 90, y0 + 158, 8, "#FFFFFF88")
 
 
+# The title runs from TITLE_LEFT to the page dots, TITLE_GAP before them.
+TITLE_LEFT = 152
+TITLE_GAP = 16
+DOT_RADIUS = 7
+DOTS_LEFT = W - 150 - DOT_RADIUS
+
+
+def fitting_size(text, font, size, room):
+    """The font size, `size` or smaller, at which `text` is at most `room` pixels wide."""
+    out = subprocess.run([CONVERT, "-font", font, "-pointsize", str(size), f"label:{text}",
+                          "-format", "%w", "info:"], check=True, capture_output=True, text=True)
+    width = int(out.stdout.strip())
+    return size if width <= room else int(size * room / width)
+
+
 def page(n, lang):
     p = Pic(W, H)
     p.rect(0, 0, W, H, CREAM)
@@ -149,9 +166,10 @@ def page(n, lang):
     regular = FONT_BY_LANG[lang] if lang != "en" else "NanumSquareRound-Regular"
     p.circle(90, 92, 44, PINK)
     p.text(90, 90, str(n), 48, WHITE, ROUND_BOLD)
-    p.text(152, 90, title, 44 if lang != "en" else 42, INK, bold, anchor="w")
+    size = fitting_size(title, bold, 44 if lang != "en" else 42, DOTS_LEFT - TITLE_GAP - TITLE_LEFT)
+    p.text(TITLE_LEFT, 90, title, size, INK, bold, anchor="w")
     for k in range(5):
-        p.circle(W - 150 + k * 24, 92, 7, PINK if k == n - 1 else GREY)
+        p.circle(DOTS_LEFT + DOT_RADIUS + k * 24, 92, DOT_RADIUS, PINK if k == n - 1 else GREY)
     phone(p, n)
     p.rrect(40, 770, W - 40, 930, 30, WHITE)
     for k, line in enumerate(lines):
