@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BareGL.h"
 #include "bench/BenchTable.h"
 #include "engine/platform/HeadlessGLView.h"
 #include "engine/render/RenderTarget.h"
@@ -101,32 +102,7 @@ void BM_EngineFrame(benchmark::State& state) {
 // needs set each time (as the engine does), nothing else.
 class BareGL {
  public:
-  BareGL(const std::vector<uint8_t>& straightDisc, int count) {
-    const char* vs =
-        "attribute vec4 a_position; attribute vec4 a_color; attribute vec2 a_texCoord;"
-        "uniform mat4 u_mvp; varying lowp vec4 v_color; varying mediump vec2 v_texCoord;"
-        "void main() { gl_Position = u_mvp * a_position; v_color = a_color;"
-        " v_texCoord = a_texCoord; }";
-    const char* fs =
-        "precision mediump float; uniform sampler2D u_texture; varying lowp vec4 v_color;"
-        "varying mediump vec2 v_texCoord;"
-        "void main() { gl_FragColor = texture2D(u_texture, v_texCoord) * v_color; }";
-    m_program = glCreateProgram();
-    for (auto [stage, src] : {std::pair{GL_VERTEX_SHADER, vs}, std::pair{GL_FRAGMENT_SHADER, fs}}) {
-      GLuint shader = glCreateShader(stage);
-      glShaderSource(shader, 1, &src, nullptr);
-      glCompileShader(shader);
-      glAttachShader(m_program, shader);
-      glDeleteShader(shader);
-    }
-    glBindAttribLocation(m_program, 0, "a_position");
-    glBindAttribLocation(m_program, 1, "a_color");
-    glBindAttribLocation(m_program, 2, "a_texCoord");
-    glLinkProgram(m_program);
-    glUseProgram(m_program);
-    m_mvpLocation = glGetUniformLocation(m_program, "u_mvp");
-    glUniform1i(glGetUniformLocation(m_program, "u_texture"), 0);
-
+  BareGL(const std::vector<uint8_t>& straightDisc, int count) : m_bare(kFrameWidth, kFrameHeight) {
     std::vector<uint8_t> premultiplied = straightDisc;
     kv::premultiplyAlpha(premultiplied.data(), premultiplied.size() / 4);
     glGenTextures(1, &m_texture);
@@ -137,62 +113,25 @@ class BareGL {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, kSpriteSide, kSpriteSide, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                  premultiplied.data());
-
     const kv::Color4B white{255, 255, 255, 255};
     const float half = kSpriteSide / 2.0f;
     for (int i = 0; i < count; ++i) {
       kv::Vec2 p = spritePosition(i);
-      GLushort base = GLushort(m_vertices.size());
-      m_vertices.push_back({p.x - half, p.y + half, white, 0, 0});
-      m_vertices.push_back({p.x - half, p.y - half, white, 0, 1});
-      m_vertices.push_back({p.x + half, p.y + half, white, 1, 0});
-      m_vertices.push_back({p.x + half, p.y - half, white, 1, 1});
-      for (int k : {0, 1, 2, 1, 3, 2})
-        m_indices.push_back(GLushort(base + k));
+      const kv::QuadVertex quad[4] = {{p.x - half, p.y + half, white, 0, 0},
+                                      {p.x - half, p.y - half, white, 0, 1},
+                                      {p.x + half, p.y + half, white, 1, 0},
+                                      {p.x + half, p.y - half, white, 1, 1}};
+      m_bare.addQuad(quad);
     }
-    glGenBuffers(2, m_buffers);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_buffers[1]);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(m_indices.size() * 2), m_indices.data(),
-                 GL_STATIC_DRAW);
+    m_bare.addDraw(m_texture, true);
+    m_bare.finish();
   }
-  ~BareGL() {
-    glDeleteBuffers(2, m_buffers);
-    glDeleteTextures(1, &m_texture);
-    glDeleteProgram(m_program);
-  }
-
-  void frame() {
-    const float mvp[16] = {
-        2.0f / kFrameWidth, 0, 0, 0, 0, 2.0f / kFrameHeight, 0, 0, 0, 0, 1, 0, -1, -1, 0, 1};
-    glViewport(0, 0, kFrameWidth, kFrameHeight);
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glUseProgram(m_program);
-    glUniformMatrix4fv(m_mvpLocation, 1, GL_FALSE, mvp);
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, m_texture);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    glBindBuffer(GL_ARRAY_BUFFER, m_buffers[0]);
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(m_vertices.size() * sizeof(kv::QuadVertex)),
-                 m_vertices.data(), GL_STREAM_DRAW);
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 20, reinterpret_cast<void*>(0));
-    glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, 20, reinterpret_cast<void*>(8));
-    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, 20, reinterpret_cast<void*>(12));
-    for (GLuint a : {0u, 1u, 2u})
-      glEnableVertexAttribArray(a);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_buffers[1]);
-    glDrawElements(GL_TRIANGLES, GLsizei(m_indices.size()), GL_UNSIGNED_SHORT, nullptr);
-    glFinish();
-  }
+  ~BareGL() { glDeleteTextures(1, &m_texture); }
+  void frame() { m_bare.frame(); }
 
  private:
-  GLuint m_program = 0;
-  GLint m_mvpLocation = -1;
+  kvbench::BareGL m_bare;
   GLuint m_texture = 0;
-  GLuint m_buffers[2] = {};
-  std::vector<kv::QuadVertex> m_vertices;
-  std::vector<GLushort> m_indices;
 };
 
 void BM_BareGLFrame(benchmark::State& state) {

@@ -9,7 +9,7 @@
 #include "core/canvas/ZuRenderManager.h"
 #include "engine/base/Log.h"
 #include "engine/input/Touch.h"
-#include "engine/render/Texture2D.h"
+#include "engine/render/TextureCache.h"
 
 namespace {
 
@@ -27,9 +27,10 @@ ZuSprite::ZuSprite(const std::string& path, int id) : m_id(id), m_path(path) {}
 
 kv::RefPtr<ZuSprite> ZuSprite::create(const std::string& path) {
   if (GIFSprite::isGifFile(path)) return createAnimated(path);
-  // A texture of its own rather than a cached one: a face file the host rewrites under the
-  // same name must show its new picture.
-  kv::RefPtr<kv::Texture2D> texture = kv::Texture2D::createWithFile(path);
+  // Copies and items of the same picture share one texture (and so batch into one draw), but
+  // only while the file is unchanged: a face file the host rewrites under the same name must
+  // show its new picture.
+  kv::RefPtr<kv::Texture2D> texture = kv::TextureCache::getInstance()->sharedFileTexture(path);
   if (!texture) {
     kv::log("ZuSprite: cannot load %s", path.c_str());
     return nullptr;

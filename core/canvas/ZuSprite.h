@@ -34,10 +34,10 @@ class ZuSprite : public kv::Sprite {
   // "None yet" for the previous finger distance and angle of a two-finger gesture.
   static constexpr float kNoPrevious = -100;
 
-  // Loads the picture file into a texture of its own. A GIF file plays: the item shows the
-  // player's current frame and a hidden GIFSprite child moves it on every 0.3 s, so a capture
-  // holds the frame that is on screen. Null and a log line when the file is missing or
-  // unreadable; no id is used up then.
+  // Shows the picture file through a texture shared with the other items of the same,
+  // unchanged file. A GIF file plays: the item shows the player's current frame and a hidden
+  // GIFSprite child moves it on every 0.3 s, so a capture holds the frame that is on screen.
+  // Null and a log line when the file is missing or unreadable; no id is used up then.
   static kv::RefPtr<ZuSprite> create(const std::string& path);
   // The GIF player behind an animated item, null for a still picture.
   GIFSprite* getGifPlayer() const { return m_gif_player; }

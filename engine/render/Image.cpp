@@ -11,6 +11,7 @@
 
 #include "engine/base/Log.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/render/PngEncoder.h"
 
 namespace kv {
 
@@ -18,7 +19,6 @@ namespace {
 
 constexpr uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
 constexpr size_t kMessageSize = 200;
-constexpr int kPngCompressionLevel = 3;
 
 bool sizeAllowed(int64_t width, int64_t height) {
   return width > 0 && height > 0 && width <= Image::kMaxSide && height <= Image::kMaxSide &&
@@ -185,44 +185,6 @@ bool runJpegHeader(jpeg_decompress_struct& cinfo, JpegErrors& errors, const uint
 
 void quietJpegMessage(j_common_ptr, int) {}
 
-// ---------------------------------------------------------------- PNG writing
-
-void pngWrite(png_structp png, png_bytep data, png_size_t length) {
-  auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
-  out->insert(out->end(), data, data + length);
-}
-
-void pngFlush(png_structp) {}
-
-bool runPngEncode(png_structp png, png_infop info, const Image& image, bool withAlpha,
-                  std::vector<uint8_t>& rowBuffer, std::vector<uint8_t>& out) {
-  if (setjmp(png_jmpbuf(png))) return false;
-  const int width = image.getWidth(), height = image.getHeight();
-  png_set_write_fn(png, &out, pngWrite, pngFlush);
-  png_set_IHDR(png, info, width, height, 8,
-               withAlpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  // Level 3 with the up/Paeth filters: a photo-sized save in a fraction of the default's time,
-  // for a few percent more bytes; the save runs inside a touch handler.
-  png_set_compression_level(png, kPngCompressionLevel);
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP | PNG_FILTER_PAETH);
-  png_write_info(png, info);
-  const uint8_t* src = image.getData();
-  rowBuffer.resize(size_t(width) * (withAlpha ? 4 : 3));
-  for (int y = 0; y < height; ++y) {
-    const uint8_t* row = src + size_t(y) * width * 4;
-    if (withAlpha) {
-      std::memcpy(rowBuffer.data(), row, rowBuffer.size());
-    } else {
-      for (int x = 0; x < width; ++x)
-        std::memcpy(&rowBuffer[size_t(x) * 3], row + x * 4, 3);
-    }
-    png_write_row(png, rowBuffer.data());
-  }
-  png_write_end(png, info);
-  return true;
-}
-
 }  // namespace
 
 void Image::clear() {
@@ -360,27 +322,21 @@ bool Image::decodeJpeg(const uint8_t* data, size_t size) {
 }
 
 std::vector<uint8_t> Image::encodePng(bool withAlpha) const {
-  std::vector<uint8_t> out;
   if (isEmpty()) {
     log("Image: nothing to encode");
-    return out;
+    return {};
   }
-  PngSource errorSink{nullptr, 0, 0, {}};
-  png_structp png =
-      png_create_write_struct(PNG_LIBPNG_VER_STRING, &errorSink, pngError, pngWarning);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  std::vector<uint8_t> rowBuffer;
-  bool ok = info && runPngEncode(png, info, *this, withAlpha, rowBuffer, out);
-  png_destroy_write_struct(&png, info ? &info : nullptr);
-  if (!ok) {
-    log("Image: PNG encoding failed: %s", errorSink.message);
-    out.clear();
-  }
+  std::vector<uint8_t> out =
+      encodePngRows({m_pixels.data(), std::ptrdiff_t(m_width) * 4, m_width, m_height}, withAlpha);
+  if (out.empty()) log("Image: PNG encoding failed (%dx%d)", m_width, m_height);
   return out;
 }
 
 bool Image::saveToPng(const std::string& path, bool withAlpha) const {
-  std::vector<uint8_t> bytes = encodePng(withAlpha);
+  return writePng(path, encodePng(withAlpha));
+}
+
+bool Image::writePng(const std::string& path, const std::vector<uint8_t>& bytes) {
   if (bytes.empty()) return false;
   if (!FileUtils::getInstance()->writeDataToFile(path, bytes.data(), bytes.size(), true)) {
     log("Image: cannot write %s", path.c_str());

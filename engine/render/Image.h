@@ -40,8 +40,10 @@ class Image {
   // Encodes in memory, then writes through a temporary file so a failed or interrupted save
   // never leaves a half PNG under the final name. Without alpha the A channel is dropped.
   bool saveToPng(const std::string& path, bool withAlpha) const;
-  // The PNG bytes saveToPng would write; empty on failure.
+  // The PNG bytes saveToPng would write (see PngEncoder); empty on failure.
   std::vector<uint8_t> encodePng(bool withAlpha) const;
+  // Writes encoded PNG bytes as saveToPng does; false (and a log line) for none or a failure.
+  static bool writePng(const std::string& path, const std::vector<uint8_t>& bytes);
 
  private:
   bool decodePng(const uint8_t* data, size_t size);

@@ -3,6 +3,7 @@
 #include <GLES2/gl2.h>
 
 #include "engine/base/Log.h"
+#include "engine/render/PngEncoder.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Texture2D.h"
 #include "engine/scene/Director.h"
@@ -117,11 +118,19 @@ Image RenderTarget::readImage() {
 }
 
 bool RenderTarget::saveToFile(const std::string& path, bool withAlpha) {
-  std::vector<uint8_t> pixels = readStored();
+  // Read back as GL stores it (bottom row first) and encoded from there: no upright copy.
+  if (m_activeRenderer) m_activeRenderer->flush();
+  GLint previous = 0;
+  glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+  glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
+  std::vector<uint8_t> pixels(size_t(m_width) * m_height * 4);
+  glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  glReadPixels(0, 0, m_width, m_height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+  glBindFramebuffer(GL_FRAMEBUFFER, GLuint(previous));
   if (withAlpha) unpremultiplyAlpha(pixels.data(), pixels.size() / 4);
-  Image image;
-  if (!image.initWithRGBA(pixels.data(), m_width, m_height)) return false;
-  return image.saveToPng(path, withAlpha);
+  const std::ptrdiff_t stride = std::ptrdiff_t(m_width) * 4;
+  const PngRows rows{pixels.data() + (m_height - 1) * stride, -stride, m_width, m_height};
+  return Image::writePng(path, encodePngRows(rows, withAlpha));
 }
 
 }  // namespace kv

@@ -3,6 +3,8 @@
 #include <GLES2/gl2.h>
 #include <GLES2/gl2ext.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstring>
 
@@ -68,6 +70,8 @@ void Renderer::beginFrame(int fbWidth, int fbHeight, Size visibleDesign, Color4F
   m_batchTexture.reset();
   m_batchProgram.reset();
   m_targetStack.clear();
+  m_clip = {};
+  m_clipStack.clear();
   m_drawCalls = 0;
   GLint bound = 0;
   glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
@@ -107,6 +111,52 @@ void Renderer::popTarget() {
   m_target = m_targetStack.back();
   m_targetStack.pop_back();
   applyTarget();
+}
+
+void Renderer::pushClip(const Vec2 worldCorners[4]) {
+  flush();
+  m_clipStack.push_back(m_clip);
+  float minX = 1e9f, minY = 1e9f, maxX = -1e9f, maxY = -1e9f;
+  for (int i = 0; i < 4; ++i) {
+    const Vec2 clip = m_target.projection.apply(worldCorners[i]);
+    const float px = (clip.x + 1) * 0.5f * float(m_target.width);
+    const float py = (clip.y + 1) * 0.5f * float(m_target.height);
+    minX = std::min(minX, px);
+    minY = std::min(minY, py);
+    maxX = std::max(maxX, px);
+    maxY = std::max(maxY, py);
+  }
+  int x0 = int(std::lround(minX)), y0 = int(std::lround(minY));
+  int x1 = int(std::lround(maxX)), y1 = int(std::lround(maxY));
+  const ClipBox& outer = m_clipStack.back();
+  if (outer.enabled) {
+    x0 = std::max(x0, outer.x);
+    y0 = std::max(y0, outer.y);
+    x1 = std::min(x1, outer.x + outer.width);
+    y1 = std::min(y1, outer.y + outer.height);
+  }
+  m_clip = {true, x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+  applyClip();
+}
+
+void Renderer::popClip() {
+  flush();
+  if (m_clipStack.empty()) {
+    log("Renderer: popClip without pushClip");
+    return;
+  }
+  m_clip = m_clipStack.back();
+  m_clipStack.pop_back();
+  applyClip();
+}
+
+void Renderer::applyClip() const {
+  if (m_clip.enabled) {
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(m_clip.x, m_clip.y, m_clip.width, m_clip.height);
+  } else {
+    glDisable(GL_SCISSOR_TEST);
+  }
 }
 
 void Renderer::drawQuad(const QuadVertex v[4], Texture2D* texture, GLProgram* program,

@@ -73,6 +73,12 @@ class Renderer {
   void pushTarget(unsigned framebuffer, int width, int height);
   void popTarget();
 
+  // Clipping: what is drawn until popClip stays inside the pixel box of these world corners
+  // (axis-aligned; a turned rectangle clips to its bounding box), within the clip in force
+  // before. The renderer keeps the clip state itself, so no GL state is read back.
+  void pushClip(const Vec2 worldCorners[4]);
+  void popClip();
+
   // Draw calls issued since beginFrame (batching checks, statistics).
   int getDrawCallCount() const { return m_drawCalls; }
   const AffineTransform& getProjection() const { return m_target.projection; }
@@ -85,8 +91,13 @@ class Renderer {
     AffineTransform projection;  // world -> clip
     float pixelsPerUnit = 1;
   };
+  struct ClipBox {
+    bool enabled = false;
+    int x = 0, y = 0, width = 0, height = 0;  // target pixels, origin bottom-left
+  };
   void createBuffers();
   void applyTarget();
+  void applyClip() const;
   void appendQuad(const QuadVertex v[4]);
 
   unsigned m_vertexBuffer = 0;
@@ -97,6 +108,8 @@ class Renderer {
   BlendFunc m_batchBlend = BlendFunc::PREMULTIPLIED;
   Target m_target;
   std::vector<Target> m_targetStack;
+  ClipBox m_clip;
+  std::vector<ClipBox> m_clipStack;
   int m_drawCalls = 0;
 };
 

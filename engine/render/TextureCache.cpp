@@ -3,6 +3,8 @@
 #include <GLES2/gl2.h>
 
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
 
 #include "engine/base/Log.h"
 #include "engine/platform/FileUtils.h"
@@ -26,6 +28,32 @@ RefPtr<Texture2D> TextureCache::addImage(const std::string& pathOrAssetName) {
     return nullptr;
   }
   m_byPath.emplace(fullPath, texture);
+  return texture;
+}
+
+RefPtr<Texture2D> TextureCache::sharedFileTexture(const std::string& pathOrAssetName) {
+  std::string fullPath = FileUtils::getInstance()->fullPathForFilename(pathOrAssetName);
+  if (fullPath.empty()) fullPath = pathOrAssetName;
+  std::error_code ec;
+  const uintmax_t size = std::filesystem::file_size(fullPath, ec);
+  const auto written =
+      ec ? std::filesystem::file_time_type() : std::filesystem::last_write_time(fullPath, ec);
+  if (ec) {
+    log("TextureCache: cannot read %s", fullPath.c_str());
+    return nullptr;
+  }
+  const int64_t mtime =
+      std::chrono::duration_cast<std::chrono::nanoseconds>(written.time_since_epoch()).count();
+  auto found = m_sharedFiles.find(fullPath);
+  if (found != m_sharedFiles.end() && found->second.size == size && found->second.mtime == mtime)
+    return found->second.texture;
+  RefPtr<Texture2D> texture = Texture2D::createWithFile(fullPath);
+  if (!texture) {
+    log("TextureCache: cannot load %s", fullPath.c_str());
+    return nullptr;
+  }
+  // The texture of the file as it was stays with the items that show it.
+  m_sharedFiles[fullPath] = {texture.get(), size, mtime};
   return texture;
 }
 
@@ -53,6 +81,11 @@ void TextureCache::registerTexture(Texture2D* texture) {
 }
 
 void TextureCache::unregisterTexture(Texture2D* texture) {
+  if (!texture->getPath().empty()) {
+    auto shared = m_sharedFiles.find(texture->getPath());
+    if (shared != m_sharedFiles.end() && shared->second.texture == texture)
+      m_sharedFiles.erase(shared);
+  }
   auto it = std::find(m_live.begin(), m_live.end(), texture);
   if (it != m_live.end()) {
     *it = m_live.back();

@@ -3,6 +3,7 @@
 // Main thread only.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -18,6 +19,11 @@ class TextureCache {
 
   // Null and a log line when the file is missing or not a readable picture.
   RefPtr<Texture2D> addImage(const std::string& pathOrAssetName);
+  // A texture of the picture file shared by everyone who asks while the file stays
+  // as it was (same size and modification time); a file rewritten under the same name gets a
+  // texture of its own. Not kept by the cache: it goes when its last user lets it go.
+  // Null and a log line when the file is missing or not a readable picture.
+  RefPtr<Texture2D> sharedFileTexture(const std::string& pathOrAssetName);
   // By the name given to addImage or by its full path.
   void removeTextureForKey(const std::string& pathOrAssetName);
   void removeAllTextures();
@@ -32,7 +38,13 @@ class TextureCache {
 
  private:
   TextureCache() = default;
+  struct SharedFile {
+    Texture2D* texture;  // not owned; dropped from the map when it is destroyed
+    uintmax_t size;
+    int64_t mtime;  // nanoseconds, as the file system keeps them
+  };
   std::unordered_map<std::string, RefPtr<Texture2D>> m_byPath;
+  std::unordered_map<std::string, SharedFile> m_sharedFiles;
   std::vector<Texture2D*> m_live;  // not owned
 };
 

@@ -17,8 +17,10 @@ RefPtr<Node> Node::create() {
 Node::Node() = default;
 
 Node::~Node() {
-  for (auto& child : m_children)
+  for (auto& child : m_children) {
     child->m_parent = nullptr;
+    child->worldTransformChanged();
+  }
   // Timers, actions and touch registrations point at this node without owning it.
   if (Director* d = Director::existingInstance()) {
     d->getScheduler().unscheduleAll(this);
@@ -29,12 +31,28 @@ Node::~Node() {
 
 // ---------------------------------------------------------------- geometry
 
+void Node::localTransformChanged() {
+  m_localDirty = true;
+  worldTransformChanged();
+}
+
+void Node::worldTransformChanged() {
+  m_worldDirty = true;
+  m_inverseDirty = true;
+  for (auto& child : m_children)
+    if (!child->m_worldDirty) child->worldTransformChanged();
+}
+
 void Node::setPosition(Vec2 p) {
+  if (p == m_position) return;
   m_position = p;
+  localTransformChanged();
 }
 
 void Node::setAnchorPoint(Vec2 a) {
+  if (a == m_anchor) return;
   m_anchor = a;
+  localTransformChanged();
 }
 
 Vec2 Node::getAnchorPointInPoints() const {
@@ -43,23 +61,30 @@ Vec2 Node::getAnchorPointInPoints() const {
 }
 
 void Node::setContentSize(Size s) {
+  if (s.width == m_contentSize.width && s.height == m_contentSize.height) return;
   m_contentSize = s;
+  localTransformChanged();
 }
 
 void Node::setScale(float s) {
   m_scaleX = m_scaleY = s;
+  localTransformChanged();
 }
 void Node::setScaleX(float s) {
   m_scaleX = s;
+  localTransformChanged();
 }
 void Node::setScaleY(float s) {
   m_scaleY = s;
+  localTransformChanged();
 }
 void Node::setRotation(float degrees) {
   m_rotation = degrees;
+  localTransformChanged();
 }
 void Node::setIgnoreAnchorPointForPosition(bool ignore) {
   m_ignoreAnchor = ignore;
+  localTransformChanged();
 }
 
 void Node::setLocalZOrder(int z) {
@@ -86,6 +111,8 @@ void Node::addChild(Node* child, int zOrder, int tag) {
   child->m_zOrder = zOrder;
   child->m_tag = tag;
   child->m_arrival = m_nextArrival++;
+  child->worldTransformChanged();
+  keepChildrenForWalk();
   m_children.push_back(keep);
   m_childrenDirty = true;
   if (m_running) child->onEnter();
@@ -100,7 +127,12 @@ void Node::removeChild(Node* child) {
   RefPtr<Node> keep(*it);
   if (child->m_running) child->onExit();
   child->m_parent = nullptr;
-  m_children.erase(it);
+  child->worldTransformChanged();
+  keepChildrenForWalk();
+  // onExit may have changed the list: find the child again.
+  it = std::find_if(m_children.begin(), m_children.end(),
+                    [child](const RefPtr<Node>& c) { return c.get() == child; });
+  if (it != m_children.end()) m_children.erase(it);
 }
 
 void Node::removeChildByTag(int tag) {
@@ -108,11 +140,13 @@ void Node::removeChildByTag(int tag) {
 }
 
 void Node::removeAllChildren() {
+  keepChildrenForWalk();
   std::vector<RefPtr<Node>> old;
   old.swap(m_children);
   for (auto& child : old) {
     if (child->m_running) child->onExit();
     child->m_parent = nullptr;
+    child->worldTransformChanged();
   }
 }
 
@@ -132,8 +166,14 @@ Node* Node::getChildByName(const std::string& name) const {
   return nullptr;
 }
 
+void Node::keepChildrenForWalk() {
+  if (m_walks > 0 && !m_walkCopy)
+    m_walkCopy = std::make_unique<std::vector<RefPtr<Node>>>(m_children);
+}
+
 void Node::sortChildrenIfNeeded() {
   if (!m_childrenDirty) return;
+  keepChildrenForWalk();
   std::stable_sort(m_children.begin(), m_children.end(),
                    [](const RefPtr<Node>& a, const RefPtr<Node>& b) {
                      if (a->m_zOrder != b->m_zOrder) return a->m_zOrder < b->m_zOrder;
@@ -149,7 +189,9 @@ const std::vector<RefPtr<Node>>& Node::getChildren() {
 
 // ---------------------------------------------------------------- transforms
 
-AffineTransform Node::nodeToParentTransform() const {
+const AffineTransform& Node::nodeToParentTransform() const {
+  refreshContent();
+  if (!m_localDirty) return m_local;
   // parent <- translate(position) * rotate * scale * translate(-anchor); a node that ignores its
   // anchor for position keeps its bottom-left at the position and pivots about the anchor.
   Vec2 anchor = getAnchorPointInPoints();
@@ -164,18 +206,30 @@ AffineTransform Node::nodeToParentTransform() const {
   AffineTransform t{cs * m_scaleX, -sn * m_scaleX, sn * m_scaleY, cs * m_scaleY, x, y};
   t.tx -= t.a * anchor.x + t.c * anchor.y;
   t.ty -= t.b * anchor.x + t.d * anchor.y;
-  return t;
+  m_local = t;
+  m_localDirty = false;
+  return m_local;
 }
 
-AffineTransform Node::nodeToWorldTransform() const {
-  AffineTransform t = nodeToParentTransform();
-  for (const Node* p = m_parent; p; p = p->m_parent)
-    t = p->nodeToParentTransform() * t;
-  return t;
+const AffineTransform& Node::nodeToWorldTransform() const {
+  // Lazily built content (a label's text) sets its size when asked: ask the whole chain first,
+  // so that a pending change marks what it moves before the cached value is used.
+  for (const Node* p = this; p; p = p->m_parent)
+    p->refreshContent();
+  if (!m_worldDirty) return m_world;
+  m_world = m_parent ? m_parent->nodeToWorldTransform() * nodeToParentTransform()
+                     : nodeToParentTransform();
+  m_worldDirty = false;
+  return m_world;
 }
 
-AffineTransform Node::worldToNodeTransform() const {
-  return nodeToWorldTransform().inverse();
+const AffineTransform& Node::worldToNodeTransform() const {
+  const AffineTransform& world = nodeToWorldTransform();
+  if (m_inverseDirty) {
+    m_worldInverse = world.inverse();
+    m_inverseDirty = false;
+  }
+  return m_worldInverse;
 }
 
 Vec2 Node::convertToNodeSpace(Vec2 world) const {
@@ -257,16 +311,33 @@ size_t Node::getNumberOfRunningActions() const {
 
 void Node::visit(Renderer& renderer, const AffineTransform& parentToWorld) {
   if (!m_visible) return;
-  AffineTransform world = parentToWorld * nodeToParentTransform();
+  const AffineTransform world = parentToWorld * nodeToParentTransform();
   sortChildrenIfNeeded();
-  // Children may be removed by a draw step; keep them alive for the walk.
-  std::vector<RefPtr<Node>> children = m_children;
-  size_t i = 0;
-  for (; i < children.size() && children[i]->m_zOrder < 0; ++i)
-    children[i]->visit(renderer, world);
-  draw(renderer, world);
-  for (; i < children.size(); ++i)
-    children[i]->visit(renderer, world);
+  // A draw step may add or remove children: the walk then goes on over the list as it began
+  // (keepChildrenForWalk), and the child being visited is held alive.
+  auto walk = [&](auto childAt, size_t count) {
+    size_t i = 0;
+    for (; i < count; ++i) {
+      RefPtr<Node> child = childAt(i);
+      if (child->m_zOrder >= 0) break;
+      if (!isChildOutOfView(*child)) child->visit(renderer, world);
+    }
+    draw(renderer, world);
+    for (; i < count; ++i) {
+      RefPtr<Node> child = childAt(i);
+      if (!isChildOutOfView(*child)) child->visit(renderer, world);
+    }
+  };
+  if (m_walks > 0) {
+    // A walk inside a walk of this node (a draw step drawing its own tree again) uses a copy.
+    const std::vector<RefPtr<Node>> children = m_children;
+    walk([&](size_t i) { return children[i]; }, children.size());
+    return;
+  }
+  ++m_walks;
+  walk([this](size_t i) { return m_walkCopy ? (*m_walkCopy)[i] : m_children[i]; },
+       m_children.size());
+  if (--m_walks == 0) m_walkCopy.reset();
 }
 
 void Node::draw(Renderer&, const AffineTransform&) {}

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -77,10 +78,11 @@ class Node : public Ref {
   size_t getChildrenCount() const { return m_children.size(); }
   Node* getParent() const { return m_parent; }
 
-  // ---- transforms
-  AffineTransform nodeToParentTransform() const;
-  AffineTransform nodeToWorldTransform() const;
-  AffineTransform worldToNodeTransform() const;
+  // ---- transforms. Kept between frames and touches and made again only after a change of
+  // this node or of an ancestor (geometry, parent), so hit tests over many nodes stay cheap.
+  const AffineTransform& nodeToParentTransform() const;
+  const AffineTransform& nodeToWorldTransform() const;
+  const AffineTransform& worldToNodeTransform() const;
   Vec2 convertToNodeSpace(Vec2 world) const;
   Vec2 convertToWorldSpace(Vec2 local) const;
   // Axis-aligned box of the content rectangle, in the parent's space.
@@ -111,12 +113,23 @@ class Node : public Ref {
  protected:
   Node();
   void sortChildrenIfNeeded();
+  // A container that knows a child cannot show (wholly outside a scroll view) says so here:
+  // visit() then leaves that child's subtree out.
+  virtual bool isChildOutOfView(Node& /*child*/) const { return false; }
   // Nodes whose size follows lazily built content (a label's text) bring it up to date here,
   // so that sizes, anchors and transforms are right before the first draw.
   virtual void updateLazyContent() {}
 
  private:
   void refreshContent() const { const_cast<Node*>(this)->updateLazyContent(); }
+  void localTransformChanged();
+  // Marks this node's world transform and those of its descendants out of date. A node whose
+  // world transform is out of date has every descendant's out of date too, so the walk stops at
+  // the first child already marked.
+  void worldTransformChanged();
+  // A change of the child list while visit() walks it: the walk goes on over a copy taken
+  // before the change, so it visits the children as they were when it began.
+  void keepChildrenForWalk();
 
   Vec2 m_position;
   Vec2 m_anchor;
@@ -135,6 +148,14 @@ class Node : public Ref {
   std::vector<RefPtr<Node>> m_children;
   bool m_childrenDirty = false;
   bool m_running = false;
+  mutable AffineTransform m_local;
+  mutable AffineTransform m_world;
+  mutable AffineTransform m_worldInverse;
+  mutable bool m_localDirty = true;
+  mutable bool m_worldDirty = true;
+  mutable bool m_inverseDirty = true;
+  int m_walks = 0;  // visit() walks of the child list going on
+  std::unique_ptr<std::vector<RefPtr<Node>>> m_walkCopy;
 };
 
 }  // namespace kv

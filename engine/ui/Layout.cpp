@@ -1,10 +1,6 @@
 #include "engine/ui/Layout.h"
 
-#include <GLES2/gl2.h>
-
 #include <algorithm>
-#include <array>
-#include <cmath>
 
 #include "engine/render/Renderer.h"
 #include "engine/ui/WidgetTexture.h"
@@ -103,61 +99,6 @@ void Layout::layoutLinear(bool vertical) {
 
 // ---------------------------------------------------------------- drawing
 
-namespace {
-
-struct ScissorState {
-  bool enabled = false;
-  std::array<GLint, 4> box{};
-};
-
-ScissorState currentScissor() {
-  ScissorState s;
-  s.enabled = glIsEnabled(GL_SCISSOR_TEST) == GL_TRUE;
-  glGetIntegerv(GL_SCISSOR_BOX, s.box.data());
-  return s;
-}
-
-void applyScissor(const ScissorState& s) {
-  if (s.enabled) {
-    glEnable(GL_SCISSOR_TEST);
-    glScissor(s.box[0], s.box[1], s.box[2], s.box[3]);
-  } else {
-    glDisable(GL_SCISSOR_TEST);
-  }
-}
-
-// The pixel box of a world rectangle's corners on the current target, cut to `outer` when
-// that one is in force (nested clipping panels).
-ScissorState scissorFor(const Renderer& renderer, const std::array<Vec2, 4>& worldCorners,
-                        const ScissorState& outer) {
-  GLint viewport[4];
-  glGetIntegerv(GL_VIEWPORT, viewport);
-  float minX = 1e9f, minY = 1e9f, maxX = -1e9f, maxY = -1e9f;
-  for (Vec2 w : worldCorners) {
-    const Vec2 clip = renderer.getProjection().apply(w);
-    const float px = viewport[0] + (clip.x + 1) * 0.5f * viewport[2];
-    const float py = viewport[1] + (clip.y + 1) * 0.5f * viewport[3];
-    minX = std::min(minX, px);
-    minY = std::min(minY, py);
-    maxX = std::max(maxX, px);
-    maxY = std::max(maxY, py);
-  }
-  GLint x0 = GLint(std::lround(minX)), y0 = GLint(std::lround(minY));
-  GLint x1 = GLint(std::lround(maxX)), y1 = GLint(std::lround(maxY));
-  if (outer.enabled) {
-    x0 = std::max(x0, outer.box[0]);
-    y0 = std::max(y0, outer.box[1]);
-    x1 = std::min(x1, outer.box[0] + outer.box[2]);
-    y1 = std::min(y1, outer.box[1] + outer.box[3]);
-  }
-  ScissorState s;
-  s.enabled = true;
-  s.box = {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
-  return s;
-}
-
-}  // namespace
-
 void Layout::visit(Renderer& renderer, const AffineTransform& parentToWorld) {
   if (!isVisible()) return;
   doLayout();
@@ -167,15 +108,11 @@ void Layout::visit(Renderer& renderer, const AffineTransform& parentToWorld) {
   }
   const AffineTransform world = parentToWorld * nodeToParentTransform();
   const Size s = getContentSize();
-  const std::array<Vec2, 4> corners = {world.apply(Vec2(0, 0)), world.apply(Vec2(s.width, 0)),
-                                       world.apply(Vec2(0, s.height)),
-                                       world.apply(Vec2(s.width, s.height))};
-  renderer.flush();
-  const ScissorState outer = currentScissor();
-  applyScissor(scissorFor(renderer, corners, outer));
+  const Vec2 corners[4] = {world.apply(Vec2(0, 0)), world.apply(Vec2(s.width, 0)),
+                           world.apply(Vec2(0, s.height)), world.apply(Vec2(s.width, s.height))};
+  renderer.pushClip(corners);
   Widget::visit(renderer, parentToWorld);
-  renderer.flush();
-  applyScissor(outer);
+  renderer.popClip();
 }
 
 void Layout::draw(Renderer& renderer, const AffineTransform& nodeToWorld) {

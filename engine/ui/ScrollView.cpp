@@ -11,6 +11,52 @@ namespace kv {
 
 namespace {
 const char* const kInertiaTimer = "scroll_inertia";
+
+// The box of `content` (a rectangle of a node's space) in the space `t` maps to.
+Rect boxThrough(const AffineTransform& t, Size content) {
+  const Vec2 corners[4] = {t.apply({0, 0}), t.apply({content.width, 0}),
+                           t.apply({0, content.height}), t.apply({content.width, content.height})};
+  float minX = corners[0].x, maxX = minX, minY = corners[0].y, maxY = minY;
+  for (const Vec2& c : corners) {
+    minX = std::min(minX, c.x);
+    maxX = std::max(maxX, c.x);
+    minY = std::min(minY, c.y);
+    maxY = std::max(maxY, c.y);
+  }
+  return Rect(minX, minY, maxX - minX, maxY - minY);
+}
+
+bool overlaps(const Rect& a, const Rect& b) {
+  return a.minX() < b.maxX() && b.minX() < a.maxX() && a.minY() < b.maxY() && b.minY() < a.maxY();
+}
+
+// The inner container leaves out the children that lie wholly outside the scroll view (which
+// clips them away anyway): a long list draws only the rows in view. A child counts with its
+// own rectangle and those of its direct children (a badge sticking out); a child with a part
+// without a size of its own (a bare group node) is always drawn.
+class InnerContainer : public Layout {
+ public:
+  static RefPtr<Layout> create() { return RefPtr<Layout>(new InnerContainer()); }
+
+ protected:
+  bool isChildOutOfView(Node& child) const override {
+    const Node* view = getParent();
+    const Size own = child.getContentSize();
+    if (!view || own.width <= 0 || own.height <= 0) return false;
+    const Size viewSize = view->getContentSize();
+    const Rect visible(0, 0, viewSize.width, viewSize.height);
+    const AffineTransform toView = nodeToParentTransform() * child.nodeToParentTransform();
+    if (overlaps(boxThrough(toView, own), visible)) return false;
+    for (const RefPtr<Node>& part : child.getChildren()) {
+      const Size size = part->getContentSize();
+      if (size.width <= 0 || size.height <= 0 ||
+          overlaps(boxThrough(toView * part->nodeToParentTransform(), size), visible))
+        return false;
+    }
+    return true;
+  }
+};
+
 }  // namespace
 
 RefPtr<ScrollView> ScrollView::create() {
@@ -20,7 +66,7 @@ RefPtr<ScrollView> ScrollView::create() {
 ScrollView::ScrollView() {
   setTouchEnabled(true);
   setClippingEnabled(true);
-  m_inner = Layout::create();
+  m_inner = InnerContainer::create();
   m_inner->setName("inner_container");
   Node::addChild(m_inner.get());
 }

@@ -1,6 +1,8 @@
 // What the canvas draws, read back from a headless frame: the white square, items at their
 // place, the red outline of a selected turned item, and the face brightness shader.
+#include <chrono>
 #include <cmath>
+#include <filesystem>
 
 #include "CanvasTestSupport.h"
 #include "engine/render/RenderTarget.h"
@@ -117,6 +119,50 @@ TEST_F(CanvasTest, BrightnessShaderKeepsAlpha) {
     kv::Image image = target->readImage();
     const uint8_t v = uint8_t(c.straight);
     EXPECT_COLOR_NEAR(pixelAt(image, 32, 32), (Color4B{v, v, v, 128}), 4);
+  }
+}
+
+// Items and copies of one picture file share one texture, so they batch into one draw call;
+// a file the host rewrites under the same name (another size, or only a newer time) is read
+// again for the items placed after it, while the items placed before keep their picture.
+TEST_F(CanvasTest, ItemsOfOneUnchangedFileShareATexture) {
+  struct Case {
+    const char* name;
+    int width;
+    std::filesystem::file_time_type::duration later;
+  };
+  for (const Case& c : {Case{"resized", 120, std::chrono::seconds(0)},
+                        Case{"touched", 100, std::chrono::seconds(5)}}) {
+    SCOPED_TRACE(c.name);
+    ZuSprite* first = addDeco(c.name, 100, 100, {200, 200}, 2, kRed);
+    ASSERT_NE(first, nullptr);
+    canvas->copyItem(first->getID());
+    ZuSprite* copy = newest();
+    ASSERT_NE(copy, first);
+    EXPECT_EQ(copy->getTexture(), first->getTexture());
+    copy->setPosition(200, 600);
+    canvas->allDisableBox();
+    frameImage();
+    const int sharedCalls = renderer().getDrawCallCount();
+
+    const std::string path = first->getPath();
+    const auto written = std::filesystem::last_write_time(path);
+    writeSolidPng(path, c.width, 100, kBlue);
+    std::filesystem::last_write_time(path, written + c.later);
+    canvas->addItemDeco((root / ("deco_" + std::string(c.name))).string() + "/x_k_icon.png", 1);
+    ZuSprite* fresh = newest();
+    ASSERT_NE(fresh, copy);
+    EXPECT_NE(fresh->getTexture(), first->getTexture());
+    fresh->setPosition(600, 200);
+    canvas->allDisableBox();
+    const kv::Image image = frameImage();
+    for (kv::Vec2 at : {kv::Vec2(200, 200), kv::Vec2(200, 600)})
+      EXPECT_COLOR_NEAR(pixelAt(image, int(world(at).x), int(world(at).y)), kRed, 0);
+    EXPECT_COLOR_NEAR(pixelAt(image, int(world({600, 200}).x), int(world({600, 200}).y)), kBlue, 0);
+    EXPECT_EQ(renderer().getDrawCallCount(), sharedCalls + 1);
+    // Ids first: deleting an item frees it.
+    for (int id : {first->getID(), copy->getID(), fresh->getID()})
+      canvas->delItem(id);
   }
 }
 

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <utility>
 
 #include "EngineTestSupport.h"
 #include "engine/scene/Node.h"
@@ -139,6 +140,72 @@ TEST_F(SceneGraphTest, TreeOperationsAndRunningState) {
   parent->removeAllChildren();
   EXPECT_EQ(parent->getChildrenCount(), 0u);
   EXPECT_FALSE(child->isRunning());
+}
+
+// Transforms are kept between uses: after any change to a node or an ancestor (each geometry
+// setter, a move to another parent, removal) a descendant's world transform and hit test must
+// follow at once. Each case changes a three-level chain, already asked once, and compares the
+// leaf with a chain built afresh in the final geometry.
+TEST_F(SceneGraphTest, KeptTransformsFollowEveryChangeOfTheChain) {
+  struct Chain {
+    RefPtr<Node> top = box(400, 300), middle = box(200, 100), leaf = box(50, 40);
+    Chain() {
+      middle->setPosition(30, 40);
+      middle->setRotation(20);
+      leaf->setPosition(10, 5);
+      leaf->setAnchorPoint({0.5f, 0.5f});
+      top->addChild(middle);
+      middle->addChild(leaf);
+    }
+  };
+  using Change = void (*)(Chain&);
+  const std::pair<const char*, Change> cases[] = {
+      {"top moved", [](Chain& c) { c.top->setPosition(100, -20); }},
+      {"top turned", [](Chain& c) { c.top->setRotation(-35); }},
+      {"top scaled", [](Chain& c) { c.top->setScale(0.8f); }},
+      {"top mirrored", [](Chain& c) { c.top->setScaleX(-1.5f); }},
+      {"top anchored",
+       [](Chain& c) {
+         c.top->setAnchorPoint({0.5f, 0.5f});
+         c.top->setRotation(10);
+       }},
+      {"top resized",
+       [](Chain& c) {
+         c.top->setAnchorPoint({1, 1});
+         c.top->setContentSize({80, 60});
+       }},
+      {"middle ignores its anchor",
+       [](Chain& c) {
+         c.middle->setAnchorPoint({0.5f, 0.5f});
+         c.middle->setIgnoreAnchorPointForPosition(true);
+       }},
+      {"middle scaled in y", [](Chain& c) { c.middle->setScaleY(2); }},
+      {"leaf turned", [](Chain& c) { c.leaf->setRotation(90); }},
+  };
+  for (const auto& [name, change] : cases) {
+    SCOPED_TRACE(name);
+    Chain live, fresh;
+    const Vec2 probe(37, 81);
+    live.leaf->convertToNodeSpace(probe);  // fills the kept transforms
+    change(live);
+    change(fresh);
+    expectNear(live.leaf->convertToNodeSpace(probe), fresh.leaf->convertToNodeSpace(probe));
+    expectNear(live.leaf->convertToWorldSpace({3, 4}), fresh.leaf->convertToWorldSpace({3, 4}));
+  }
+
+  // Moved under another parent, and taken out of the tree.
+  Chain live;
+  auto other = box(10, 10);
+  other->setPosition(500, 500);
+  const Vec2 before = live.leaf->convertToWorldSpace({0, 0});
+  other->addChild(live.leaf);
+  expectNear(live.leaf->convertToWorldSpace({0, 0}),
+             other->convertToWorldSpace(live.leaf->nodeToParentTransform().apply({0, 0})));
+  other->removeChild(live.leaf);
+  expectNear(live.leaf->convertToWorldSpace({0, 0}),
+             live.leaf->nodeToParentTransform().apply({0, 0}));
+  live.middle->addChild(live.leaf);
+  expectNear(live.leaf->convertToWorldSpace({0, 0}), before);
 }
 
 TEST_F(SceneGraphTest, BoundingBoxOfARotatedNode) {

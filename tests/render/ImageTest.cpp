@@ -83,22 +83,35 @@ TEST(ImageTest, PngSuiteDecodesToTheExpectedPixels) {
   EXPECT_GE(refused, 14);
 }
 
+// Small pictures are deflated in one band; large ones in bands on several threads, each
+// primed with the filtered rows before it, which must still read back exactly.
 TEST(ImageTest, PngRoundTripKeepsEveryPixel) {
-  for (bool withAlpha : {true, false}) {
-    SCOPED_TRACE(withAlpha);
-    auto pixels = quadrantPixels(33, 17);
-    for (size_t i = 3; i < pixels.size(); i += 28)
-      pixels[i] = uint8_t(i % 256);
-    Image source;
-    ASSERT_TRUE(source.initWithRGBA(pixels.data(), 33, 17));
-    std::vector<uint8_t> png = source.encodePng(withAlpha);
-    Image back;
-    ASSERT_TRUE(back.initWithData(png.data(), png.size()));
-    ASSERT_EQ(back.getWidth(), 33);
-    ASSERT_EQ(back.getHeight(), 17);
-    for (size_t i = 0; i < pixels.size(); ++i) {
-      uint8_t want = (i % 4 == 3 && !withAlpha) ? 255 : pixels[i];
-      ASSERT_EQ(back.getData()[i], want) << "byte " << i;
+  struct Size {
+    int width, height;
+  };
+  for (Size size : {Size{33, 17}, Size{1, 1}, Size{800, 1195}}) {
+    for (bool withAlpha : {true, false}) {
+      SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height) +
+                   (withAlpha ? " RGBA" : " RGB"));
+      auto pixels = quadrantPixels(size.width, size.height);
+      uint32_t noise = 12345;
+      for (size_t i = 0; i < pixels.size(); ++i) {
+        noise = noise * 1103515245u + 12345u;
+        // Noise on part of the rows and alpha steps: every filter gets chosen somewhere.
+        if ((i / 4 / size_t(size.width)) % 3 == 0) pixels[i] = uint8_t(noise >> 24);
+        if (i % 28 == 3) pixels[i] = uint8_t(i % 256);
+      }
+      Image source;
+      ASSERT_TRUE(source.initWithRGBA(pixels.data(), size.width, size.height));
+      std::vector<uint8_t> png = source.encodePng(withAlpha);
+      Image back;
+      ASSERT_TRUE(back.initWithData(png.data(), png.size()));
+      ASSERT_EQ(back.getWidth(), size.width);
+      ASSERT_EQ(back.getHeight(), size.height);
+      for (size_t i = 0; i < pixels.size(); ++i) {
+        uint8_t want = (i % 4 == 3 && !withAlpha) ? 255 : pixels[i];
+        ASSERT_EQ(back.getData()[i], want) << "byte " << i;
+      }
     }
   }
 }

@@ -3,9 +3,11 @@
 // split between a scroll view and the page view it is coupled to.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "UiTestSupport.h"
+#include "engine/scene/Sprite.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Layout.h"
 #include "engine/ui/PageView.h"
@@ -143,6 +145,43 @@ TEST_F(ScrollTest, InnerContainerStartsAtTheTopAndClampsAtBothEnds) {
   ASSERT_FALSE(scrolledTo.empty());
   EXPECT_EQ(scrolledTo.front(), -900);
   EXPECT_EQ(scrolledTo.back(), -1000);
+}
+
+// Rows wholly outside the view are left out of the frame: the frame with all 15 rows equals,
+// in pixels and in draw calls, the frame with only the rows that reach into the view. A row
+// below the view whose badge sticks up into it still shows its badge.
+TEST_F(ScrollTest, RowsOutsideTheViewAreNotDrawn) {
+  const kv::Color4B badgeColor{0, 0, 250, 255};
+  std::vector<kv::Node*> rows;
+  for (int i = 0; i < 15; ++i) {
+    // A texture each: every drawn row is a draw call of its own.
+    auto row = kv::Sprite::createWithTexture(
+        solidTexture(300, 100, {uint8_t(10 + i * 15), 200, 0, 255}).get());
+    row->setAnchorPoint({0, 0});
+    row->setPosition(0, float(i * 100));
+    scroll->addChild(row.get());
+    rows.push_back(row.get());
+  }
+  // Row 9 lies just below the view (inner 900..1000 under its bottom at inner 1000).
+  auto badge = kv::Sprite::createWithTexture(solidTexture(40, 130, badgeColor).get());
+  badge->setAnchorPoint({0, 0});
+  badge->setPosition(320, 0);  // beside the rows, up to row-local 130: 30 points into the view
+  rows[9]->addChild(badge.get());
+  ASSERT_EQ(innerY(), -1000);
+
+  const kv::Image all = frame();
+  const int allCalls = renderer().getDrawCallCount();
+  EXPECT_RGB_NEAR(pixelAt(all, 440, 310), badgeColor, 0);
+  // Scrolled to the bottom end, the lowest row shows.
+  scroll->jumpToBottom();
+  EXPECT_RGB_NEAR(pixelAt(frame(), 300, 350), kv::Color4B(10, 200, 0, 255), 0);
+  scroll->jumpToTop();
+  for (int i = 0; i < 9; ++i)
+    rows[size_t(i)]->removeFromParent();
+  const kv::Image inView = frame();
+  EXPECT_EQ(renderer().getDrawCallCount(), allCalls);
+  ASSERT_EQ(all.getDataSize(), inView.getDataSize());
+  EXPECT_EQ(0, std::memcmp(all.getData(), inView.getData(), all.getDataSize()));
 }
 
 TEST_F(ScrollTest, JumpsAndInertia) {
