@@ -570,8 +570,12 @@ void EditScene::onBackKey() {
   ZuHttp::getInstance()->stopHttp();
 
   if (m_bottom_menu != kMenuNone) {
+    // The gallery, shop and save choices show nothing to close (the shop's choice is still set
+    // when the user comes back from it): settling them must not swallow the press.
+    const bool nothingShown =
+        m_bottom_menu == kMenuGallery || m_bottom_menu == kMenuShop || m_bottom_menu == kMenuSave;
     choiceBottomMenu(kMenuNone);
-    return;
+    if (!nothingShown) return;
   }
   if (kv::Node* popup = getChildByTag(kPopUpTag)) {
     removeChild(popup);
