@@ -1,6 +1,8 @@
 #include "core/app/AppDelegate.h"
 
 #include "core/app/introScene.h"
+#include "core/store/ZuHttp.h"
+#include "engine/net/HttpClient.h"
 #include "engine/scene/Director.h"
 
 bool AppDelegate::applicationDidFinishLaunching() {
@@ -18,4 +20,10 @@ void AppDelegate::applicationDidEnterBackground() {
 
 void AppDelegate::applicationWillEnterForeground() {
   kv::Director::getInstance()->resume();
+}
+
+void AppDelegate::applicationWillTerminate() {
+  ZuHttp::getInstance()->stopDownload();
+  kv::HttpClient::destroyInstance();
+  kv::Director::destroyInstance();
 }

@@ -1,7 +1,8 @@
 // AppDelegate: what the host's launch and life-cycle notifications do to the engine. At launch
 // it applies the engine settings (design 640 x 1136 with a fixed width, 1/60 s frames, no
 // statistics) and runs the intro scene; going to the background pauses the frame loop and
-// coming back resumes it. The host attaches its GL view to the director before launching.
+// coming back resumes it. The host attaches its GL view to the director before launching, and
+// ends with applicationWillTerminate.
 #pragma once
 
 class AppDelegate {
@@ -14,4 +15,7 @@ class AppDelegate {
   bool applicationDidFinishLaunching();
   void applicationDidEnterBackground();
   void applicationWillEnterForeground();
+  // The one teardown order of the process: the package download is stopped and its thread
+  // joined, the HTTP worker stopped, and only then the director (and its queue) goes.
+  static void applicationWillTerminate();
 };

@@ -15,7 +15,16 @@ struct MemoryInput {
   const std::vector<uint8_t>* bytes;
   size_t offset = 0;
   bool refusedFrameSize = false;
+  bool refusedTotal = false;
+  int framesCounted = 0;
+  int64_t framePixels = 0;
 };
+
+// giflib leaves its error code at 0 (no text) for some failures, a frame 0 pixels wide among them.
+const char* gifErrorText(int code) {
+  const char* text = GifErrorString(code);
+  return text ? text : "unknown giflib error";
+}
 
 bool sizeAllowed(int64_t width, int64_t height) {
   return width <= GIFSprite::kMaxSide && height <= GIFSprite::kMaxSide &&
@@ -24,12 +33,21 @@ bool sizeAllowed(int64_t width, int64_t height) {
 
 // giflib allocates a frame's raster right after reading its descriptor, so a hostile descriptor
 // (65535 x 32767) would cost gigabytes before decoding fails. Every frame descriptor is followed
-// by at least one more read, so refusing that read stops such a file first.
+// by at least one more read, so refusing that read stops such a file first. The same read sees
+// each new frame once (the frame count has just grown), which is where the total is kept.
 int readFromMemory(GifFileType* gif, GifByteType* out, int wanted) {
   auto* in = static_cast<MemoryInput*>(gif->UserData);
   if (wanted <= 0) return 0;
   if (!sizeAllowed(gif->Image.Width, gif->Image.Height)) {
     in->refusedFrameSize = true;
+    return 0;
+  }
+  if (gif->ImageCount > in->framesCounted) {
+    in->framesCounted = gif->ImageCount;
+    in->framePixels += int64_t(gif->Image.Width) * gif->Image.Height;
+  }
+  if (in->framePixels > GIFSprite::kMaxTotalFramePixels) {
+    in->refusedTotal = true;
     return 0;
   }
   const size_t left = in->bytes->size() - in->offset;
@@ -112,7 +130,7 @@ GIFSprite::GifPtr GIFSprite::getGifData8(const std::string& path) {
   int error = 0;
   GifPtr gif(DGifOpen(&input, readFromMemory, &error));
   if (!gif) {
-    kv::log("cannot open file %s (%s)", path.c_str(), GifErrorString(error));
+    kv::log("cannot open file %s (%s)", path.c_str(), gifErrorText(error));
     return nullptr;
   }
   // The screen size comes with the header; refuse absurd ones before any frame is read.
@@ -123,8 +141,11 @@ GIFSprite::GifPtr GIFSprite::getGifData8(const std::string& path) {
   if (DGifSlurp(gif.get()) != GIF_OK) {
     if (input.refusedFrameSize)
       kv::log("cannot DGifSlurp %s (frame size refused)", path.c_str());
+    else if (input.refusedTotal)
+      kv::log("cannot DGifSlurp %s (frames over %lld pixels in all)", path.c_str(),
+              static_cast<long long>(kMaxTotalFramePixels));
     else
-      kv::log("cannot DGifSlurp %s (%s)", path.c_str(), GifErrorString(gif->Error));
+      kv::log("cannot DGifSlurp %s (%s)", path.c_str(), gifErrorText(gif->Error));
     return nullptr;
   }
   if (gif->ImageCount < 1) {

@@ -1,7 +1,8 @@
 // GIFSprite: plays an animated GIF as a sprite (menu icons and shop previews of animated
 // stickers). The file is decoded once with giflib; every 0.3 s the next frame's colour indices
 // become RGBA through the global colour table. Only full-screen frames are shown, offsets and the
-// file's own delays and disposal are not used. Unreadable or hostile files show nothing.
+// file's own delays and disposal are not used. Unreadable or hostile files (absurd sizes, frames
+// adding up to more than kMaxTotalFramePixels) show nothing.
 #pragma once
 
 #include <gif_lib.h>
@@ -23,6 +24,10 @@ class GIFSprite : public kv::Sprite {
   // Larger logical screens or frames are refused before anything is allocated for them.
   static constexpr int kMaxSide = 4096;
   static constexpr int64_t kMaxPixels = int64_t(2048) * 2048;
+  // The whole file is decoded up front at one byte per pixel and frame: a small file of many
+  // large frames would otherwise take gigabytes and seconds on the main thread. A file whose
+  // frames add up to more is refused before the frame that crosses it is allocated.
+  static constexpr int64_t kMaxTotalFramePixels = int64_t(32) << 20;
   // Key of the frame step timer.
   static constexpr const char* kFrameTimerKey = "gif_frame_loop";
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
-#include "core/app/StringUtil.h"
 #include "core/app/ZuGlobalVal.h"
 #include "core/bridge/HostBridge.h"
 #include "core/bridge/HostCommands.h"
@@ -15,8 +15,10 @@
 #include "core/screens/AdPopUp.h"
 #include "core/store/ShopListScene.h"
 #include "core/store/ZuHttp.h"
+#include "core/store/ZuStorage.h"
 #include "engine/base/Log.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/render/Image.h"
 #include "engine/scene/Director.h"
 #include "engine/ui/Layout.h"
 
@@ -24,7 +26,6 @@ namespace {
 
 constexpr kv::Color3B kWhite{255, 255, 255};
 constexpr kv::Color3B kTabNormalBackground{224, 219, 220};
-constexpr const char* kCacheFolder = "kelvoria/.cache/";
 constexpr const char* kActionInApp = "1";
 constexpr const char* kActionWebPage = "2";
 
@@ -56,19 +57,6 @@ void ZuImageButton::deliverImage(int id, const std::string& path) {
   auto entry = ZuGlobalVal::hs_http_png.find(id);
   if (entry == ZuGlobalVal::hs_http_png.end() || !entry->second) return;
   entry->second->showTexture(path, entry->second->getHeight());
-}
-
-std::string ZuImageButton::getCachePath(const std::string& url) {
-  int count = 0;
-  std::unique_ptr<std::string[]> parts = StringUtil::strSplitSmall(url, "/", &count);
-  for (int i = count - 1; i >= 0; --i) {
-    const std::string& name = parts[i];
-    if (name.empty()) continue;
-    // "." and ".." would name a folder, not a file of the cache.
-    if (name == "." || name == "..") return {};
-    return ZuGlobalVal::LOCAl_PATH + kCacheFolder + name;
-  }
-  return {};
 }
 
 // ---------------------------------------------------------------- set-up
@@ -136,29 +124,29 @@ void ZuImageButton::update_position(float) {
 // Local files are shown at once; remote pictures from the cache, or once downloaded into it.
 void ZuImageButton::requestPicture() {
   if (m_is_local) {
-    showTexture(m_image_path, getHeight());
-    return;
+    ZuStorage::getInstance()->loadImageLocal(m_id, m_image_path);
+  } else {
+    ZuStorage::getInstance()->loadImage(m_id, m_image_path);
   }
-  if (m_image_path.empty()) return;
-  const std::string cached = getCachePath(m_image_path);
-  if (cached.empty()) {
-    kv::log("picture %s: no cache name", m_image_path.c_str());
-    return;
-  }
-  if (!kv::FileUtils::getInstance()->isFileExist(cached)) {
-    ZuHttp::getInstance()->downloadUrlImage(m_image_path, m_id, cached);
-    return;
-  }
-  showTexture(cached, getHeight());
 }
 
 void ZuImageButton::showLoadImage() {
   loadTexture(kPlaceholderPicture);
-  removeGif();
+  // The player keeps its decoded file while the button lives: scrolling back shows it again
+  // without decoding it anew.
+  if (m_gif_sprite) m_gif_sprite->setVisible(false);
 }
 
 void ZuImageButton::showTexture(const std::string& path, float size) {
-  if (m_is_gif) {
+  if (m_refused_path == path) return;  // logged when it was refused
+  if (!m_is_local && m_within_budget != path) {
+    if (!fitsServerBudget(path)) {
+      m_refused_path = path;
+      return;
+    }
+    m_within_budget = path;
+  }
+  if (m_is_gif || holdsGif(path)) {
     showGif(path, size);
     return;
   }
@@ -168,23 +156,53 @@ void ZuImageButton::showTexture(const std::string& path, float size) {
     showGif(path, size);
     return;
   }
-  loadTextureScaledTo(path, size);
+  if (!loadTextureScaledTo(path, size)) m_refused_path = path;
+}
+
+bool ZuImageButton::holdsGif(const std::string& path) const {
+  return m_gif_sprite && m_gif_sprite->getPath() == path;
+}
+
+bool ZuImageButton::fitsServerBudget(const std::string& path) const {
+  std::vector<uint8_t> bytes = kv::FileUtils::getInstance()->getDataFromFile(path);
+  int width = 0, height = 0;
+  // A GIF declares its logical screen right after the signature (little-endian words).
+  constexpr size_t kGifScreenEnd = 10;
+  if (bytes.size() >= kGifScreenEnd && std::memcmp(bytes.data(), "GIF8", 4) == 0) {
+    width = bytes[6] | bytes[7] << 8;
+    height = bytes[8] | bytes[9] << 8;
+  } else if (!kv::Image::readSize(bytes.data(), bytes.size(), width, height)) {
+    return true;  // not a readable header: the decoder refuses it with its own log line
+  }
+  if (int64_t(width) * height <= kMaxServerPicturePixels) return true;
+  kv::log("picture %s refused: %dx%d is over %lld pixels", path.c_str(), width, height,
+          static_cast<long long>(kMaxServerPicturePixels));
+  return false;
 }
 
 void ZuImageButton::showGif(const std::string& path, float size) {
-  removeGif();
-  kv::RefPtr<GIFSprite> gif = GIFSprite::create();
-  if (!gif->loadImage(path, size, m_is_center, false)) return;
+  if (holdsGif(path)) {
+    m_gif_sprite->setScale(size / float(m_gif_sprite->getGifHeight()));
+    m_gif_sprite->setVisible(true);
+  } else {
+    removeGif();
+    kv::RefPtr<GIFSprite> gif = GIFSprite::create();
+    if (!gif->loadImage(path, size, m_is_center, false)) {
+      m_refused_path = path;  // decoding it again would cost as much and fail the same
+      return;
+    }
+    addChild(gif.get());
+    m_gif_sprite = gif.get();
+  }
   // The button takes the size the animation is shown at, so that a row lays it out and a
   // touch finds it where it is drawn. The placeholder stays its texture (it comes back at its
   // own size with showLoadImage) but is not drawn under the animation.
+  GIFSprite* gif = m_gif_sprite;
   const kv::Size own(gif->getContentSize().width * std::fabs(gif->getScaleX()),
                      gif->getContentSize().height * std::fabs(gif->getScaleY()));
   setScale(1);
   kv::Node::setContentSize(own);
   if (m_is_center) gif->setPosition(own.width / 2, own.height / 2);
-  addChild(gif.get());
-  m_gif_sprite = gif.get();
 }
 
 void ZuImageButton::removeGif() {

@@ -1,8 +1,11 @@
 // ZuImageButton: the picture button of the scrolling lists (menu tabs, sticker grids, history,
 // shop thumbnails and banners, the ad image). It shows a placeholder until it comes within the
 // loading band, then its picture (PNG fitted by its larger side, or an animated GIF) from a local
-// file or through the picture cache, and drops it again far outside the band. A tap acts by the
-// button's image type. Main thread only.
+// file or through the picture cache, and shows the placeholder again far outside the band. A GIF
+// is decoded once while the button lives: out of the band its player is hidden, not dropped, and
+// a picture that could not be shown is not read again. Server pictures over
+// kMaxServerPicturePixels are refused unread. A tap acts by the button's image type. Main thread
+// only.
 #pragma once
 
 #include <cstdint>
@@ -42,6 +45,9 @@ class ZuImageButton : public kv::ImageView {
   static constexpr const char* kHistoryPicture = "png/up_my.png";
   static constexpr const char* kStillExtension = "png";
   static constexpr const char* kPositionTimerKey = "update_position";
+  // A picture from the server is shown at most screen-sized (the design screen is 640 x 1136); at
+  // twice that resolution it still fits this budget, which stops a hostile one before decoding.
+  static constexpr int64_t kMaxServerPicturePixels = int64_t(2048) * 2048;
 
   static kv::RefPtr<ZuImageButton> create();
   ~ZuImageButton() override;
@@ -58,7 +64,7 @@ class ZuImageButton : public kv::ImageView {
 
   // Shows the picture at the local file `path` at `size` points.
   void showTexture(const std::string& path, float size);
-  // Back to the placeholder (the caller resets the scale).
+  // Back to the placeholder (the caller resets the scale); a GIF player is hidden.
   void showLoadImage();
   // The lazy-loading check, every kPositionCheckInterval.
   void update_position(float dt);
@@ -70,9 +76,6 @@ class ZuImageButton : public kv::ImageView {
 
   // The picture cache's delivery: shows `path` on the button registered under `id`, if any.
   static void deliverImage(int id, const std::string& path);
-  // Where a remote picture is cached: root + "kelvoria/.cache/" + the URL's last non-empty
-  // "/"-part; empty when the URL has no usable name.
-  static std::string getCachePath(const std::string& url);
 
   void setImageType(int type) { m_image_type = type; }
   int getImageType() const { return m_image_type; }
@@ -106,6 +109,10 @@ class ZuImageButton : public kv::ImageView {
   void requestPicture();
   void removeGif();
   void showGif(const std::string& path, float size);
+  // True when `path` was shown as a GIF before: its player, or its refusal, is kept.
+  bool holdsGif(const std::string& path) const;
+  // The size a server picture declares in its header against kMaxServerPicturePixels.
+  bool fitsServerBudget(const std::string& path) const;
 
   int m_id;
   float m_size = 0;
@@ -119,7 +126,9 @@ class ZuImageButton : public kv::ImageView {
   bool m_is_center = false;
   std::string m_banner_action;
   bool m_is_gif = false;
-  GIFSprite* m_gif_sprite = nullptr;  // a child while shown
+  GIFSprite* m_gif_sprite = nullptr;  // a child from its first showing on, hidden out of the band
+  std::string m_refused_path;         // a picture refused once is not read again
+  std::string m_within_budget;        // the server picture whose size was checked and passed
   int64_t m_last_click_time = 0;      // wall-clock seconds
   std::vector<ZuImageButton*>* m_top_menu_vector = nullptr;
   EditScene* m_edit_scene = nullptr;

@@ -3,9 +3,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "engine/base/Log.h"
 
@@ -13,6 +16,15 @@ namespace {
 
 constexpr const char* kExtension = ".png";
 constexpr const char* kTemporarySuffix = ".part";
+// The PNG writer's own temporary name adds this to the path it is given.
+constexpr const char* kWriterSuffix = ".tmp";
+// "YYYY-MM-DD_hh-mm-ss": a '#' stands for a digit.
+constexpr const char* kStampPattern = "####-##-##_##-##-##";
+
+bool endsWith(const std::string& text, const std::string& tail) {
+  return text.size() >= tail.size() &&
+         text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
 
 bool isHardLinkRefusal(int error) {
   // Storage without hard links (FAT, some FUSE mounts) refuses link() with one of these.
@@ -89,4 +101,43 @@ std::string GalleryFile::commit(const std::string& tempPath, const std::string& 
   kv::log("gallery: no free name for %s", finalPath.c_str());
   std::remove(tempPath.c_str());
   return "";
+}
+
+bool GalleryFile::isLeftoverName(const std::string& name) {
+  // "." + relativeName's file name + ".part" [+ ".tmp"]: temporary files are only ever made
+  // beside the unnumbered name.
+  std::string rest = name;
+  if (endsWith(rest, kWriterSuffix)) rest.resize(rest.size() - std::strlen(kWriterSuffix));
+  const std::string tail = std::string(kExtension) + kTemporarySuffix;
+  if (rest.empty() || rest[0] != '.' || !endsWith(rest, tail)) return false;
+  const std::string stem = rest.substr(1, rest.size() - 1 - tail.size());
+  const size_t stampLength = std::strlen(kStampPattern);
+  if (stem.size() != stampLength) return false;
+  for (size_t i = 0; i < stampLength; ++i) {
+    const bool digit = std::isdigit(static_cast<unsigned char>(stem[i])) != 0;
+    if (kStampPattern[i] == '#' ? !digit : stem[i] != kStampPattern[i]) return false;
+  }
+  return true;
+}
+
+int GalleryFile::removeLeftovers(const std::string& folder) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::directory_iterator it(folder, ec);
+  if (ec) return 0;  // no gallery folder yet: nothing was saved
+  int removed = 0;
+  for (const fs::directory_entry& entry : it) {
+    const std::string name = entry.path().filename().string();
+    if (!isLeftoverName(name)) continue;
+    // A link or a folder under such a name is not ours: only plain files are written here.
+    std::error_code statError;
+    if (!fs::is_regular_file(fs::symlink_status(entry.path(), statError))) continue;
+    if (::unlink(entry.path().c_str()) == 0) {
+      ++removed;
+      kv::log("gallery: removed the leftover %s", name.c_str());
+    } else {
+      kv::log("gallery: cannot remove %s: %s", name.c_str(), std::strerror(errno));
+    }
+  }
+  return removed;
 }

@@ -2,6 +2,7 @@
 // comes from the local time of the save; the PNG is first written under a hidden temporary name
 // in the same folder and then put in place without replacing any file, so a failed save never
 // leaves a half picture under a gallery name and a second save in the same second keeps the first.
+// What a killed save leaves under the temporary names is removed at the next start.
 #pragma once
 
 #include <ctime>
@@ -25,6 +26,13 @@ class GalleryFile {
   // free, never replacing an existing file. Returns the path used, or "" on failure; the
   // temporary file is gone afterwards in either case.
   static std::string commit(const std::string& tempPath, const std::string& finalPath);
+
+  // Removes what a save killed half-way left in `folder`: regular files under the names
+  // temporaryPath gives (and the writer's own ".tmp" beside them). Anything else stays, whatever
+  // it is called. Returns how many were removed; run at start, before any save.
+  static int removeLeftovers(const std::string& folder);
+  // True for the file names (no folder) removeLeftovers takes.
+  static bool isLeftoverName(const std::string& name);
 
  private:
   enum class Placed { Done, Taken, NoHardLinks, Failed };

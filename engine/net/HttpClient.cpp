@@ -91,6 +91,7 @@ struct HttpClient::Worker {
   std::thread thread;
   HttpClient* owner = nullptr;
   std::weak_ptr<Delivery> delivery;
+  std::shared_ptr<TaskQueue> completions;
 
   void run();
   Outcome perform(const Job& job);
@@ -122,7 +123,7 @@ void HttpClient::Worker::run() {
     // The client may be gone by the time the main thread gets to this; the weak handle tells.
     std::weak_ptr<Delivery> target = delivery;
     HttpClient* client = owner;
-    Director::getInstance()->post([target, client, id = job.id, out = std::move(out)]() mutable {
+    completions->post([target, client, id = job.id, out = std::move(out)]() mutable {
       if (target.expired()) return;
       client->deliver(id, out.completed, out.status, std::move(out.body), std::move(out.error));
     });
@@ -217,7 +218,10 @@ Outcome HttpClient::Worker::perform(const Job& job) {
 
 HttpClient* HttpClient::getInstance() {
   auto& client = sharedClient();
-  if (!client) client = std::make_unique<HttpClient>();
+  std::shared_ptr<TaskQueue> queue = Director::getInstance()->shareTaskQueue();
+  // Completions posted into a departed director's queue would never run.
+  if (client && client->m_completions != queue) client.reset();
+  if (!client) client = std::make_unique<HttpClient>(std::move(queue));
   return client.get();
 }
 
@@ -225,7 +229,8 @@ void HttpClient::destroyInstance() {
   sharedClient().reset();
 }
 
-HttpClient::HttpClient() : m_delivery(std::make_shared<Delivery>()) {
+HttpClient::HttpClient(std::shared_ptr<TaskQueue> completions)
+    : m_completions(std::move(completions)), m_delivery(std::make_shared<Delivery>()) {
   static std::once_flag curlReady;
   std::call_once(curlReady, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
@@ -244,12 +249,12 @@ void HttpClient::setReadTimeout(std::chrono::milliseconds timeout) {
 
 void HttpClient::send(HttpRequest* request) {
   if (!request) return;
-  Director::getInstance();  // the worker posts to it: make sure it is not created over there
   if (!m_worker) {
     m_worker = std::make_unique<Worker>();
     m_worker->multi = curl_multi_init();
     m_worker->owner = this;
     m_worker->delivery = m_delivery;
+    m_worker->completions = m_completions;
     m_worker->thread = std::thread([w = m_worker.get()] { w->run(); });
   }
   Job job;

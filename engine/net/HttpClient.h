@@ -1,13 +1,15 @@
 // The engine's HTTP client: a queue of GET requests served one after another by a worker thread
-// (libcurl), completions handed to the main thread through the director's queue. Connect and read
-// time-outs (read = no data for that long), cancelling by tag, and a shutdown that aborts a running
-// transfer at once. Every public call but the constructor is made on the main thread.
+// (libcurl), completions posted into a main-thread queue handed to the client (the director's, for
+// the shared client); the worker touches nothing else of the engine. Connect and read time-outs
+// (read = no data for that long), cancelling by tag, and a shutdown that aborts a running transfer
+// at once. Every public call is made on the main thread.
 #pragma once
 
 #include <chrono>
 #include <memory>
 #include <string>
 
+#include "engine/base/TaskQueue.h"
 #include "engine/net/HttpRequest.h"
 #include "engine/net/HttpResponse.h"
 
@@ -15,12 +17,14 @@ namespace kv {
 
 class HttpClient {
  public:
-  // The shared client of the process, created on first use.
+  // The shared client of the process, created on first use and delivering into the director's
+  // queue. A director made anew (tests) gets a new client: the old one is shut down first.
   static HttpClient* getInstance();
   // Shuts the shared client down (end of the process, or between tests).
   static void destroyInstance();
 
-  HttpClient();
+  // Completions are posted into `completions` and run where it is drained.
+  explicit HttpClient(std::shared_ptr<TaskQueue> completions);
   ~HttpClient();
   HttpClient(const HttpClient&) = delete;
   HttpClient& operator=(const HttpClient&) = delete;
@@ -47,6 +51,7 @@ class HttpClient {
   struct Delivery;
   void deliver(uint64_t id, bool completed, long status, std::vector<char> body, std::string error);
 
+  std::shared_ptr<TaskQueue> m_completions;
   std::chrono::milliseconds m_connectTimeout{30000};
   std::chrono::milliseconds m_readTimeout{30000};
   uint64_t m_nextId = 1;

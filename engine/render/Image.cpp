@@ -103,6 +103,16 @@ struct JpegErrors {
   std::longjmp(errors->jump, 1);
 }
 
+// Called by libjpeg as it reads a progressive file in, scan by scan.
+void jpegProgress(j_common_ptr cinfo) {
+  if (!cinfo->is_decompressor) return;
+  if (reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number <= Image::kMaxJpegScans) return;
+  auto* errors = reinterpret_cast<JpegErrors*>(cinfo->err);
+  std::snprintf(errors->message, sizeof errors->message, "more than %d scans",
+                Image::kMaxJpegScans);
+  std::longjmp(errors->jump, 1);
+}
+
 // libjpeg only warns about missing data and paints the rest grey; a picture with a hole in it
 // is a failed read for us. Other warnings (stray bytes between markers) leave the pixels whole.
 void jpegEmitMessage(j_common_ptr cinfo, int level) {
@@ -115,6 +125,9 @@ bool runJpegDecode(jpeg_decompress_struct& cinfo, JpegErrors& errors, const uint
                    size_t size, std::vector<uint8_t>& pixels, int& outWidth, int& outHeight) {
   if (setjmp(errors.jump)) return false;
   jpeg_create_decompress(&cinfo);
+  jpeg_progress_mgr progress{};
+  progress.progress_monitor = jpegProgress;
+  cinfo.progress = &progress;
   jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
   jpeg_read_header(&cinfo, TRUE);
   if (!sizeAllowed(cinfo.image_width, cinfo.image_height)) {
@@ -158,6 +171,19 @@ bool runJpegDecode(jpeg_decompress_struct& cinfo, JpegErrors& errors, const uint
   outHeight = height;
   return true;
 }
+
+bool runJpegHeader(jpeg_decompress_struct& cinfo, JpegErrors& errors, const uint8_t* data,
+                   size_t size, int& outWidth, int& outHeight) {
+  if (setjmp(errors.jump)) return false;
+  jpeg_create_decompress(&cinfo);
+  jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
+  jpeg_read_header(&cinfo, TRUE);
+  outWidth = int(cinfo.image_width);
+  outHeight = int(cinfo.image_height);
+  return true;
+}
+
+void quietJpegMessage(j_common_ptr, int) {}
 
 // ---------------------------------------------------------------- PNG writing
 
@@ -245,6 +271,34 @@ bool Image::initWithRGBA(const uint8_t* rgba, int width, int height) {
   m_width = width;
   m_height = height;
   return true;
+}
+
+bool Image::readSize(const uint8_t* data, size_t size, int& width, int& height) {
+  width = height = 0;
+  if (!data) return false;
+  constexpr size_t kIhdrEnd = 24;
+  if (size >= kIhdrEnd && std::memcmp(data, kPngSignature, sizeof kPngSignature) == 0 &&
+      std::memcmp(data + 12, "IHDR", 4) == 0) {
+    auto be32 = [](const uint8_t* p) {
+      return int64_t(p[0]) << 24 | int64_t(p[1]) << 16 | int64_t(p[2]) << 8 | int64_t(p[3]);
+    };
+    const int64_t w = be32(data + 16), h = be32(data + 20);
+    if (w <= 0 || h <= 0 || w > INT32_MAX || h > INT32_MAX) return false;
+    width = int(w);
+    height = int(h);
+    return true;
+  }
+  if (size < 3 || data[0] != 0xff || data[1] != 0xd8 || data[2] != 0xff) return false;
+  jpeg_decompress_struct cinfo;
+  std::memset(&cinfo, 0, sizeof cinfo);
+  JpegErrors errors;
+  std::memset(&errors, 0, sizeof errors);
+  cinfo.err = jpeg_std_error(&errors.manager);
+  errors.manager.error_exit = jpegErrorExit;
+  errors.manager.emit_message = quietJpegMessage;
+  const bool ok = runJpegHeader(cinfo, errors, data, size, width, height);
+  jpeg_destroy_decompress(&cinfo);
+  return ok && width > 0 && height > 0;
 }
 
 bool Image::decodePng(const uint8_t* data, size_t size) {

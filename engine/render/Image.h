@@ -1,6 +1,7 @@
 // Image: a decoded picture in memory, straight (not premultiplied) RGBA8, rows top-first.
 // Reads PNG (libpng) and JPEG (libjpeg) told apart by their content; writes PNG, RGB or RGBA.
-// Hostile input is refused with a log line: corrupt or truncated data, sides over kMaxSide.
+// Hostile input is refused with a log line: corrupt or truncated data, sides over kMaxSide, a
+// JPEG of more than kMaxJpegScans scans.
 #pragma once
 
 #include <cstddef>
@@ -15,6 +16,9 @@ class Image {
   // Larger than any GLES texture a phone offers; bounds the memory a hostile header can ask for.
   static constexpr int kMaxSide = 16384;
   static constexpr int64_t kMaxPixels = int64_t(8192) * 8192;
+  // Encoders write about ten scans for a progressive JPEG; every further scan makes libjpeg pass
+  // over the whole picture again, so a file repeating one scan a thousand times takes a minute.
+  static constexpr int kMaxJpegScans = 64;
 
   Image() = default;
 
@@ -22,6 +26,9 @@ class Image {
   bool initWithFile(const std::string& pathOrAssetName);
   bool initWithData(const uint8_t* data, size_t size);
   bool initWithRGBA(const uint8_t* rgba, int width, int height);
+  // The size a PNG or JPEG declares in its header, without decoding it; false (no log line)
+  // for anything else or a header that cannot be read.
+  static bool readSize(const uint8_t* data, size_t size, int& width, int& height);
 
   int getWidth() const { return m_width; }
   int getHeight() const { return m_height; }

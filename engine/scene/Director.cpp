@@ -35,7 +35,7 @@ void Director::destroyInstance() {
   if (d->m_running && d->m_running->isRunning()) d->m_running->onExit();
   d->m_running.reset();
   d->m_stack.clear();
-  d->m_queue.clear();
+  d->m_queue->clear();
   if (d->m_renderer) TextureCache::getInstance()->removeAllTextures();
   d->m_renderer.reset();
   d->m_view.reset();
@@ -169,7 +169,7 @@ void Director::resume() {
 
 void Director::mainLoop() {
   if (m_ended || m_paused) return;
-  m_queue.drain();
+  m_queue->drain();
   if (m_sceneChanged) setNextScene();
   float dt = static_cast<float>(m_clock->tick());
   m_scheduler->update(dt);

@@ -82,9 +82,13 @@ class Director {
   Scheduler& getScheduler() const { return *m_scheduler; }
   ActionManager& getActionManager() const { return *m_actions; }
   TouchDispatcher& getTouchDispatcher() const { return *m_touch; }
-  TaskQueue& getTaskQueue() { return m_queue; }
+  TaskQueue& getTaskQueue() { return *m_queue; }
+  // The same queue for a worker thread to hold: posting into it stays safe after the director is
+  // gone (nothing drains it then). Handed out on the main thread, so that no other thread ever
+  // needs the director itself.
+  std::shared_ptr<TaskQueue> shareTaskQueue() const { return m_queue; }
   // Thread-safe: runs `task` on the main thread at the start of the next frame.
-  void post(TaskQueue::Task task) { m_queue.post(std::move(task)); }
+  void post(TaskQueue::Task task) { m_queue->post(std::move(task)); }
   unsigned long getFrameCount() const { return m_frames; }
 
   // ---- input from the view, in frame pixels, origin top-left
@@ -110,7 +114,7 @@ class Director {
   std::unique_ptr<Scheduler> m_scheduler;
   std::unique_ptr<ActionManager> m_actions;
   std::unique_ptr<TouchDispatcher> m_touch;
-  TaskQueue m_queue;
+  std::shared_ptr<TaskQueue> m_queue = std::make_shared<TaskQueue>();
   std::vector<RefPtr<Scene>> m_stack;
   RefPtr<Scene> m_running;
   bool m_sceneChanged = false;

@@ -1,9 +1,11 @@
 // Bad GIF input: missing, empty, foreign, truncated, bit-flipped and hostile files (no frames,
-// absurd sizes, frames that do not fit the screen, no or a short colour table) are logged and
-// end in the documented fallback, never in a crash or a read outside the decoded data.
+// absurd sizes, frames that do not fit the screen or add up to more than the decoding budget, no
+// or a short colour table) are logged and end in the documented fallback, never in a crash or a
+// read outside the decoded data.
 #include <functional>
 
 #include "GifTestSupport.h"
+#include "support/HostilePictures.h"
 
 namespace kvtest {
 namespace {
@@ -104,6 +106,13 @@ TEST_F(GifBrokenTest, DamagedFilesAreLoggedAndFallBack) {
       {"no colour table", [](auto& b) { shrinkGlobalTable(b, 0); }, true,
        "gif has no global colour table"},
       {"trailer missing", [](auto& b) { b.pop_back(); }, false, "cannot DGifSlurp"},
+      // giflib gives no reason of its own for this one.
+      {"frame 0 wide", [&](auto& b) { putWord(b, firstImage + 5, 0); }, false,
+       "(unknown giflib error)"},
+      {"frames adding up to just the budget", [](auto& b) { b = solidFramesGif(1024, 32); }, true,
+       ""},
+      {"frames adding up to more than the budget", [](auto& b) { b = solidFramesGif(1024, 33); },
+       false, "frames over 33554432 pixels in all"},
   };
   for (const BrokenCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,13 +1,16 @@
 // The picture button on its own: the registry, fitting a PNG by its larger side, lazy loading in
 // a scroll view as it enters and leaves the loading band, remote pictures through the cache from
-// a real server on loopback, the tab colours, and what a tap does by image type.
+// a real server on loopback (hostile ones refused with a log line, read once), the tab colours, and
+// what a tap does by image type.
 #include <chrono>
 #include <set>
 
 #include "core/canvas/GIFSprite.h"
+#include "core/store/ZuStorage.h"
 #include "engine/net/HttpClient.h"
 #include "engine/ui/UILayer.h"
 #include "menus/MenusTestSupport.h"
+#include "support/HostilePictures.h"
 #include "support/RunUntil.h"
 #include "tools/content-server/ContentServer.h"
 
@@ -109,7 +112,7 @@ TEST_F(ZuImageButtonTest, PngIsFittedByItsLargerSide) {
   }
 }
 
-TEST_F(ZuImageButtonTest, GifPicturesPlayInAChildAndGoWithThePlaceholder) {
+TEST_F(ZuImageButtonTest, GifPicturesPlayInAChildDecodedOnceWhileTheButtonLives) {
   START_EDITOR();
   installDefaultPackage();
   const std::string gif = (packageRoot() / "tessun/_deco/deco/icon_stars_6").string();
@@ -134,11 +137,20 @@ TEST_F(ZuImageButtonTest, GifPicturesPlayInAChildAndGoWithThePlaceholder) {
     EXPECT_EQ(player->getAnchorPoint(), c.centred ? kv::Vec2(0.5f, 0.5f) : kv::Vec2(0, 0));
     // The widget itself keeps the placeholder under the player.
     EXPECT_TRUE(showsPlaceholder(b.get()));
-    kv::RefPtr<GIFSprite> held(player);
+    // Out of the band the player is hidden, but keeps its decoded file.
     b->showLoadImage();
-    EXPECT_EQ(b->getGifSprite(), nullptr);
-    EXPECT_EQ(held->getParent(), nullptr);
+    EXPECT_TRUE(showsPlaceholder(b.get()));
+    EXPECT_EQ(b->getGifSprite(), player);
+    EXPECT_FALSE(player->isVisible());
+    // Back in the band it is the same player: the file is not decoded again.
+    b->showTexture(gif, 150);
+    EXPECT_EQ(b->getGifSprite(), player);
+    EXPECT_TRUE(player->isVisible());
+    EXPECT_FLOAT_EQ(b->getContentSize().height, 150.0f);  // the size it is shown at, again
+    kv::RefPtr<GIFSprite> held(player);
     b->removeFromParent();
+    b.reset();
+    EXPECT_EQ(held->getParent(), nullptr);  // the button takes its player along
   }
 }
 
@@ -202,7 +214,7 @@ TEST_F(ZuImageButtonTest, RemotePicturesComeThroughTheCache) {
   ASSERT_TRUE(server.start(error)) << error;
   const std::string url = server.baseUrl() + "/files/shop/thumb_a.png";
   const std::string cached = ZuGlobalVal::LOCAl_PATH + "kelvoria/.cache/thumb_a.png";
-  EXPECT_EQ(ZuImageButton::getCachePath(url), cached);
+  EXPECT_EQ(ZuStorage::getInstance()->getCachePath(url), cached);
 
   kv::LogCapture log;
   // The first button downloads; one closed before its picture arrives only leaves the file.
@@ -228,6 +240,91 @@ TEST_F(ZuImageButtonTest, RemotePicturesComeThroughTheCache) {
   EXPECT_FLOAT_EQ(later->getScale(), 0.25f);
 }
 
+TEST_F(ZuImageButtonTest, HostileServerPicturesKeepThePlaceholderAndAreReadOnce) {
+  START_EDITOR();
+  TempDir serverRoot;
+  std::ofstream(serverRoot.path / "catalogue.json") << "{}";
+  writeSolidPng(serverRoot.path / "banner.png", 64, 32, kGreen);
+  const std::vector<uint8_t> png =
+      kv::FileUtils::getInstance()->getDataFromFile((serverRoot.path / "banner.png").string());
+  const std::vector<uint8_t> jpeg = makeJpeg(64, 64, true);
+  const std::vector<uint8_t> gif = solidFramesGif(16, 2);
+  // Ten bytes short: inside the last data block of each.
+  auto cut = [](const std::vector<uint8_t>& v) {
+    return std::vector<uint8_t>(v.begin(), v.end() - 10);
+  };
+  std::vector<uint8_t> wideGif = gif;
+  wideGif[6] = 0x00, wideGif[7] = 0x10, wideGif[8] = 0x01, wideGif[9] = 0x04;  // 4096 x 1025
+  enum class Shown { Placeholder, Picture, Player };
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    Shown shown;
+    const char* logged;  // "" when nothing is refused
+  };
+  const std::vector<Case> cases = {
+      {"PNG banner", png, Shown::Picture, ""},
+      {"GIF preview", gif, Shown::Player, ""},
+      {"PNG over the budget", pngHeaderOnly(4096, 1025), Shown::Placeholder,
+       "refused: 4096x1025 is over 4194304 pixels"},
+      {"PNG header at the budget, no data", pngHeaderOnly(2048, 2048), Shown::Placeholder,
+       "corrupt PNG"},
+      {"JPEG over the budget", withJpegSize(jpeg, 3000, 3000), Shown::Placeholder,
+       "refused: 3000x3000 is over"},
+      {"GIF screen over the budget", wideGif, Shown::Placeholder, "refused: 4096x1025 is over"},
+      {"GIF frames over the decoding budget", solidFramesGif(1024, 33), Shown::Placeholder,
+       "frames over"},
+      {"JPEG repeating its first scan", withFirstScanRepeated(jpeg, 1000), Shown::Placeholder,
+       "more than 64 scans"},
+      {"PNG cut short", cut(png), Shown::Placeholder, "corrupt PNG"},
+      {"JPEG cut short", cut(jpeg), Shown::Placeholder, "corrupt JPEG"},
+      {"GIF cut short", cut(gif), Shown::Placeholder, "cannot DGifSlurp"},
+  };
+  std::vector<std::string> names;
+  fs::create_directories(serverRoot.path / "files");
+  for (size_t i = 0; i < cases.size(); ++i) {
+    names.push_back("hostile_" + std::to_string(i));
+    std::ofstream(serverRoot.path / "files" / names.back(), std::ios::binary)
+        .write(reinterpret_cast<const char*>(cases[i].bytes.data()),
+               std::streamsize(cases[i].bytes.size()));
+  }
+  kvserver::ContentServer::Options options;
+  options.root = serverRoot.path.string();
+  kvserver::ContentServer server(options);
+  std::string error;
+  ASSERT_TRUE(server.start(error)) << error;
+  kv::setLogToStderr(false);
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.name);
+    kv::LogCapture log;
+    kv::RefPtr<ZuImageButton> b = addButton({100, 600});
+    b->loadImage("", server.baseUrl() + "/files/" + names[i], 100, false, false,
+                 ZuImageButton::kTypeNoTouch, "", "");
+    frames(0.15);
+    ASSERT_TRUE(waitForPictures());
+    EXPECT_TRUE(fs::exists(ZuImageButton::getCachePath(b->getImagePath())));
+    EXPECT_EQ(showsPlaceholder(b.get()), c.shown != Shown::Picture);
+    EXPECT_EQ(b->getGifSprite() != nullptr, c.shown == Shown::Player);
+    if (*c.logged) {
+      EXPECT_TRUE(log.contains(c.logged)) << ::testing::PrintToString(log.lines());
+    }
+    // Out of the band and back: a refused picture is not read again.
+    const size_t lines = log.lines().size();
+    b->setPosition({100, 5000});
+    frames(0.15);
+    b->setPosition({100, 600});
+    frames(0.15);
+    EXPECT_TRUE(b->isInView());
+    EXPECT_EQ(showsPlaceholder(b.get()), c.shown != Shown::Picture);
+    if (c.shown == Shown::Placeholder) {
+      EXPECT_EQ(log.lines().size(), lines) << ::testing::PrintToString(log.lines());
+    }
+    b->removeFromParent();
+  }
+  kv::setLogToStderr(true);
+}
+
 TEST_F(ZuImageButtonTest, AFailedDownloadKeepsThePlaceholder) {
   START_EDITOR();
   kv::RefPtr<ZuImageButton> b = addButton({100, 600});
@@ -240,8 +337,8 @@ TEST_F(ZuImageButtonTest, AFailedDownloadKeepsThePlaceholder) {
   EXPECT_TRUE(log.contains("response failed"));
   EXPECT_FALSE(fs::exists(ZuGlobalVal::LOCAl_PATH + "kelvoria/.cache/none.png"));
   // Names that are no file are not asked for.
-  EXPECT_EQ(ZuImageButton::getCachePath("http://host/a/.."), "");
-  EXPECT_EQ(ZuImageButton::getCachePath("http://host/a/b/"),
+  EXPECT_EQ(ZuStorage::getInstance()->getCachePath("http://host/a/.."), "");
+  EXPECT_EQ(ZuStorage::getInstance()->getCachePath("http://host/a/b/"),
             ZuGlobalVal::LOCAl_PATH + "kelvoria/.cache/b");
 }
 

@@ -1,5 +1,6 @@
 // The engine's HTTP client against the local content server on loopback: answers and broken
-// transfers as a table, tags and user data, cancelling and shutting down under a stalled peer.
+// transfers as a table, tags and user data, cancelling and shutting down under a stalled peer,
+// completions only through the queue handed to the client (no director needed, none created).
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -39,6 +40,16 @@ kv::RefPtr<kv::HttpRequest> makeRequest(const std::string& url, const std::strin
     result = out;
   });
   return request;
+}
+
+// Waits (bounded) until the worker has posted into `queue`.
+bool waitForPosted(const kv::TaskQueue& queue) {
+  const auto deadline = std::chrono::steady_clock::now() + 15s;
+  while (queue.pending() == 0) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(2ms);
+  }
+  return true;
 }
 
 struct TransferCase {
@@ -110,7 +121,7 @@ TEST(HttpClient, TransfersAndBrokenTransfers) {
     const std::string url = c.path.empty()
                                 ? "http://127.0.0.1:" + std::to_string(closedPort()) + "/x"
                                 : fixture.server->baseUrl() + c.path;
-    kv::HttpClient client;
+    kv::HttpClient client(kv::Director::getInstance()->shareTaskQueue());
     client.setConnectTimeout(2s);
     // Short for the stalled server, so that the case ends quickly; long for the others, so that a
     // loaded machine that is slow to send is not taken for a stall.
@@ -139,7 +150,7 @@ TEST(HttpClient, CancelByTagDropsQueuedAndRunningRequests) {
   kvserver::FaultRules faults;
   ASSERT_TRUE(faults.add(FaultRule::Kind::Delay, "/files/line.txt=60000"));
   ServerFixture fixture(faults);
-  kv::HttpClient client;
+  kv::HttpClient client(kv::Director::getInstance()->shareTaskQueue());
   std::optional<Result> stalled, queued, other;
   auto a = makeRequest(fixture.server->baseUrl() + "/files/line.txt", "slow", stalled);
   auto b = makeRequest(fixture.server->baseUrl() + "/files/line.txt", "slow", queued);
@@ -164,7 +175,9 @@ TEST(HttpClient, ShutdownDuringStalledTransferReturnsAndDropsCompletion) {
   ServerFixture fixture(faults);
   std::optional<Result> result;
   {
-    kv::HttpClient client;  // default time-outs: far longer than this test may take
+    kv::HttpClient client(
+        kv::Director::getInstance()
+            ->shareTaskQueue());  // default time-outs: far longer than this test may take
     auto request = makeRequest(fixture.server->baseUrl() + "/files/big.bin", "t", result);
     client.send(request.get());
     ASSERT_TRUE(drainUntil([&] { return !fixture.requests().empty(); }));
@@ -175,7 +188,7 @@ TEST(HttpClient, ShutdownDuringStalledTransferReturnsAndDropsCompletion) {
 
 TEST(HttpClient, RequestsAreServedInOrderAndDeliveredOnTheMainThread) {
   ServerFixture fixture;
-  kv::HttpClient client;
+  kv::HttpClient client(kv::Director::getInstance()->shareTaskQueue());
   const auto mainThread = std::this_thread::get_id();
   std::vector<std::string> order;
   std::vector<kv::RefPtr<kv::HttpRequest>> requests;
@@ -192,4 +205,42 @@ TEST(HttpClient, RequestsAreServedInOrderAndDeliveredOnTheMainThread) {
   }
   ASSERT_TRUE(drainUntil([&] { return order.size() == 3; }));
   EXPECT_EQ(order, (std::vector<std::string>{"1", "2", "3"}));
+}
+
+TEST(HttpClient, CompletionsGoOnlyToTheQueueHandedToTheClient) {
+  ServerFixture fixture;
+  kv::Director::destroyInstance();
+  auto queue = std::make_shared<kv::TaskQueue>();
+  std::optional<Result> result;
+  {
+    kv::HttpClient client(queue);
+    auto request = makeRequest(fixture.server->baseUrl() + "/files/line.txt", "t", result);
+    client.send(request.get());
+    ASSERT_TRUE(waitForPosted(*queue));
+    // The worker reached no director, so it made none.
+    EXPECT_EQ(kv::Director::existingInstance(), nullptr);
+    EXPECT_FALSE(result.has_value());
+    queue->drain();
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->body, "alpha\r\nbe\nta\r\n");
+  }
+}
+
+TEST(HttpClient, AnAnswerArrivingAfterTheDirectorIsGoneCreatesNoDirector) {
+  ServerFixture fixture;
+  kv::HttpClient* client = kv::HttpClient::getInstance();
+  std::shared_ptr<kv::TaskQueue> queue = kv::Director::getInstance()->shareTaskQueue();
+  // A teardown in the wrong order: the director goes first, the client still has work.
+  kv::Director::destroyInstance();
+  std::optional<Result> result;
+  auto request = makeRequest(fixture.server->baseUrl() + "/files/line.txt", "t", result);
+  client->send(request.get());
+  ASSERT_TRUE(waitForPosted(*queue));
+  EXPECT_EQ(kv::Director::existingInstance(), nullptr);
+  // The next director gets a client of its own; the old one's completion never runs.
+  kv::HttpClient* fresh = kv::HttpClient::getInstance();
+  EXPECT_FALSE(fresh->hasPendingWork());
+  kv::Director::getInstance()->getTaskQueue().drain();
+  EXPECT_FALSE(result.has_value());
+  kv::HttpClient::destroyInstance();
 }

@@ -2,9 +2,6 @@
 // and hostile input (cut, corrupted, oversized, unknown) refused with a log line, never a crash.
 #include <gtest/gtest.h>
 
-#include <jpeglib.h>
-
-#include <zlib.h>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +10,7 @@
 
 #include "RenderTestSupport.h"
 #include "engine/render/Image.h"
+#include "support/HostilePictures.h"
 
 namespace kvtest {
 namespace {
@@ -32,54 +30,6 @@ std::vector<int> readJsonNumbers(const fs::path& path) {
     values.push_back(std::stoi(it->str()));
   }
   return values;
-}
-
-// A small photo-like JPEG made with libjpeg: a horizontal grey ramp.
-std::vector<uint8_t> makeJpeg(int width, int height, bool progressive) {
-  jpeg_compress_struct cinfo;
-  jpeg_error_mgr errors;
-  cinfo.err = jpeg_std_error(&errors);
-  jpeg_create_compress(&cinfo);
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&cinfo, &buffer, &size);
-  cinfo.image_width = JDIMENSION(width);
-  cinfo.image_height = JDIMENSION(height);
-  cinfo.input_components = 3;
-  cinfo.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&cinfo);
-  jpeg_set_quality(&cinfo, 95, TRUE);
-  if (progressive) jpeg_simple_progression(&cinfo);
-  jpeg_start_compress(&cinfo, TRUE);
-  std::vector<uint8_t> row(size_t(width) * 3);
-  for (int x = 0; x < width; ++x)
-    row[x * 3] = row[x * 3 + 1] = row[x * 3 + 2] = uint8_t(x * 255 / (width - 1));
-  while (cinfo.next_scanline < cinfo.image_height) {
-    JSAMPROW r = row.data();
-    jpeg_write_scanlines(&cinfo, &r, 1);
-  }
-  jpeg_finish_compress(&cinfo);
-  std::vector<uint8_t> out(buffer, buffer + size);
-  jpeg_destroy_compress(&cinfo);
-  std::free(buffer);
-  return out;
-}
-
-// A PNG header claiming the given size, with a valid checksum, and no image data.
-std::vector<uint8_t> pngHeaderOnly(uint32_t width, uint32_t height) {
-  std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13};
-  std::vector<uint8_t> chunk = {'I', 'H', 'D', 'R'};
-  for (uint32_t v : {width, height}) {
-    for (int shift = 24; shift >= 0; shift -= 8)
-      chunk.push_back(uint8_t(v >> shift));
-  }
-  for (uint8_t b : {8, 6, 0, 0, 0})
-    chunk.push_back(b);
-  uint32_t crc = uint32_t(crc32(0, chunk.data(), uInt(chunk.size())));
-  png.insert(png.end(), chunk.begin(), chunk.end());
-  for (int shift = 24; shift >= 0; shift -= 8)
-    png.push_back(uint8_t(crc >> shift));
-  return png;
 }
 
 std::vector<uint8_t> samplePng(bool withAlpha) {
@@ -214,6 +164,8 @@ TEST(ImageTest, HostileInputIsRefusedAndLogged) {
       {"JPEG cut in the scan", cut(jpeg, jpeg.size() / 2), "corrupt JPEG"},
       {"JPEG without its end marker", cut(jpeg, jpeg.size() - 2), "corrupt JPEG"},
       {"JPEG with garbage for data", jpegGarbage, "corrupt JPEG"},
+      {"progressive JPEG repeating its first scan 1000 times",
+       withFirstScanRepeated(makeJpeg(64, 64, true), 1000), "corrupt JPEG: more than 64 scans"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -227,6 +179,54 @@ TEST(ImageTest, HostileInputIsRefusedAndLogged) {
   Image image;
   EXPECT_FALSE(image.initWithFile("/nonexistent/picture.png"));
   EXPECT_TRUE(capture.contains("/nonexistent/picture.png"));
+}
+
+TEST(ImageTest, ProgressiveJpegUpToTheScanLimitDecodes) {
+  const auto jpeg = makeJpeg(64, 64, true);
+  const int scans = jpegScanCount(jpeg);
+  ASSERT_GT(scans, 1);
+  ASSERT_LT(scans, Image::kMaxJpegScans);
+  struct Case {
+    int scans;
+    bool decodes;
+  };
+  for (const Case& c : {Case{Image::kMaxJpegScans, true}, Case{Image::kMaxJpegScans + 1, false}}) {
+    SCOPED_TRACE(c.scans);
+    const auto bytes = withFirstScanRepeated(jpeg, c.scans - scans);
+    ASSERT_EQ(jpegScanCount(bytes), c.scans);
+    kv::LogCapture capture;
+    Image image;
+    EXPECT_EQ(image.initWithData(bytes.data(), bytes.size()), c.decodes);
+    EXPECT_EQ(capture.contains("scans"), !c.decodes);
+  }
+}
+
+TEST(ImageTest, ReadSizeTakesTheHeaderOnly) {
+  const auto jpeg = makeJpeg(48, 20, true);
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    bool read;
+    int width, height;
+  };
+  const std::vector<Case> cases = {
+      {"PNG header", pngHeaderOnly(70000, 3), true, 70000, 3},
+      {"PNG of zero width", pngHeaderOnly(0, 3), false, 0, 0},
+      {"PNG wider than an int", pngHeaderOnly(0x80000000u, 3), false, 0, 0},
+      {"JPEG", jpeg, true, 48, 20},
+      {"JPEG cut before its frame header", std::vector<uint8_t>(jpeg.begin(), jpeg.begin() + 30),
+       false, 0, 0},
+      {"text", {'h', 'e', 'l', 'l', 'o'}, false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int width = -1, height = -1;
+    EXPECT_EQ(Image::readSize(c.bytes.data(), c.bytes.size(), width, height), c.read);
+    if (c.read) {
+      EXPECT_EQ(width, c.width);
+      EXPECT_EQ(height, c.height);
+    }
+  }
 }
 
 // Every single-byte corruption and every cut of a small PNG and JPEG: the decoder may refuse or

@@ -124,8 +124,7 @@ class StartupTest : public ::testing::Test {
   }
 
   void shutDown() {
-    kv::Director::destroyInstance();
-    kv::HttpClient::destroyInstance();
+    AppDelegate::applicationWillTerminate();
     kv::TextureCache::getInstance()->removeAllTextures();
     host.reset();
     HostBridge::clearReceivers();
