@@ -303,7 +303,7 @@ TEST_F(ZuImageButtonTest, HostileServerPicturesKeepThePlaceholderAndAreReadOnce)
                  ZuImageButton::kTypeNoTouch, "", "");
     frames(0.15);
     ASSERT_TRUE(waitForPictures());
-    EXPECT_TRUE(fs::exists(ZuImageButton::getCachePath(b->getImagePath())));
+    EXPECT_TRUE(fs::exists(ZuStorage::getInstance()->getCachePath(b->getImagePath())));
     EXPECT_EQ(showsPlaceholder(b.get()), c.shown != Shown::Picture);
     EXPECT_EQ(b->getGifSprite() != nullptr, c.shown == Shown::Player);
     if (*c.logged) {
