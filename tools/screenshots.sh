@@ -113,9 +113,8 @@ first_start_script() {
   shot shop-detail-event
   printf 'tap btn_download\nwait 0.5\n'
   shot install-popup
-  # Popup, detail, shop; the first back on the editor closes its shop selection, the next one
-  # asks for a review.
-  printf 'back\nwait 0.2\nback\nidle 10\nwait 0.5\nback\nwait 0.6\nback\nwait 0.4\nback\nwait 0.4\n'
+  # Popup, detail, shop; the first back on the editor asks for a review.
+  printf 'back\nwait 0.2\nback\nidle 10\nwait 0.5\nback\nwait 0.6\nback\nwait 0.4\n'
   shot kakao-popup
 }
 

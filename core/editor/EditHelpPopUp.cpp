@@ -1,5 +1,6 @@
 #include "core/editor/EditHelpPopUp.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -8,6 +9,7 @@
 #include "core/editor/EditorLayout.h"
 #include "engine/base/Log.h"
 #include "engine/scene/Scene.h"
+#include "engine/ui/ImageView.h"
 #include "engine/ui/Layout.h"
 #include "engine/ui/ScrollView.h"
 #include "engine/ui/UILayer.h"
@@ -72,9 +74,33 @@ void EditHelpPopUp::showLanguagePanel() {
       continue;
     }
     panel->setContentSize(kv::Size(kPanelWidth, height));
-    // The first page starts right under the top bar whatever the new height.
-    if (auto* pages = dynamic_cast<kv::ScrollView*>(panel)) pages->jumpToTop();
+    if (auto* pages = dynamic_cast<kv::ScrollView*>(panel)) fitPages(pages);
   }
+}
+
+// Each help picture gets a slot exactly as high as the panel and sits in it whole, shrunk to
+// fit and centred, so a page never runs past the bottom edge nor shows the next one under it.
+void EditHelpPopUp::fitPages(kv::ScrollView* pages) {
+  const kv::Size view = pages->getContentSize();
+  int count = 0;
+  for (const kv::RefPtr<kv::Node>& node : pages->getChildren()) {
+    auto* picture = dynamic_cast<kv::ImageView*>(node.get());
+    if (!picture) continue;
+    const kv::Size size = picture->getContentSize();
+    float scale = 1;
+    if (size.width > 0 && size.height > 0)
+      scale = std::min(view.width / size.width, view.height / size.height);
+    picture->setScale(scale);
+    kv::LinearLayoutParameter slot;
+    slot.gravity = kv::LinearGravity::CenterHorizontal;
+    slot.margin.top = slot.margin.bottom = (view.height - size.height * scale) / 2;
+    picture->setLayoutParameter(slot);
+    ++count;
+  }
+  pages->setInnerContainerSize(kv::Size(view.width, view.height * std::max(count, 1)));
+  pages->doLayout();
+  // The first page starts right under the top bar whatever the new height.
+  pages->jumpToTop();
 }
 
 void EditHelpPopUp::onClickClose(kv::Widget*, kv::TouchEventType type) {

@@ -8,6 +8,7 @@
 
 namespace kv {
 class Scene;
+class ScrollView;
 class UILayer;
 }  // namespace kv
 
@@ -25,6 +26,7 @@ class EditHelpPopUp : public kv::Layer {
  private:
   EditHelpPopUp() = default;
   void showLanguagePanel();
+  void fitPages(kv::ScrollView* pages);
 
   kv::UILayer* m_ui_layer = nullptr;  // a child of this layer
 };

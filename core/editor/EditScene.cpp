@@ -183,10 +183,18 @@ bool EditScene::init() {
   m_top_menu_buttons.clear();
   choiceBottomMenu(kMenuNone);
 
-  // 10. The bottom menu keeps to the bottom edge whatever the screen height.
+  // 10. The bottom menu keeps to the bottom edge whatever the screen height; the paper and the
+  // item menu reach down to it, so no strip of the screen is left undrawn on tall screens.
   m_bottom_panel = widget<kv::Widget>("panel_bottom");
   if (m_bottom_panel)
     m_bottom_panel->setPositionY(m_bottom_panel->getPositionY() - m_height_surplus);
+  EditorLayout::reachDown(m_ui_layer->getRootWidget(), m_height_surplus);
+  EditorLayout::reachDown(widget<kv::Widget>("panel_paper"), m_height_surplus);
+  EditorLayout::reachDown(m_top_menu_panel, m_height_surplus);
+  // The part of a point that H leaves above the top bar is the top bar's too.
+  const float remainder = EditorLayout::heightRemainder();
+  EditorLayout::reachUp(m_ui_layer->getRootWidget(), remainder);
+  EditorLayout::reachUp(widget<kv::Widget>("panel_top_bar"), remainder);
 
   // 11, 12.
   if (m_render_manager) {
@@ -570,8 +578,12 @@ void EditScene::onBackKey() {
   ZuHttp::getInstance()->stopHttp();
 
   if (m_bottom_menu != kMenuNone) {
+    // The gallery, shop and save choices show nothing to close (the shop's choice is still set
+    // when the user comes back from it): settling them must not swallow the press.
+    const bool nothingShown =
+        m_bottom_menu == kMenuGallery || m_bottom_menu == kMenuShop || m_bottom_menu == kMenuSave;
     choiceBottomMenu(kMenuNone);
-    return;
+    if (!nothingShown) return;
   }
   if (kv::Node* popup = getChildByTag(kPopUpTag)) {
     removeChild(popup);

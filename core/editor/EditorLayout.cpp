@@ -26,6 +26,27 @@ kv::Widget* EditorLayout::onEnded(kv::Widget* root, const std::string& name,
   return button;
 }
 
+void EditorLayout::reachDown(kv::Widget* panel, int surplus) {
+  if (!panel || surplus == 0) return;
+  const float by = static_cast<float>(surplus);
+  const kv::Size size = panel->getContentSize();
+  panel->setContentSize(kv::Size(size.width, size.height + by));
+  panel->setPositionY(panel->getPositionY() - by);
+  // Children count from the panel's bottom edge, which moved by the same amount.
+  for (const kv::RefPtr<kv::Node>& child : panel->getChildren())
+    child->setPositionY(child->getPositionY() + by);
+}
+
+void EditorLayout::reachUp(kv::Widget* panel, float points) {
+  if (!panel || !(points > 0)) return;
+  const kv::Size size = panel->getContentSize();
+  panel->setContentSize(kv::Size(size.width, size.height + points));
+}
+
+float EditorLayout::heightRemainder() {
+  return kv::Director::getInstance()->getVisibleSize().height - kLayoutHeight - heightSurplus();
+}
+
 // On a phone the frame width maps to 640 points; the surplus is counted in those points, so a
 // wider frame does not push the top of the layout off the screen.
 int EditorLayout::heightSurplus() {

@@ -26,6 +26,15 @@ class EditorLayout {
   // logged and left out. Returns the button or null.
   static kv::Widget* onEnded(kv::Widget* root, const std::string& name,
                              std::function<void()> action);
+  // Moves the bottom edge of `panel` down by `surplus` points (up when negative) and keeps its
+  // top edge and its children where they are on the screen: a panel laid out to end on the
+  // bottom menu of a 1136-point screen ends on it on every height.
+  static void reachDown(kv::Widget* panel, int surplus);
+  // Grows `panel` upward by `points`, its children staying where they are.
+  static void reachUp(kv::Widget* panel, float points);
+  // What truncating H leaves of the visible height above the layout (0 up to 1 point): on a
+  // 1080 x 1920 frame the screen is 1137.8 points high, H is 1, so 0.8 points remain.
+  static float heightRemainder();
   // H: the visible height in design points less 1136, truncated; negative on short screens.
   static int heightSurplus();
 };

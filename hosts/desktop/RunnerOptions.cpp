@@ -1,6 +1,8 @@
 #include "hosts/desktop/RunnerOptions.h"
 
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 namespace kvdesk {
 
@@ -27,6 +29,15 @@ bool parseZoom(const std::string& v, float& zoom) {
   if (v.empty() || *end != '\0' || !(z > 0.05f && z <= 8.0f)) return false;
   zoom = z;
   return true;
+}
+
+// The app changes its idea of the base folder (asset lookups resolve relative names against the
+// asset folder), so a path given relative to where the runner was started is made absolute now.
+void makeAbsolute(std::string& path) {
+  if (path.empty()) return;
+  std::error_code ec;
+  std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+  if (!ec) path = absolute.lexically_normal().string();
 }
 
 }  // namespace
@@ -108,6 +119,11 @@ std::optional<RunnerOptions> parseRunnerOptions(const std::vector<std::string>& 
       return std::nullopt;
     }
   }
+  for (std::string* path :
+       {&o.assetDir, &o.dataDir, &o.scriptFile, &o.shotFile, &o.photo, &o.hostLog})
+    makeAbsolute(*path);
+  // "no" is the host's own answer for no saved face, not a file name.
+  if (o.face != "no") makeAbsolute(o.face);
   return o;
 }
 

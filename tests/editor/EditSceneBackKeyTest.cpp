@@ -32,6 +32,39 @@ TEST_F(EditSceneBackKeyTest, FirstPressRightAfterStartOnlyResetsTheMenu) {
   EXPECT_FALSE(kakaoShown());
 }
 
+// After the shop, the gallery or saving, no menu is open: the next press is a real first press,
+// not one spent on settling the bottom menu.
+TEST_F(EditSceneBackKeyTest, PressAfterAChoiceWithoutMenuIsNotLost) {
+  struct Case {
+    const char* name;
+    const char* script;
+    int choice;  // the bottom-menu choice it leaves
+  };
+  const Case cases[] = {
+      {"shop", "tap btn_shop\nwait 0.5\nback\nwait 0.5\n", 4},  // the shop's back pops it
+      {"gallery", "tap btn_gallery\nwait 0.3\n", 3},
+      {"save", "tap btn_save\nwait 0.5\n", 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    START_EDITOR();
+    run("back\n");  // right after start: only settles the menu
+    run(c.script);
+    ASSERT_EQ(director->getRunningScene(), scene.get());
+    ASSERT_EQ(editor->getBottomMenu(), c.choice);
+    const int toastsBefore = toasts();
+    run("back\n");
+    EXPECT_EQ(editor->getBottomMenu(), 0);
+    EXPECT_TRUE(kakaoShown());
+    EXPECT_EQ(toasts(), toastsBefore + 1);
+    EXPECT_EQ(sent(preExit), 1);
+    EXPECT_TRUE(editor->isBackPressed());
+    stop();
+    std::filesystem::remove_all(data());
+    std::filesystem::remove(hostLogPath());
+  }
+}
+
 TEST_F(EditSceneBackKeyTest, OpenMenuClosesBeforeThePopup) {
   START_EDITOR();
   run("back\n");

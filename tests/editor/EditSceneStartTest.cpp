@@ -2,6 +2,8 @@
 // the host commands it sends, the floating setting, and the help overlay shown only once.
 #include "editor/EditorTestSupport.h"
 
+#include "support/HeadlessTestSupport.h"
+
 #include "core/editor/EditHelpPopUp.h"
 #include "engine/ui/ScrollView.h"
 #include "engine/ui/Slider.h"
@@ -55,8 +57,19 @@ TEST_F(EditSceneStartTest, StockFaceDefaultItemsAndHeightAdjustments) {
     EXPECT_FLOAT_EQ(find("sv_content")->getContentSize().height, float(885 + h));
     EXPECT_FLOAT_EQ(worldBox("sv_content").origin.y, 100);
     EXPECT_FLOAT_EQ(worldBox("sv_content").maxY(), float(985 + h));
-    EXPECT_FLOAT_EQ(worldBox("panel_top_bar").maxY(), float(1136 + h));
+    // The top bar meets the top edge also where H leaves part of a point (1137.8 points high).
+    const float top = director->getVisibleSize().height;
+    EXPECT_FLOAT_EQ(worldBox("panel_top_bar").maxY(), top);
     EXPECT_EQ(find("scrollbar")->getContentSize(), kv::Size(float(885 + h - 50), 8));
+    // The screen's background, the paper and the item menu reach down to the bottom menu
+    // whatever the height; the tab strip keeps its place under the top bar.
+    EXPECT_FLOAT_EQ(worldBox("panel_root").origin.y, 0);
+    EXPECT_FLOAT_EQ(worldBox("panel_root").maxY(), top);
+    for (const char* name : {"panel_paper", "panel_top_menu"}) {
+      EXPECT_FLOAT_EQ(worldBox(name).origin.y, 100) << name;
+      EXPECT_FLOAT_EQ(worldBox(name).maxY(), float(1056 + h)) << name;
+    }
+    EXPECT_FLOAT_EQ(worldBox("sv_sub_menu").maxY(), float(1056 + h));
 
     // The canvas panel's world place, which the items map touches with.
     kv::Rect panel = worldBox("panel_editor");
@@ -182,6 +195,105 @@ TEST_F(EditSceneStartTest, HelpOverlayShowsTheLanguagePanelSizedToTheScreen) {
         if (name == c.panel) {
           EXPECT_EQ(panel->getContentSize(),
                     kv::Size(640, float(1048 + editor->getHeightSurplus())));
+        }
+      }
+      stop();
+      std::filesystem::remove_all(data());
+    }
+  }
+}
+
+// Rows of the picture that are black from edge to edge: the screen left undrawn there.
+int blackRows(const kv::Image& image) {
+  int rows = 0;
+  for (int y = 0; y < image.getHeight(); ++y) {
+    bool black = true;
+    for (int x = 0; x < image.getWidth() && black; ++x)
+      black = nearRgb(pixelAt(image, x, y), kv::Color4B(0, 0, 0, 255), 12);
+    rows += black;
+  }
+  return rows;
+}
+
+TEST_F(EditSceneStartTest, EveryScreenSizeIsDrawnToTheEdges) {
+  struct State {
+    const char* name;
+    const char* script;  // from the editor as the previous state left it
+  };
+  const State states[] = {
+      {"editor", ""},
+      {"body menu", "tap btn_body\nwait 0.3\n"},
+      {"decoration menu", "tap btn_deco\nwait 0.3\n"},
+      // The first back only closes the menu; the next one shows the Kakao popup over the
+      // dimmed editor.
+      {"kakao popup", "back\nwait 0.1\nback\nwait 0.3\n"},
+  };
+  for (auto [width, height] :
+       {std::pair{640, 960}, {640, 1136}, {640, 1280}, {720, 1280}, {1080, 1920}}) {
+    EditorStart how;
+    how.frameWidth = width;
+    how.frameHeight = height;
+    START_EDITOR(how);
+    frames(0.3);
+    for (const State& state : states) {
+      SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height) + " " + state.name);
+      run(state.script);
+      EXPECT_EQ(blackRows(screen()), 0);
+    }
+    stop();
+    std::filesystem::remove_all(data());
+  }
+}
+
+// A help page's slot: the picture the overlay shows for a language at each page.
+struct HelpPageCase {
+  const char* lang;
+  const char* panel;
+  const char* suffix;
+};
+
+TEST_F(EditSceneStartTest, EveryHelpPageShowsWholeAndAloneOnEverySize) {
+  const HelpPageCase languages[] = {{"KO", "panel_help", "ko"},
+                                    {"EN", "panel_help_en", "en"},
+                                    {"ZH", "panel_help_zh", "zh"},
+                                    {"JA", "panel_help_jp", "jp"}};
+  constexpr int kPages = 5;
+  constexpr float kSlack = 0.5f;  // points of rounding
+  for (auto [width, height] :
+       {std::pair{640, 960}, {640, 1136}, {640, 1280}, {720, 1280}, {1080, 1920}}) {
+    for (const HelpPageCase& c : languages) {
+      SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height) + " " + c.lang);
+      EditorStart how;
+      how.frameWidth = width;
+      how.frameHeight = height;
+      how.lang = c.lang;
+      how.helpSeen = false;
+      START_EDITOR(how);
+      frames(0.2);
+      ASSERT_TRUE(shown(c.panel));
+      const kv::Rect view = worldBox(c.panel);
+      // The panel fills the screen under the overlay's top bar.
+      EXPECT_NEAR(view.origin.y, 0, kSlack);
+      EXPECT_NEAR(view.maxY(), worldBox("panel_top").origin.y, kSlack);
+      // Scrolled by whole panel heights, page N fills the view alone: it lies wholly inside
+      // the view and its neighbours wholly outside.
+      for (int page = 1; page <= kPages; ++page) {
+        SCOPED_TRACE("page " + std::to_string(page));
+        const std::string name = "img_help_" + std::to_string(page) + "_" + c.suffix;
+        kv::Rect box = worldBox(name);
+        ASSERT_GT(box.size.height, 0) << name;
+        box.origin.y += (page - 1) * view.size.height;
+        EXPECT_GE(box.origin.x, view.origin.x - kSlack);
+        EXPECT_LE(box.maxX(), view.maxX() + kSlack);
+        EXPECT_GE(box.origin.y, view.origin.y - kSlack);
+        EXPECT_LE(box.maxY(), view.maxY() + kSlack);
+        // Wide enough to read: the picture fills the width or the height of the view.
+        EXPECT_TRUE(box.size.width >= view.size.width - 1 ||
+                    box.size.height >= view.size.height - 1);
+        if (page < kPages) {
+          kv::Rect next = worldBox("img_help_" + std::to_string(page + 1) + "_" + c.suffix);
+          next.origin.y += (page - 1) * view.size.height;
+          EXPECT_LE(next.maxY(), view.origin.y + kSlack);
         }
       }
       stop();

@@ -81,6 +81,16 @@ TEST_F(EditorLookTest, HelpAndShortScreen) {
   shot("start_960");
 }
 
+TEST_F(EditorLookTest, TallScreen) {
+  START_EDITOR(EditorStart{640, 1280, "JA", "", false});
+  frames(0.5);
+  shot("help_1280_ja");
+  run("tap btn_close\nwait 0.2\n");
+  shot("start_1280");
+  run("tap btn_body\nwait 0.2\n");
+  shot("body_menu_1280");
+}
+
 // Undo lit after an edit, redo lit after the undo (the start shows both dimmed).
 TEST_F(EditorLookTest, UndoAndRedoButtons) {
   START_EDITOR();

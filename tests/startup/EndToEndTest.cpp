@@ -165,11 +165,14 @@ TEST_F(EndToEndTest, OutdatedAppGetsTheUpdateNoticeAndStays) {
 // The runner program as `./dev run` starts it without a display: the shipped sample catalogue on
 // loopback, the intro, the start-up request and the editor on top, seen through the runner's own
 // host log and widget tree. The second case answers the start-up request late: `idle` waits for
-// it in real time instead of spending its bound on frames, whatever the machine's speed.
+// it in real time instead of spending its bound on frames, whatever the machine's speed. The
+// third names its files relative to the folder it is started in, as a person at a shell does:
+// the storage root must not be taken for a folder inside the assets.
 struct RunnerCase {
   const char* name;
   std::vector<std::string> faults;
   const char* script;
+  bool relativePaths = false;
 };
 
 // Test names carry the case's name instead of its bytes.
@@ -191,10 +194,16 @@ TEST_P(RunnerEndToEnd, TheRunnerGoesFromTheIntroToTheEditor) {
   const fs::path hostLog = temp.path / "host.log";
   const fs::path tree = temp.path / "tree.txt";
   const fs::path script = temp.path / "script.txt";
+  const fs::path shot = temp.path / "shot.png";
   writeFile(script, std::string(GetParam().script) + "tree " + tree.string() + "\n");
-  const std::string command = runner + " --headless --data " + (temp.path / "data").string() +
-                              " --server " + server.actionUrl() + " --host-log " +
-                              hostLog.string() + " --script " + script.string() + " 2>&1";
+  // Relative names are taken from the folder the runner starts in.
+  auto name = [&](const fs::path& path) {
+    return GetParam().relativePaths ? path.filename().string() : path.string();
+  };
+  const std::string command = "cd " + temp.path.string() + " && " + runner + " --headless --data " +
+                              name(temp.path / "data") + " --server " + server.actionUrl() +
+                              " --host-log " + name(hostLog) + " --script " + name(script) +
+                              " --shot " + name(shot) + " 2>&1";
   FILE* pipe = popen(command.c_str(), "r");
   ASSERT_NE(pipe, nullptr);
   std::string output;
@@ -213,6 +222,10 @@ TEST_P(RunnerEndToEnd, TheRunnerGoesFromTheIntroToTheEditor) {
   EXPECT_NE(readFile(requests).find("param=0%7C0%7C000000"), std::string::npos);
   // The editor's save button is on the running scene.
   EXPECT_NE(readFile(tree).find("name=\"btn_save\""), std::string::npos) << readFile(tree);
+  // The starter pictures the intro unpacked into the storage root are on the canvas.
+  EXPECT_EQ(output.find("cannot read"), std::string::npos) << output;
+  EXPECT_EQ(output.find("item not placed"), std::string::npos) << output;
+  EXPECT_TRUE(fs::exists(shot)) << output;
 }
 
 // A 1.5 s answer is far more than the frames of `idle 5` take headless on any machine, and well
@@ -221,7 +234,8 @@ INSTANTIATE_TEST_SUITE_P(
     Answers, RunnerEndToEnd,
     ::testing::Values(RunnerCase{"Prompt", {}, "wait 2.5\nidle 5\nwait 0.5\n"},
                       RunnerCase{
-                          "Late", {"--delay", "CMD001=1500"}, "wait 2.5\nidle 5\nwait 0.5\n"}),
+                          "Late", {"--delay", "CMD001=1500"}, "wait 2.5\nidle 5\nwait 0.5\n"},
+                      RunnerCase{"RelativePaths", {}, "wait 2.5\nidle 5\nwait 0.5\n", true}),
     [](const ::testing::TestParamInfo<RunnerCase>& info) { return info.param.name; });
 
 }  // namespace
