@@ -3,6 +3,8 @@
 // EditSceneFacePopUp.cpp.
 #include "core/editor/EditScene.h"
 
+#include <algorithm>
+
 #include <cmath>
 
 #include "core/app/ZuGlobalVal.h"
@@ -189,7 +191,8 @@ bool EditScene::init() {
   if (m_bottom_panel)
     m_bottom_panel->setPositionY(m_bottom_panel->getPositionY() - m_height_surplus);
   EditorLayout::reachDown(m_ui_layer->getRootWidget(), m_height_surplus);
-  EditorLayout::reachDown(widget<kv::Widget>("panel_paper"), m_height_surplus);
+  // On short screens the paper's lower edge is under the bottom menu already.
+  EditorLayout::reachDown(widget<kv::Widget>("panel_paper"), std::max(0, m_height_surplus));
   EditorLayout::reachDown(m_top_menu_panel, m_height_surplus);
   // The part of a point that H leaves above the top bar is the top bar's too.
   const float remainder = EditorLayout::heightRemainder();

@@ -1,5 +1,7 @@
 // Starting the editor: the default picture and the face, the adjustments to the screen height,
 // the host commands it sends, the floating setting, and the help overlay shown only once.
+#include <algorithm>
+
 #include "editor/EditorTestSupport.h"
 
 #include "support/HeadlessTestSupport.h"
@@ -65,10 +67,13 @@ TEST_F(EditSceneStartTest, StockFaceDefaultItemsAndHeightAdjustments) {
     // whatever the height; the tab strip keeps its place under the top bar.
     EXPECT_FLOAT_EQ(worldBox("panel_root").origin.y, 0);
     EXPECT_FLOAT_EQ(worldBox("panel_root").maxY(), top);
-    for (const char* name : {"panel_paper", "panel_top_menu"}) {
-      EXPECT_FLOAT_EQ(worldBox(name).origin.y, 100) << name;
-      EXPECT_FLOAT_EQ(worldBox(name).maxY(), float(1056 + h)) << name;
-    }
+    // The paper lies below and above the opaque canvas, never under it.
+    EXPECT_FLOAT_EQ(worldBox("panel_paper").origin.y, float(100 + std::min(h, 0)));
+    EXPECT_FLOAT_EQ(worldBox("panel_paper").maxY(), float(260 + h));
+    EXPECT_FLOAT_EQ(worldBox("panel_paper_top").origin.y, float(900 + h));
+    EXPECT_FLOAT_EQ(worldBox("panel_paper_top").maxY(), float(1056 + h));
+    EXPECT_FLOAT_EQ(worldBox("panel_top_menu").origin.y, 100);
+    EXPECT_FLOAT_EQ(worldBox("panel_top_menu").maxY(), float(1056 + h));
     EXPECT_FLOAT_EQ(worldBox("sv_sub_menu").maxY(), float(1056 + h));
 
     // The canvas panel's world place, which the items map touches with.
