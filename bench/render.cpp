@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchTable.h"
 #include "engine/platform/HeadlessGLView.h"
 #include "engine/render/RenderTarget.h"
 #include "engine/render/Renderer.h"
@@ -302,9 +303,11 @@ int main(int argc, char** argv) {
   for (int count : {30, 100, 300}) {
     auto found = reporter.ratios.find("BM_EngineVersusBareGL/" + std::to_string(count));
     if (found == reporter.ratios.end()) continue;
-    std::printf("engine / bare GL, %3d sprites: %.3fx (target %.2fx) %s\n", count, found->second,
-                kTargetRatio, found->second <= kTargetRatio ? "ok" : "SLOWER");
+    kvbench::addRow({"sprites vs bare GL, " + std::to_string(count) + " sprites, one texture",
+                     "engine frame", "bare GL loop", found->second, kvbench::Goal::AtMost,
+                     kTargetRatio});
   }
+  kvbench::printRows();
   kv::Director::destroyInstance();
   benchmark::Shutdown();
   return 0;

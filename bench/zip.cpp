@@ -11,6 +11,7 @@
 #include <random>
 #include <string>
 
+#include "bench/BenchTable.h"
 #include "core/store/ZuHttp.h"
 #include "engine/base/Log.h"
 #include "tests/net/ZipFixtures.h"
@@ -138,14 +139,16 @@ int main(int argc, char** argv) {
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   const auto& t = reporter.times;
-  auto ratio = [&](const char* other) {
-    auto a = t.find("BM_ExtractZip"), b = t.find(other);
+  // Throughput ratio: the peer's time over ours, so that higher is better.
+  auto row = [&](const char* peer, const char* what, double goal) {
+    auto a = t.find("BM_ExtractZip"), b = t.find(peer);
     if (a == t.end() || b == t.end() || a->second <= 0) return;
-    std::printf("throughput ratio extractZip / %s (medians): %.2f\n", other + 3,
-                b->second / a->second);
+    kvbench::addRow({what, kvbench::format(a->second, "ms"), kvbench::format(b->second, "ms"),
+                     b->second / a->second, kvbench::Goal::AtLeast, goal});
   };
-  ratio("BM_UnzipCommand");
-  ratio("BM_BsdtarCommand");
+  row("BM_BsdtarCommand", "extraction vs bsdtar, pictures pack", 1.0);
+  row("BM_UnzipCommand", "extraction vs unzip, pictures pack", 1.0);
+  kvbench::printRows();
   benchmark::Shutdown();
   return 0;
 }

@@ -160,6 +160,7 @@ bool HeadlessGLView::createContext() {
 void HeadlessGLView::destroyContext() {
   auto display = static_cast<EGLDisplay>(m_display);
   if (!display) return;
+  dropFences();
   if (m_context && m_framebuffer) {
     glDeleteFramebuffers(1, &m_framebuffer);
     glDeleteRenderbuffers(1, &m_colorBuffer);
@@ -195,6 +196,49 @@ void HeadlessGLView::swapBuffers() {
   } else {
     glFlush();
   }
+  limitFramesInFlight();
+}
+
+// EGL_KHR_fence_sync, looked up once; all null where the driver has none.
+struct FenceSync {
+  PFNEGLCREATESYNCKHRPROC create = nullptr;
+  PFNEGLCLIENTWAITSYNCKHRPROC wait = nullptr;
+  PFNEGLDESTROYSYNCKHRPROC destroy = nullptr;
+  static const FenceSync& get() {
+    static const FenceSync sync{
+        reinterpret_cast<PFNEGLCREATESYNCKHRPROC>(eglGetProcAddress("eglCreateSyncKHR")),
+        reinterpret_cast<PFNEGLCLIENTWAITSYNCKHRPROC>(eglGetProcAddress("eglClientWaitSyncKHR")),
+        reinterpret_cast<PFNEGLDESTROYSYNCKHRPROC>(eglGetProcAddress("eglDestroySyncKHR"))};
+    return sync;
+  }
+  bool available() const { return create && wait && destroy; }
+};
+
+// A fence after each frame; the oldest is waited for once too many are pending. Without fence
+// syncs every frame is finished before the next begins.
+void HeadlessGLView::limitFramesInFlight() {
+  auto display = static_cast<EGLDisplay>(m_display);
+  const FenceSync& sync = FenceSync::get();
+  EGLSyncKHR fence =
+      sync.available() ? sync.create(display, EGL_SYNC_FENCE_KHR, nullptr) : EGL_NO_SYNC_KHR;
+  if (fence == EGL_NO_SYNC_KHR) {
+    glFinish();
+    return;
+  }
+  glFlush();
+  m_frameFences.push_back(fence);
+  while (m_frameFences.size() > kMaxFramesInFlight) {
+    sync.wait(display, m_frameFences.front(), EGL_SYNC_FLUSH_COMMANDS_BIT_KHR, EGL_FOREVER_KHR);
+    sync.destroy(display, m_frameFences.front());
+    m_frameFences.pop_front();
+  }
+}
+
+void HeadlessGLView::dropFences() {
+  const FenceSync& sync = FenceSync::get();
+  for (void* fence : m_frameFences)
+    sync.destroy(static_cast<EGLDisplay>(m_display), fence);
+  m_frameFences.clear();
 }
 
 Size HeadlessGLView::getFrameSize() const {

@@ -3,6 +3,7 @@
 // W x H pbuffer, or an off-screen framebuffer when the display offers no pbuffer config.
 #pragma once
 
+#include <deque>
 #include <memory>
 
 #include "engine/platform/GLView.h"
@@ -21,8 +22,11 @@ class HeadlessGLView : public GLView {
   HeadlessGLView& operator=(const HeadlessGLView&) = delete;
 
   bool makeCurrent() override;
-  // Headless frames are presented nowhere; this only hands the queued commands to the GPU.
+  // Headless frames are presented nowhere; this hands the queued commands to the GPU and waits
+  // while more than kMaxFramesInFlight frames are still being drawn. Nothing else paces a
+  // headless run, and each queued frame keeps its commands and the textures it used alive.
   void swapBuffers() override;
+  static constexpr size_t kMaxFramesInFlight = 2;
   Size getFrameSize() const override;
   bool isHeadless() const override { return true; }
 
@@ -37,6 +41,8 @@ class HeadlessGLView : public GLView {
   bool initDisplay();
   bool createContext();
   void destroyContext();
+  void limitFramesInFlight();
+  void dropFences();
 
   int m_width;
   int m_height;
@@ -47,6 +53,7 @@ class HeadlessGLView : public GLView {
   void* m_surface = nullptr;  // EGLSurface; null when the frame is an off-screen framebuffer
   unsigned m_framebuffer = 0;
   unsigned m_colorBuffer = 0;
+  std::deque<void*> m_frameFences;  // EGLSyncKHR, oldest first
 };
 
 }  // namespace kv
