@@ -2,8 +2,11 @@
 # Runs the app against the local content server: starts build/kelvoria-content-server on a free
 # loopback port over tools/content-server/sample, runs build/kelvoria with
 # --server http://127.0.0.1:PORT/sticker309/action and the given arguments, and stops the server
-# when the app ends. Without a display it runs the headless demo and prints the screenshot path.
-# The server's request log goes to out/content-server.log (tools/content-server.sh starts it).
+# when the app ends. Without a display it runs the headless demo in a data folder of its own
+# (out/demo-data, made afresh, so the demo never uses up the first start of the real one); the
+# runner prints the saved picture, the screenshot and why it ended. The server's request log goes
+# to out/content-server.log (tools/content-server.sh starts it). KELVORIA_BUILD and KELVORIA_OUT
+# name other build and output folders.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$ROOT"
@@ -12,6 +15,7 @@ BUILD="${KELVORIA_BUILD:-build}"
 SERVER="$BUILD/kelvoria-content-server"
 APP="$BUILD/kelvoria"
 SAMPLE="tools/content-server/sample"
+OUT="${KELVORIA_OUT:-$ROOT/out}"
 
 for f in "$SERVER" "$APP"; do
   [ -x "$f" ] || { echo "run-app: $f is missing (./dev build)" >&2; exit 1; }
@@ -20,7 +24,7 @@ done
 
 # shellcheck source=content-server.sh
 . tools/content-server.sh
-start_content_server "$SERVER" "$SAMPLE" out/content-server.log
+start_content_server "$SERVER" "$SAMPLE" "$OUT/content-server.log"
 PORT="$CONTENT_SERVER_PORT"
 URL="$CONTENT_SERVER_URL"
 echo "run-app: content server on 127.0.0.1:$PORT"
@@ -29,9 +33,10 @@ status=0
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
   "$APP" --server "$URL" "$@" || status=$?
 else
-  SHOT="$ROOT/out/demo.png"
-  "$APP" --headless --server "$URL" --script assets/scripts/demo.txt --shot "$SHOT" "$@" ||
-    status=$?
-  [ "$status" -eq 0 ] && echo "run-app: headless demo screenshot: $SHOT"
+  DEMO_DATA="$OUT/demo-data"
+  rm -rf "$DEMO_DATA"
+  echo "run-app: no display: headless demo, data folder $DEMO_DATA (app log: kelvoria.log there)"
+  "$APP" --headless --data "$DEMO_DATA" --server "$URL" --script assets/scripts/demo.txt \
+    --shot "$OUT/demo.png" "$@" || status=$?
 fi
 exit "$status"

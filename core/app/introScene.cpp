@@ -18,6 +18,8 @@
 #include "core/editor/GalleryFile.h"
 #include "core/screens/LanguageManager.h"
 #include "core/store/ZuHttp.h"
+#include "core/store/ZuStorage.h"
+#include "core/store/ZuZipExtractor.h"
 #include "engine/anim/AnimationAsset.h"
 #include "engine/base/Log.h"
 #include "engine/platform/FileUtils.h"
@@ -150,6 +152,7 @@ void introScene::getGlobal() {
   const std::string home = ZuGlobalVal::LOCAl_PATH + "kelvoria/";
   const std::string storedCopy = home + zipName;
   const std::string packageDir = home + ".package";
+  ZuStorage::getInstance()->removeDownloadLeftovers();
   if (!pathExists(storedCopy)) {
     kv::log("default zip not exist");
     installDefaultPackage(zipName, storedCopy, packageDir);
@@ -169,14 +172,21 @@ void introScene::installDefaultPackage(const std::string& zipName, const std::st
   kv::log("%ld", static_cast<long>(bytes.size()));
   if (!files->createDirectories(packageDir)) return;
   // The stored copy marks the package as installed, so it appears under its name only once
-  // it is complete and unpacked: a crash on the way leaves no marker and the next start redoes
-  // the installation.
-  const std::string partial = storedCopy + ".part";
+  // it is complete and every entry unpacked: a crash or a broken archive leaves no marker and
+  // the next start redoes the installation.
+  const std::string partial = ZuStorage::getPartialPath(storedCopy);
   if (!files->writeDataToFile(partial, bytes.data(), bytes.size())) {
     files->removeFile(partial);
     return;
   }
-  ZuHttp::extractZip(partial, packageDir);
+  ZuZipExtractor extractor;
+  extractor.extract(partial, packageDir);
+  if (!extractor.complete()) {
+    kv::log("default zip %s did not unpack: not marked, retried at the next start",
+            zipName.c_str());
+    files->removeFile(partial);
+    return;
+  }
   if (std::rename(partial.c_str(), storedCopy.c_str()) != 0) {
     kv::log("cannot rename %s to %s", partial.c_str(), storedCopy.c_str());
     files->removeFile(partial);

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <memory>
 
-#include "core/app/StringUtil.h"
 #include "core/app/ZuGlobalVal.h"
 #include "core/bridge/HostBridge.h"
 #include "core/bridge/HostCommands.h"
@@ -16,6 +15,7 @@
 #include "core/screens/AdPopUp.h"
 #include "core/store/ShopListScene.h"
 #include "core/store/ZuHttp.h"
+#include "core/store/ZuStorage.h"
 #include "engine/base/Log.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/render/Image.h"
@@ -26,7 +26,6 @@ namespace {
 
 constexpr kv::Color3B kWhite{255, 255, 255};
 constexpr kv::Color3B kTabNormalBackground{224, 219, 220};
-constexpr const char* kCacheFolder = "kelvoria/.cache/";
 constexpr const char* kActionInApp = "1";
 constexpr const char* kActionWebPage = "2";
 
@@ -58,19 +57,6 @@ void ZuImageButton::deliverImage(int id, const std::string& path) {
   auto entry = ZuGlobalVal::hs_http_png.find(id);
   if (entry == ZuGlobalVal::hs_http_png.end() || !entry->second) return;
   entry->second->showTexture(path, entry->second->getHeight());
-}
-
-std::string ZuImageButton::getCachePath(const std::string& url) {
-  int count = 0;
-  std::unique_ptr<std::string[]> parts = StringUtil::strSplitSmall(url, "/", &count);
-  for (int i = count - 1; i >= 0; --i) {
-    const std::string& name = parts[i];
-    if (name.empty()) continue;
-    // "." and ".." would name a folder, not a file of the cache.
-    if (name == "." || name == "..") return {};
-    return ZuGlobalVal::LOCAl_PATH + kCacheFolder + name;
-  }
-  return {};
 }
 
 // ---------------------------------------------------------------- set-up
@@ -138,20 +124,10 @@ void ZuImageButton::update_position(float) {
 // Local files are shown at once; remote pictures from the cache, or once downloaded into it.
 void ZuImageButton::requestPicture() {
   if (m_is_local) {
-    showTexture(m_image_path, getHeight());
-    return;
+    ZuStorage::getInstance()->loadImageLocal(m_id, m_image_path);
+  } else {
+    ZuStorage::getInstance()->loadImage(m_id, m_image_path);
   }
-  if (m_image_path.empty()) return;
-  const std::string cached = getCachePath(m_image_path);
-  if (cached.empty()) {
-    kv::log("picture %s: no cache name", m_image_path.c_str());
-    return;
-  }
-  if (!kv::FileUtils::getInstance()->isFileExist(cached)) {
-    ZuHttp::getInstance()->downloadUrlImage(m_image_path, m_id, cached);
-    return;
-  }
-  showTexture(cached, getHeight());
 }
 
 void ZuImageButton::showLoadImage() {

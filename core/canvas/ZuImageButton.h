@@ -76,9 +76,6 @@ class ZuImageButton : public kv::ImageView {
 
   // The picture cache's delivery: shows `path` on the button registered under `id`, if any.
   static void deliverImage(int id, const std::string& path);
-  // Where a remote picture is cached: root + "kelvoria/.cache/" + the URL's last non-empty
-  // "/"-part; empty when the URL has no usable name.
-  static std::string getCachePath(const std::string& url);
 
   void setImageType(int type) { m_image_type = type; }
   int getImageType() const { return m_image_type; }

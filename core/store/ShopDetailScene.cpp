@@ -11,9 +11,9 @@
 #include "core/screens/InstallPopUp.h"
 #include "core/screens/LanguageManager.h"
 #include "core/store/ShopListScene.h"
-#include "core/store/ShopPaths.h"
 #include "core/store/ShopText.h"
 #include "core/store/ZuHttp.h"
+#include "core/store/ZuStorage.h"
 #include "engine/base/Log.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/scene/Director.h"
@@ -198,11 +198,13 @@ bool ShopDetailScene::init() {
   }
 
   // 9. An installed package may be downloaded again.
-  if (item.installed) {
-    setCaption(text(kInstalledKey) + "(" + text(kDownloadAgainKey) + ")");
-    showInstalledButton(true);
-  }
+  if (item.installed) showInstalledCaption();
   return true;
+}
+
+void ShopDetailScene::showInstalledCaption() {
+  setCaption(text(kInstalledKey) + "(" + text(kDownloadAgainKey) + ")");
+  showInstalledButton(true);
 }
 
 void ShopDetailScene::setCaption(const std::string& caption) {
@@ -229,6 +231,7 @@ void ShopDetailScene::onEnter() {
 }
 
 void ShopDetailScene::onExit() {
+  sendPendingReport();
   if (mImp == this) mImp = nullptr;
   kv::Layer::onExit();
 }
@@ -255,17 +258,13 @@ void ShopDetailScene::onClickDownload(kv::Widget*, kv::TouchEventType type) {
     return;
   }
 
-  // 2.1 Downloading again: the old marker goes first, so a failure leaves it uninstalled.
-  const std::string path = ShopPaths::getDownloadPath(item.archive_url);
+  // 2.1 Downloading again keeps the marker: it is rewritten only once the new archive is
+  // unpacked, so a failed transfer leaves the package installed.
+  const std::string path = ZuStorage::getInstance()->getDownloadPath(item.archive_url);
   if (path.empty()) {
-    kv::log("shop detail: no archive name in %s", item.archive_url.c_str());
+    kv::log("shop detail: no acceptable archive name in %s", item.archive_url.c_str());
     HostBridge::showToast(text(kDownloadFailedKey));
     return;
-  }
-  if (item.installed) {
-    m_download_path = path;
-    kv::FileUtils::getInstance()->removeFile(m_download_path);
-    item.installed = false;
   }
 
   // 2.2
@@ -289,11 +288,13 @@ void ShopDetailScene::onClickDownload(kv::Widget*, kv::TouchEventType type) {
       [](int bytes, double total) {
         if (mImp) mImp->setProgressbar(bytes, total);
       },
-      [](bool installed) {
-        if (mImp)
+      [code = item.code](bool installed) {
+        if (mImp) {
           mImp->downloadFinish(installed);
-        else
-          kv::log("download finished with no detail screen to receive it");
+        } else if (installed) {
+          kv::log("download finished with no detail screen: reported at once");
+          sendDownloadReport(code);
+        }
       });
   http->downloadStickerFile(item.archive_url, -1, m_download_path);
 }
@@ -321,35 +322,37 @@ void ShopDetailScene::downloadFinish(bool installed) {
   m_is_downloading = false;
   kv::log("m_download_path %s", m_download_path.c_str());
 
-  // A failed transfer left nothing to unpack: no marker, no report, and the user is told.
+  // The download wrote the marker only if every entry was unpacked; a failed one left the path
+  // as it was (an earlier install still counts). No report then, and the user is told.
+  m_record->installed = kv::FileUtils::getInstance()->isFileExist(m_download_path);
   if (!installed) {
     kv::log("download of %s failed", m_record->code.c_str());
     HostBridge::showToast(text(kDownloadFailedKey));
     return;
   }
 
-  // 2.
+  // 2. The caption an installed package opens with, until the server accepts the report.
+  showInstalledCaption();
+  m_report_pending = true;
   scheduleOnce([this](float dt) { downloadFinishImp(dt); }, kReportDelay, kReportTimerKey);
-
-  // 4. The archive gives way to the marker. A path with nothing at it (the host's delivery
-  // left no file) means the package does not count as installed.
-  kv::FileUtils* files = kv::FileUtils::getInstance();
-  if (!files->isFileExist(m_download_path) || !files->removeFile(m_download_path)) {
-    kv::log("no archive at %s: no installed marker", m_download_path.c_str());
-    return;
-  }
-  if (files->writeStringToFile(m_download_path, kInstalledMarker, true)) {
-    m_record->installed = true;
-  } else {
-    kv::log("installed marker cannot be written: %s", m_download_path.c_str());
-  }
 }
 
 void ShopDetailScene::downloadFinishImp(float) {
+  m_report_pending = false;
   mImp = this;
-  kv::log("cmd0006 send : %s %s", m_record->code.c_str(), kInstalledMarker);
+  sendDownloadReport(m_record->code);
+}
+
+void ShopDetailScene::sendPendingReport() {
+  if (!m_report_pending) return;
+  unschedule(kReportTimerKey);
+  downloadFinishImp(0);
+}
+
+void ShopDetailScene::sendDownloadReport(const std::string& code) {
+  kv::log("cmd0006 send : %s %s", code.c_str(), kInstalledMarker);
   ZuHttp::getInstance()->sendCMD006(&ShopDetailScene::download_finish_imp_callback,
-                                    m_record->code + "|" + kInstalledMarker);
+                                    code + "|" + kInstalledMarker);
 }
 
 void ShopDetailScene::download_finish_imp_callback(const char* answer) {
@@ -387,6 +390,7 @@ void ShopDetailScene::handleBack() {
   // 3. Once: a second back before the pop takes effect would pop the shop list too.
   if (m_left) return;
   m_left = true;
+  sendPendingReport();  // before stopHttp and the list's refresh, which supersede its answer
   ZuHttp::getInstance()->stopHttp();
   kv::Director::getInstance()->popScene();
   if (ShopListScene::mImp) ShopListScene::mImp->refreshList();

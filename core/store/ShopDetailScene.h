@@ -2,13 +2,16 @@
 // download button. A body or decoration package is downloaded with a progress bar, unpacked into
 // the package tree, marked installed (only when it really was) and reported to the server; an
 // event package opens the install popup of its app. The screen cannot be left while a download
-// runs. Main thread only; the download's progress and end arrive here through ZuHttp.
+// runs; a report still waiting when it is left goes out at once. A failed download (again) leaves
+// the package as it was. Main thread only; the download's progress and end arrive here through
+// ZuHttp.
 #pragma once
 
 #include <memory>
 #include <string>
 
 #include "core/store/ShopRecords.h"
+#include "core/store/ZuStorage.h"
 #include "engine/scene/Layer.h"
 #include "engine/ui/Widget.h"
 
@@ -26,7 +29,7 @@ class ShopDetailScene : public kv::Layer {
   static constexpr int kPopUpTag = 1000;
   static constexpr float kReportDelay = 0.5f;  // seconds from the end of a download
   static constexpr const char* kReportTimerKey = "downloadFinishImp";
-  static constexpr const char* kInstalledMarker = "0";
+  static constexpr const char* kInstalledMarker = ZuStorage::kInstalledMarker;
   static constexpr const char* kReportAccepted = "1";
 
   // The live detail screen; null once it has been exited.
@@ -49,6 +52,8 @@ class ShopDetailScene : public kv::Layer {
   void downloadFinish(bool installed);
   void downloadFinishImp(float dt);
   static void download_finish_imp_callback(const char* answer);
+  // Sends the download report of the package `code`; its answer reaches the live screen.
+  static void sendDownloadReport(const std::string& code);
 
   // ---- for tests
   bool isDownloading() const { return m_is_downloading; }
@@ -66,6 +71,9 @@ class ShopDetailScene : public kv::Layer {
   void showInstalledButton(bool touchable);
   void setCaption(const std::string& caption);
   void handleBack();
+  // A report still waiting for its timer goes out now (the screen is being left).
+  void sendPendingReport();
+  void showInstalledCaption();
 
   std::shared_ptr<STICKER_ITEM> m_record;
   std::string m_download_path;
@@ -73,6 +81,7 @@ class ShopDetailScene : public kv::Layer {
   int m_received = 0;
   int m_percent = 0;
   bool m_left = false;
+  bool m_report_pending = false;
 
   kv::UILayer* m_ui_layer = nullptr;
   kv::Widget* m_panel_top = nullptr;

@@ -8,9 +8,9 @@
 #include "core/editor/EditorLayout.h"
 #include "core/screens/LanguageManager.h"
 #include "core/store/ShopDetailScene.h"
-#include "core/store/ShopPaths.h"
 #include "core/store/ShopText.h"
 #include "core/store/ZuHttp.h"
+#include "core/store/ZuStorage.h"
 #include "engine/base/Log.h"
 #include "engine/scene/Action.h"
 #include "engine/scene/Director.h"
@@ -303,7 +303,7 @@ void ShopListScene::refreshMenu(int tab) {
   // 2.
   float height = 0;
   for (const Record& record : m_lists[tab]) {
-    record->installed = ShopPaths::isInstalled(record->archive_url);
+    record->installed = ZuStorage::getInstance()->isInstalled(record->archive_url);
     kv::RefPtr<kv::Widget> row = makeRow(record);
     height += row->getContentSize().height;
     m_sv_content->addChild(row.get());
@@ -492,7 +492,7 @@ void ShopListScene::goDetail(const std::string& code) {
     for (const Record& record : m_lists[tab]) {
       if (record->code != code) continue;
       // Only the rows of the shown tab have looked at their markers.
-      record->installed = ShopPaths::isInstalled(record->archive_url);
+      record->installed = ZuStorage::getInstance()->isInstalled(record->archive_url);
       kv::Director::getInstance()->pushScene(ShopDetailScene::scene(record).get());
       return;
     }

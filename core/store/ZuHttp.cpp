@@ -10,6 +10,7 @@
 #include "core/app/StringUtil.h"
 #include "core/app/ZuGlobalVal.h"
 #include "core/bridge/HostBridge.h"
+#include "core/store/ZuStorage.h"
 #include "core/store/ZuZipExtractor.h"
 #include "engine/base/Log.h"
 #include "engine/net/HttpClient.h"
@@ -186,6 +187,7 @@ void ZuHttp::onHttpPNGImageComplete(kv::HttpClient*, kv::HttpResponse* response)
 namespace {
 
 constexpr long kArchiveConnectTimeoutSeconds = 20;
+constexpr const char* kServerPackagePrefix = ".package/";
 // A transfer that receives nothing for this long has stalled: it is given up instead of keeping
 // the shop waiting for ever.
 constexpr long kArchiveStallSeconds = 30;
@@ -211,14 +213,23 @@ void ZuHttp::downloadStickerFile(const std::string& url, int, const std::string&
     kv::log("download already running, ignored: %s", url.c_str());
     return;
   }
-  if (m_downloadThread.joinable()) m_downloadThread.join();  // the previous one has ended
+  if (m_downloadThread.joinable()) m_downloadThread.join();  // an aborted one
   m_path = path;
   m_url = url;
+  m_partPath = ZuStorage::getPartialPath(path);
   m_target = ZuGlobalVal::LOCAl_PATH + "kelvoria";
   content_length = -1;
-  m_hostDownload = HostBridge::androidObb(m_url, m_path);
   m_abortDownload = false;
   m_downloading = true;
+  if (path.empty()) {
+    kv::log("download of %s has no archive name", url.c_str());
+    finishDownload(false);
+    return;
+  }
+  ZuStorage::getInstance()->removeDownloadLeftovers();
+  // The host stores the archive under the working name too: only an unpacked archive may leave
+  // anything at the marker's path.
+  m_hostDownload = HostBridge::androidObb(m_url, m_partPath);
   // The thread reports through this queue alone; it never looks the director up itself.
   m_completions = kv::Director::getInstance()->shareTaskQueue();
   try {
@@ -239,16 +250,34 @@ void ZuHttp::stopDownload() {
 void ZuHttp::downloadFile(void*) {
   ZuHttp* http = getInstance();
   bool installed = http->m_hostDownload || http->fetchArchive();
-  if (http->m_abortDownload) return;
-  if (installed) {
+  if (installed && !http->m_abortDownload) {
     ZuZipExtractor extractor;
-    extractor.extract(http->m_path, http->m_target);
-    installed = extractor.opened();
+    // A server package may only add to the package tree, not replace the core's other files.
+    extractor.setRequiredPrefix(kServerPackagePrefix);
+    extractor.extract(http->m_partPath, http->m_target);
+    installed = extractor.complete() && !http->m_abortDownload && http->writeMarker();
   }
+  std::remove(http->m_partPath.c_str());
+  if (http->m_abortDownload) return;
   http->m_completions->post([http, installed] { http->finishDownload(installed); });
 }
 
+bool ZuHttp::writeMarker() const {
+  // Written beside and renamed onto its place, so the marker is either whole or absent.
+  const std::string pending = ZuStorage::getPendingMarkerPath(m_path);
+  FILE* file = std::fopen(pending.c_str(), "wb");
+  bool ok = file && std::fputs(ZuStorage::kInstalledMarker, file) >= 0;
+  if (file) ok = std::fclose(file) == 0 && ok;
+  ok = ok && std::rename(pending.c_str(), m_path.c_str()) == 0;
+  if (!ok) {
+    kv::log("installed marker cannot be written: %s", m_path.c_str());
+    std::remove(pending.c_str());
+  }
+  return ok;
+}
+
 void ZuHttp::finishDownload(bool installed) {
+  if (!m_downloading) return;  // stopped meanwhile
   // The thread posted this as its last step: it has ended, or is about to, so it is joined now
   // rather than left to the next download.
   if (m_downloadThread.joinable() && m_downloadThread.get_id() != std::this_thread::get_id())
@@ -273,9 +302,9 @@ bool ZuHttp::fetchArchive() {
     kv::log("download: cannot create a transfer");
     return false;
   }
-  FILE* file = std::fopen(m_path.c_str(), "wb");
+  FILE* file = std::fopen(m_partPath.c_str(), "wb");
   if (!file) {
-    kv::log("download: cannot write %s", m_path.c_str());
+    kv::log("download: cannot write %s", m_partPath.c_str());
     curl_easy_cleanup(curl);
     return false;
   }
@@ -290,7 +319,20 @@ bool ZuHttp::fetchArchive() {
 
   // First GET: only the announced length is wanted, so it ends when the body starts.
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, stopAtBody);
-  curl_easy_perform(curl);
+  const CURLcode first = curl_easy_perform(curl);
+  long firstStatus = 0;
+  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &firstStatus);
+  // Stopping at the body ends the transfer with a write error; anything else ends the download,
+  // rather than letting a stalled or failing server keep the user waiting twice.
+  if ((first != CURLE_OK && first != CURLE_WRITE_ERROR) || firstStatus != 200) {
+    if (!m_abortDownload) {
+      kv::log("download failed: %s (%s, status %ld)", m_url.c_str(), curl_easy_strerror(first),
+              firstStatus);
+    }
+    curl_easy_cleanup(curl);
+    std::fclose(file);
+    return false;
+  }
   curl_off_t length = -1;
   curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
   content_length = length >= 0 ? static_cast<double>(length) : -1;
@@ -311,7 +353,6 @@ bool ZuHttp::fetchArchive() {
       kv::log("download failed: %s (%s, status %ld)", m_url.c_str(), curl_easy_strerror(result),
               status);
     }
-    std::remove(m_path.c_str());
   }
   return ok;
 }

@@ -1,8 +1,9 @@
 // ZuHttp: the client of the content server. Commands are GET requests on the engine's HTTP
 // client with twelve header lines and one percent-encoded parameter; only the latest command is
 // answered (request tags), and stopHttp() drops every answer still on its way. Package archives
-// are downloaded on a thread of their own (one at a time) and unpacked (extractZip) safely below
-// their target folder; progress and completion reach the main thread in order.
+// are downloaded on a thread of their own (one at a time), unpacked safely below their target
+// folder and marked installed only when whole; progress and completion reach the main thread in
+// order, and the thread is joined when its completion arrives.
 #pragma once
 
 #include <atomic>
@@ -62,13 +63,17 @@ class ZuHttp : public kv::Node {
 
   // ---- package downloads
   // Main-thread receivers of the running download: each received block (bytes, the total length
-  // or -1), then the end. `installed` is false when the archive could not be fetched or opened;
-  // nothing was unpacked then and no archive is left at the path.
+  // or -1), then the end. `installed` is true when every entry was unpacked and the installed
+  // marker written; otherwise the marker's path is as it was before (a marker of an earlier
+  // install stays).
   using ProgressHandler = std::function<void(int bytes, double total)>;
   using FinishHandler = std::function<void(bool installed)>;
   void setDownloadHandlers(ProgressHandler progress, FinishHandler finish);
-  // Starts fetching `url` into `path` on a new thread and returns at once; the archive is then
-  // unpacked below root + "kelvoria". `id` is not used. Ignored while a download runs.
+  // Starts fetching `url` on a new thread and returns at once. The archive is fetched (or
+  // delivered by the host) under a working name beside `path`, unpacked below root + "kelvoria"
+  // (entries under ".package/" only) and removed; only then is the installed marker written at
+  // `path`. The first failing request ends the download. `id` is not used. Ignored while a
+  // download runs.
   void downloadStickerFile(const std::string& url, int id, const std::string& path);
   // Body of the download thread; the argument is not used.
   static void downloadFile(void* arg);
@@ -76,6 +81,8 @@ class ZuHttp : public kv::Node {
   static size_t write_data(void* data, size_t size, size_t count, void* file);
   // True from downloadStickerFile until its completion has been delivered.
   bool isDownloading() const { return m_downloading; }
+  // Whether a download thread is still to be joined.
+  bool hasDownloadThread() const { return m_downloadThread.joinable(); }
   // Aborts a running download (end of the process, tests) and waits for its thread; its
   // completion is not delivered.
   void stopDownload();
@@ -84,6 +91,7 @@ class ZuHttp : public kv::Node {
   ZuHttp() = default;
   std::string makeTag() const;
   bool fetchArchive();
+  bool writeMarker() const;
   void finishDownload(bool installed);
 
   std::vector<std::string> m_headers;
@@ -93,6 +101,7 @@ class ZuHttp : public kv::Node {
   // Owned by the download thread while it runs.
   std::string m_url;
   std::string m_path;
+  std::string m_partPath;
   std::string m_target;
   bool m_hostDownload = false;
   double content_length = -1;

@@ -1,36 +1,66 @@
 // Unpacks a zip archive (minizip) below a target folder, entry by entry in central-directory
-// order, each entry read in 4096-byte blocks into one reused output buffer. Folders of
-// entry paths are created as needed (0777). Never writes outside the target: names that start
-// with "/" or hold a ".." part (also between backslashes), names of 256 bytes or more and names
-// with a NUL byte are skipped with a log line; an entry that fails to read or its CRC check is
-// logged and its partial file removed.
+// order, each entry read in 4096-byte blocks into one reused output buffer. Folders of entry
+// paths are created as needed (0777).
+//
+// Never writes outside the target: names that start with "/" or hold a ".." part (also between
+// backslashes), names of 256 bytes or more, names with a NUL byte and names outside the required
+// prefix are skipped with a log line; no link below the target is ever followed (folders are
+// walked with O_NOFOLLOW, files replaced, never written through). An entry fails when it is
+// neither stored nor deflated, encrypted, cannot be written, or its bytes differ from its declared
+// size or CRC; its partial file is removed. Unpacking stops at the size limit or a write error
+// (a full disk). complete() tells whether every entry that was to be written was written whole.
 #pragma once
 
+#include <cstdint>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 class ZuZipExtractor {
  public:
   static constexpr size_t kNameCapacity = 256;
   static constexpr size_t kReadBlock = 4096;
+  // An archive unpacks to at most this much, and at most kMaxExpansion times its own size.
+  static constexpr uint64_t kMaxUnpackedBytes = uint64_t{512} << 20;
+  static constexpr uint64_t kMaxExpansion = 200;
 
   ZuZipExtractor();
+  ~ZuZipExtractor();
+  ZuZipExtractor(const ZuZipExtractor&) = delete;
+  ZuZipExtractor& operator=(const ZuZipExtractor&) = delete;
+
+  // Only entries whose names start with `prefix` are written; the others are skipped.
+  void setRequiredPrefix(std::string prefix) { m_prefix = std::move(prefix); }
   // Returns the number of files written completely.
   int extract(const std::string& archive, const std::string& target);
   // Whether the last extract() could open its archive.
   bool opened() const { return m_opened; }
+  // Whether the last extract() opened its archive and wrote every entry it had to write.
+  bool complete() const { return m_opened && m_failed == 0 && !m_stopped; }
 
+  // The most an archive of `archiveBytes` may unpack to.
+  static uint64_t limitFor(uint64_t archiveBytes);
   // True when writing `name` below a target cannot leave the target.
   static bool isSafeEntryName(const std::string& name);
 
  private:
-  bool extractCurrent(void* zip, const std::string& target);
-  void makeFolders(const std::string& target, const std::string& name);
-  static bool writeAll(int fd, const char* data, size_t size, const std::string& path);
+  enum class Outcome { Written, Skipped, Failed };
+  Outcome extractCurrent(void* zip);
+  bool acceptName(const std::string& entry, const char* raw, uint64_t nameBytes) const;
+  int openFolderOf(const std::string& entry);
+  Outcome writeEntry(void* zip, int folder, const std::string& leaf, const std::string& entry,
+                     uint64_t declaredSize, unsigned long declaredCrc);
+  bool writeAll(int fd, const char* data, size_t size, const std::string& entry);
+  void closeFolders();
 
   std::vector<char> m_output;
+  std::string m_prefix;
   bool m_opened = false;
-  // Folders known to exist in this run, so that shared prefixes cost no further system calls.
-  std::unordered_set<std::string> m_knownFolders;
+  int m_failed = 0;
+  bool m_stopped = false;
+  uint64_t m_limit = 0;
+  uint64_t m_total = 0;
+  int m_targetFd = -1;
+  // The folder of the previous entry stays open: entries of one folder come together.
+  std::string m_folderPath;
+  int m_folderFd = -1;
 };

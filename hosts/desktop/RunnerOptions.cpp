@@ -35,7 +35,8 @@ std::string runnerUsage() {
   return "usage: kelvoria [--headless] [--frame WxH] [--zoom F] [--assets DIR] [--data DIR]\n"
          "                [--script FILE] [--shot FILE] [--demo engine|widgets|canvas]\n"
          "                [--lang KO|EN|ZH|JA] [--account TEXT] [--server URL] [--market TEXT]\n"
-         "                [--version TEXT] [--face PATH] [--photo PATH] [--host-log FILE]\n";
+         "                [--version TEXT] [--face PATH] [--photo PATH] [--host-log FILE]\n"
+         "                [--verbose]\n";
 }
 
 std::optional<RunnerOptions> parseRunnerOptions(const std::vector<std::string>& args,
@@ -54,6 +55,8 @@ std::optional<RunnerOptions> parseRunnerOptions(const std::vector<std::string>& 
     std::string v;
     if (a == "--headless") {
       o.headless = true;
+    } else if (a == "--verbose") {
+      o.verbose = true;
     } else if (a == "--frame") {
       if (!value(v)) return std::nullopt;
       if (!parseFrame(v, o.frameWidth, o.frameHeight)) {

@@ -15,10 +15,12 @@ struct RunnerOptions {
   std::string dataDir;   // writable path and storage root; default a per-user data folder
   std::string scriptFile;
   std::string shotFile;
-  std::string demo;  // "" (the app), "engine", "widgets", "canvas"
+  std::string demo;      // "" (the app), "engine", "widgets", "canvas"
+  bool verbose = false;  // the app's log lines on the terminal too, not only in the log file
 
   // Simulated Android host.
-  std::string lang = "EN";  // KO | EN | ZH | JA
+  // KO | EN | ZH | JA; empty: the language the app picked last (kept in the data folder), else EN
+  std::string lang;
   std::string account = "tester";
   std::string server;  // the host's "url" value
   std::string market = "GO";

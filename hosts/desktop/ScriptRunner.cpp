@@ -157,12 +157,14 @@ ScriptRunner::ScriptRunner() {
     idle(bound);
     return true;
   });
-  registerCommand("shot", [](const std::vector<std::string>& a, std::string& e) {
+  registerCommand("shot", [this](const std::vector<std::string>& a, std::string& e) {
     if (a.size() != 1) {
       e = "expected: shot FILE";
       return false;
     }
-    return takeScreenshot(a[0], e);
+    if (!takeScreenshot(a[0], e)) return false;
+    if (m_shotReport) m_shotReport(a[0]);
+    return true;
   });
 }
 

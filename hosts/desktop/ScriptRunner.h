@@ -18,6 +18,10 @@ class ScriptRunner {
   using PendingCheck = std::function<bool()>;
 
   ScriptRunner();
+  // Told of each picture the `shot` command wrote.
+  void setShotReport(std::function<void(const std::string& path)> report) {
+    m_shotReport = std::move(report);
+  }
   void registerCommand(const std::string& name, Command command);
   void addPendingCheck(PendingCheck check);
   bool hasPendingWork() const;
@@ -36,6 +40,7 @@ class ScriptRunner {
  private:
   std::map<std::string, Command> m_commands;
   std::vector<PendingCheck> m_pending;
+  std::function<void(const std::string& path)> m_shotReport;
 };
 
 }  // namespace kvdesk

@@ -2,6 +2,7 @@
 
 #include <json/json.h>
 #include <filesystem>
+#include <fstream>
 
 #include "core/bridge/HostBridge.h"
 #include "engine/base/Log.h"
@@ -13,6 +14,7 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/UILayer.h"
 #include "hosts/desktop/FacePicture.h"
+#include "hosts/desktop/HostNotice.h"
 
 namespace kvdesk {
 
@@ -34,16 +36,46 @@ constexpr int kSimulatedSdkVersion = 33;
 constexpr const char* kStockFace = "default/main_face.png";
 constexpr const char* kFaceFolder = "host_faces/";
 constexpr const char* kSimulatedMac = "02:00:00:4b:56:01";
+constexpr const char* kDefaultLanguage = "EN";
+// In the window the app's last words ("Closing the app") stay a moment before it closes.
+constexpr float kFinishDelaySeconds = 0.8f;
 
 std::string withSlash(std::string dir) {
   if (dir.empty() || dir.back() != '/') dir += '/';
   return dir;
 }
 
+bool isKnownLanguage(const std::string& code) {
+  return code == "KO" || code == "EN" || code == "ZH" || code == "JA";
+}
+
+std::string settingsPath(const std::string& dataDir) {
+  return dataDir.empty() ? std::string() : withSlash(dataDir) + SimulatedHost::kSettingsFile;
+}
+
+// The language kept by an earlier run; empty when there is none or the file is damaged.
+std::string keptLanguage(const std::string& dataDir) {
+  const std::string path = settingsPath(dataDir);
+  std::ifstream in(path, std::ios::binary);
+  if (path.empty() || !in) return {};
+  Json::Value root;
+  Json::CharReaderBuilder reader;
+  std::string error;
+  if (!Json::parseFromStream(reader, in, &root, &error) || !root.isObject() ||
+      !root["lang"].isString() || !isKnownLanguage(root["lang"].asString())) {
+    kv::log("simulated host: ignoring %s (%s)", path.c_str(),
+            error.empty() ? "no known \"lang\"" : error.c_str());
+    return {};
+  }
+  return root["lang"].asString();
+}
+
 }  // namespace
 
 SimulatedHost::SimulatedHost(const RunnerOptions& options)
-    : m_options(options), m_log(options.hostLog) {
+    : m_options(options), m_lang(options.lang), m_log(options.hostLog) {
+  if (m_lang.empty()) m_lang = keptLanguage(options.dataDir);
+  if (m_lang.empty()) m_lang = kDefaultLanguage;
   addMethods();
 }
 
@@ -64,10 +96,10 @@ std::string SimulatedHost::globalValues() const {
   v["version"] = m_options.version;
   v["market"] = m_options.market;
   v["os"] = "AND";
-  v["lang"] = m_options.lang;
+  v["lang"] = m_lang;
   v["screen"] = std::to_string(m_options.frameWidth);
   v["mac"] = kSimulatedMac;
-  v["app_type"] = m_options.lang == "KO" ? "FREE" : "G_FREE";
+  v["app_type"] = m_lang == "KO" ? "FREE" : "G_FREE";
   v["account"] = m_options.account;
   v["url"] = m_options.server;
   for (const char* app : {"quenby", "tarrowine", "ostle", "palvine", "mirrowe", "lumvax"}) {
@@ -160,10 +192,44 @@ void SimulatedHost::toast(const std::string& text) {
   }
 }
 
+// Written to a new file that then replaces the old one, so a killed run never leaves half a file.
+void SimulatedHost::keepLanguage(const std::string& language) {
+  const std::string path = settingsPath(m_options.dataDir);
+  if (path.empty() || !isKnownLanguage(language)) return;
+  Json::Value root(Json::objectValue);
+  root["lang"] = language;
+  const std::string next = path + ".new";
+  {
+    std::ofstream out(next, std::ios::binary | std::ios::trunc);
+    out << Json::writeString(Json::StreamWriterBuilder(), root) << "\n";
+    if (!out) {
+      kv::log("simulated host: cannot write %s", next.c_str());
+      return;
+    }
+  }
+  std::error_code ec;
+  std::filesystem::rename(next, path, ec);
+  if (ec) kv::log("simulated host: cannot write %s: %s", path.c_str(), ec.message().c_str());
+}
+
 void SimulatedHost::order(const std::string& command) {
   kv::log("simulated host: native_order %s", command.c_str());
+  const std::string notice = HostNotice::textFor(command);
+  const bool noticeShown = !notice.empty() && HostNotice::show(notice);
   if (command.rfind("finish;", 0) == 0) {
-    kv::Director::getInstance()->end();
+    m_finishReceived = true;
+    kv::Director* director = kv::Director::getInstance();
+    kv::Scene* scene = director->getRunningScene();
+    if (m_options.headless || !noticeShown || !scene) {
+      director->end();
+    } else {
+      scene->scheduleOnce([director](float) { director->end(); }, kFinishDelaySeconds,
+                          "host_finish");
+    }
+  } else if (command.rfind("chage_language;", 0) == 0) {
+    keepLanguage(command.substr(std::string("chage_language;").size()));
+  } else if (command.rfind("scan_image;", 0) == 0) {
+    if (m_report) m_report("saved picture: " + command.substr(std::string("scan_image;").size()));
   } else if (command.rfind("edit_face;", 0) == 0) {
     // The host's face editor answers through the photo callback of the last face request.
     m_editFaceSent = true;

@@ -1,7 +1,9 @@
 // The Android host as the desktop runner plays it: answers the host calls from the runner's
-// options, creates the storage folders, shows toasts over the frame, ends the runner on
-// "finish;", prepares face pictures and answers photo and terms requests from threads of its
-// own. Every call and command it receives goes to the host log. Headless runs answer photo and
+// options, creates the storage folders, shows toasts over the frame and a short note of what a
+// phone would do for the commands a user sees (HostNotice), keeps the language picked in the app
+// in the data folder as a phone's host keeps it, ends the runner on "finish;", prepares face
+// pictures and answers photo and terms requests from threads of its own. Every call and command
+// it receives goes to the host log. Headless runs answer photo and
 // terms requests when the script says so (photo, photo-cancel, terms); the window answers them
 // by itself.
 #pragma once
@@ -24,6 +26,9 @@ class ScriptRunner;
 
 class SimulatedHost : public HostBackend {
  public:
+  // Where the language picked in the app is kept, below the data folder.
+  static constexpr const char* kSettingsFile = "host_settings.json";
+
   explicit SimulatedHost(const RunnerOptions& options);
   // Waits for its host threads and uninstalls itself if it is the bridge's backend.
   ~SimulatedHost() override;
@@ -39,6 +44,14 @@ class SimulatedHost : public HostBackend {
 
   HostCallResult callStatic(const std::string& name, const std::string& signature,
                             const std::vector<std::string>& args) override;
+
+  // Told of what a user of the runner wants to know: "saved picture: PATH".
+  using Report = std::function<void(const std::string& line)>;
+  void setReport(Report report) { m_report = std::move(report); }
+  // True once the app sent "finish;".
+  bool finishReceived() const { return m_finishReceived; }
+  // The language the host answers: --lang when given, else the one the app picked last, else EN.
+  const std::string& language() const { return m_lang; }
 
   // The JSON value text getGlobalVal answers.
   std::string globalValues() const;
@@ -69,6 +82,7 @@ class SimulatedHost : public HostBackend {
   HostCallResult photoRequest(const std::vector<std::string>& args, bool stockFace);
   void order(const std::string& command);
   void toast(const std::string& text);
+  void keepLanguage(const std::string& language);
   void startFaceJob(const std::string& photo);
   // Accepts the terms from a host thread, as the host's dialog does.
   void startTermsJob();
@@ -77,7 +91,10 @@ class SimulatedHost : public HostBackend {
   void runOnHostThread(std::function<void()> work);
 
   RunnerOptions m_options;
+  std::string m_lang;
   HostLog m_log;
+  Report m_report;
+  bool m_finishReceived = false;
   std::map<std::string, Method> m_methods;
   bool m_installed = false;
   bool m_photoPending = false;

@@ -30,6 +30,8 @@ namespace {
 
 constexpr int kExitUsage = 2;
 constexpr double kHeadlessDemoSeconds = 1.0;
+// The app's log lines of the last run, below the data folder.
+constexpr const char* kLogFile = "kelvoria.log";
 
 std::string defaultDataDir() {
   const char* xdg = getenv("XDG_DATA_HOME");
@@ -61,6 +63,42 @@ void runWindowLoop(kv::Director* d) {
   }
 }
 
+// Sends the app's log lines to DATA/kelvoria.log (rewritten each run) and, with --verbose, to
+// the terminal as well; the terminal otherwise shows only the runner's own outcome lines.
+class AppLogFile {
+ public:
+  AppLogFile(const std::string& path, bool verbose) {
+    m_file = std::fopen(path.c_str(), "w");
+    kv::setLogToStderr(verbose);
+    if (!m_file) {
+      kv::setLogToStderr(true);
+      kv::log("kelvoria: cannot write the log file %s", path.c_str());
+      return;
+    }
+    FILE* file = m_file;
+    m_sink = kv::addLogSink([file](const std::string& line) {
+      std::fprintf(file, "%s\n", line.c_str());
+      std::fflush(file);
+    });
+  }
+  ~AppLogFile() {
+    if (!m_file) return;
+    kv::removeLogSink(m_sink);
+    std::fclose(m_file);
+  }
+  AppLogFile(const AppLogFile&) = delete;
+  AppLogFile& operator=(const AppLogFile&) = delete;
+
+ private:
+  FILE* m_file = nullptr;
+  int m_sink = 0;
+};
+
+void report(const std::string& line) {
+  std::printf("%s\n", line.c_str());
+  std::fflush(stdout);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -89,9 +127,11 @@ int main(int argc, char** argv) {
     return 1;
   }
   files->setWritablePath(opts.dataDir);
+  AppLogFile logFile(opts.dataDir + "/" + kLogFile, opts.verbose);
 
   // The simulated Android host answers every host call of the core from here on.
   kvdesk::SimulatedHost host(opts);
+  host.setReport(report);
   host.install();
 
   kv::Director* d = kv::Director::getInstance();
@@ -129,8 +169,10 @@ int main(int argc, char** argv) {
   }
 
   int status = 0;
+  std::string ending;
   if (opts.headless) {
     kvdesk::ScriptRunner script;
+    script.setShotReport([](const std::string& path) { report("screenshot: " + path); });
     host.registerScriptCommands(script);
     kvdesk::registerSceneCommands(script);
     // `idle` also waits for server requests and package downloads.
@@ -143,21 +185,27 @@ int main(int argc, char** argv) {
         fprintf(stderr, "kelvoria: %s\n", error.c_str());
         status = kExitUsage;
       }
+      ending = "the script ran to its end";
     } else {
       kvdesk::ScriptRunner::runFrames(kHeadlessDemoSeconds);
+      ending = "one second of frames ran (no --script)";
     }
   } else {
     runWindowLoop(d);
+    ending = "the window was closed";
   }
+  if (d->isEnded())
+    ending = host.finishReceived() ? "the app sent finish;" : "the app ended itself";
 
   if (status == 0 && !opts.shotFile.empty()) {
     if (kvdesk::takeScreenshot(opts.shotFile, error)) {
-      printf("screenshot: %s\n", opts.shotFile.c_str());
+      report("screenshot: " + opts.shotFile);
     } else {
       fprintf(stderr, "kelvoria: %s\n", error.c_str());
       status = 1;
     }
   }
+  if (status != kExitUsage) report("ended: " + ending);
   AppDelegate::applicationWillTerminate();
   return status;
 }

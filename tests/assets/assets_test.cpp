@@ -430,9 +430,15 @@ TEST(Assets, SampleShopArchivesAndCatalogue) {
 
   EXPECT_FALSE(cat["user"]["code"].asString().empty());
   EXPECT_GE(cat["ads"].size(), 1u);
+  // Ad and banner pictures come in every language, as every language sees them.
   for (const char* list : {"ads", "banners"}) {
-    for (const Json::Value& b : cat[list])
-      EXPECT_TRUE(fs::exists(files / b["image"].asString())) << list;
+    for (const Json::Value& b : cat[list]) {
+      ASSERT_TRUE(b["image"].isObject()) << list;
+      for (const char* lang : {"ko", "en", "zh", "ja"}) {
+        const std::string picture = b["image"][lang].asString();
+        EXPECT_TRUE(!picture.empty() && fs::exists(files / picture)) << list << " " << lang;
+      }
+    }
   }
   // The update notice for "GO" must not be newer than 3.0.9, or the sample would stop start-up.
   bool go = false;

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "core/canvas/GIFSprite.h"
+#include "core/store/ZuStorage.h"
 #include "engine/net/HttpClient.h"
 #include "engine/ui/UILayer.h"
 #include "menus/MenusTestSupport.h"
@@ -213,7 +214,7 @@ TEST_F(ZuImageButtonTest, RemotePicturesComeThroughTheCache) {
   ASSERT_TRUE(server.start(error)) << error;
   const std::string url = server.baseUrl() + "/files/shop/thumb_a.png";
   const std::string cached = ZuGlobalVal::LOCAl_PATH + "kelvoria/.cache/thumb_a.png";
-  EXPECT_EQ(ZuImageButton::getCachePath(url), cached);
+  EXPECT_EQ(ZuStorage::getInstance()->getCachePath(url), cached);
 
   kv::LogCapture log;
   // The first button downloads; one closed before its picture arrives only leaves the file.
@@ -336,8 +337,8 @@ TEST_F(ZuImageButtonTest, AFailedDownloadKeepsThePlaceholder) {
   EXPECT_TRUE(log.contains("response failed"));
   EXPECT_FALSE(fs::exists(ZuGlobalVal::LOCAl_PATH + "kelvoria/.cache/none.png"));
   // Names that are no file are not asked for.
-  EXPECT_EQ(ZuImageButton::getCachePath("http://host/a/.."), "");
-  EXPECT_EQ(ZuImageButton::getCachePath("http://host/a/b/"),
+  EXPECT_EQ(ZuStorage::getInstance()->getCachePath("http://host/a/.."), "");
+  EXPECT_EQ(ZuStorage::getInstance()->getCachePath("http://host/a/b/"),
             ZuGlobalVal::LOCAl_PATH + "kelvoria/.cache/b");
 }
 

@@ -1,7 +1,11 @@
 // Package downloads through the content server: two plain GETs, progress in order before the
-// end, unpacking below root + "kelvoria", the host delivering the archive itself, and failing
-// transfers that leave nothing behind and are not reported as installed.
+// end, unpacking below root + "kelvoria" under a working name, the marker written only when every
+// entry unpacked, the host delivering the archive itself, and failing transfers or bad archives
+// that leave nothing behind and are not reported as installed.
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
 
 #include "core/app/ZuGlobalVal.h"
 #include "core/bridge/HostBackend.h"
@@ -16,21 +20,31 @@ using kvserver::FaultRule;
 
 namespace {
 
-// A host that answers androidObb as told and records the call.
+// A host that delivers the archive itself: it stores `archive` at the path it is given.
 class ObbHost : public HostBackend {
  public:
-  explicit ObbHost(bool answer) : m_answer(answer) {}
+  explicit ObbHost(std::string archive) : m_archive(std::move(archive)) {}
   HostCallResult callStatic(const std::string& name, const std::string&,
                             const std::vector<std::string>& args) override {
     if (name != "androidObb") return {};
     calls.push_back(args);
-    return {true, "", m_answer};
+    if (args.size() == 2) writeFile(args[1], m_archive);
+    return {true, "", true};
   }
   std::vector<std::vector<std::string>> calls;
 
  private:
-  bool m_answer;
+  std::string m_archive;
 };
+
+// Every file directly in `folder` whose name starts with ".": the working names of a download.
+std::vector<std::string> hiddenFiles(const fs::path& folder) {
+  std::vector<std::string> out;
+  for (const auto& e : fs::directory_iterator(folder))
+    if (e.is_regular_file() && e.path().filename().string()[0] == '.')
+      out.push_back(e.path().filename().string());
+  return out;
+}
 
 struct Events {
   std::vector<std::pair<int, double>> progress;
@@ -96,7 +110,10 @@ TEST_F(DownloadTest, FetchesWithTwoPlainGetsReportsProgressAndUnpacks) {
   EXPECT_EQ(received, archiveSize);
   EXPECT_EQ(readFile(installedIcon()), "ICON");
   EXPECT_EQ(fs::file_size(root.path / "kelvoria/.package/auth/pk/00/icon_1"), 70000u);
-  EXPECT_EQ(fs::file_size(archivePath()), archiveSize);  // the screen turns it into the marker
+  // The archive was fetched and unpacked under a working name; only the marker is left.
+  EXPECT_EQ(readFile(archivePath()), "0");
+  EXPECT_TRUE(hiddenFiles(root.path / "kelvoria").empty());
+  EXPECT_FALSE(ZuHttp::getInstance()->hasDownloadThread()) << "joined when it ended";
 
   const auto requests = fixture.requests();
   ASSERT_EQ(requests.size(), 2u);
@@ -123,45 +140,131 @@ TEST_F(DownloadTest, WithoutLengthTheTotalIsMinusOne) {
 TEST_F(DownloadTest, TheHostDeliveringTheArchiveSkipsTheTransfer) {
   ServerFixture fixture;
   const std::string url = writePackage(fixture);
-  fs::copy_file(fixture.dir.path / "files" / "a" / "pk.zip", archivePath());
-  ObbHost host(true);
-  HostBridge::setBackend(&host);
-  ZuHttp::getInstance()->downloadStickerFile(url, -1, archivePath().string());
-  ASSERT_TRUE(waitFinished());
-  ASSERT_EQ(host.calls.size(), 1u);
-  EXPECT_EQ(host.calls[0], (std::vector<std::string>{url, archivePath().string()}));
-  EXPECT_EQ(events.finished, std::vector<bool>{true});
-  EXPECT_TRUE(events.progress.empty());
-  EXPECT_TRUE(fixture.requests().empty());
-  EXPECT_EQ(readFile(installedIcon()), "ICON");
-}
-
-TEST_F(DownloadTest, FailedTransfersLeaveNothingAndAreNotInstalled) {
+  const std::string zip = readFile(fixture.dir.path / "files" / "a" / "pk.zip");
+  const fs::path working = root.path / "kelvoria" / ".pk.zip.part";
   struct Case {
     const char* name;
-    FaultRule::Kind kind;
-    const char* arg;
+    std::string delivered;
+    bool installed;
   };
   const std::vector<Case> cases = {
-      {"status 404", FaultRule::Kind::Status, "/files/a/*=404"},
-      {"status 500", FaultRule::Kind::Status, "/files/a/*=500"},
-      {"body cut", FaultRule::Kind::Cut, "/files/a/*=100"},
-      {"connection dropped", FaultRule::Kind::Drop, "/files/a/*"},
+      {"a whole archive installs", zip, true},
+      {"a body that is no zip leaves nothing at the marker", "<html>error</html>", false},
+      {"a cut archive leaves nothing at the marker", zip.substr(0, zip.size() / 2), false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     events = Events();
-    kvserver::FaultRules faults;
-    ASSERT_TRUE(faults.add(c.kind, c.arg));
-    ServerFixture fixture(faults);
-    kv::LogCapture log;
-    ZuHttp::getInstance()->downloadStickerFile(writePackage(fixture), -1, archivePath().string());
+    fs::remove_all(root.path / "kelvoria");
+    fs::create_directories(root.path / "kelvoria");
+    ObbHost host(c.delivered);
+    HostBridge::setBackend(&host);
+    ZuHttp::getInstance()->downloadStickerFile(url, -1, archivePath().string());
     ASSERT_TRUE(waitFinished());
-    EXPECT_EQ(events.finished, std::vector<bool>{false});
-    EXPECT_FALSE(fs::exists(archivePath()));
-    EXPECT_FALSE(fs::exists(root.path / "kelvoria/.package"));
-    EXPECT_TRUE(log.contains("download failed"));
+    ASSERT_EQ(host.calls.size(), 1u);
+    // The host stores the archive under the working name, never at the marker's path.
+    EXPECT_EQ(host.calls[0], (std::vector<std::string>{url, working.string()}));
+    EXPECT_EQ(events.finished, std::vector<bool>{c.installed});
+    EXPECT_TRUE(events.progress.empty());
+    EXPECT_TRUE(fixture.requests().empty());
+    EXPECT_EQ(fs::exists(installedIcon()), c.installed);
+    EXPECT_EQ(fs::exists(archivePath()), c.installed);
+    if (c.installed) {
+      EXPECT_EQ(readFile(archivePath()), "0");
+    }
+    EXPECT_TRUE(hiddenFiles(root.path / "kelvoria").empty());
+    HostBridge::setBackend(nullptr);
   }
+}
+
+TEST_F(DownloadTest, FailedTransfersAndBadArchivesLeaveNothingAndAreNotInstalled) {
+  using Serve = std::function<void(const fs::path& archive)>;
+  const Serve noZip = [](const fs::path& archive) { writeFile(archive, "<html>oops</html>"); };
+  const Serve halfZip = [](const fs::path& archive) {
+    fs::resize_file(archive, fs::file_size(archive) / 2);
+  };
+  const Serve badCrc = [](const fs::path& archive) {
+    ASSERT_TRUE(writeZip(archive.string(), {{".package/auth/pk/icon", "ICON-DATA-CRC", true}}));
+    std::string data = readFile(archive);
+    data[data.find("ICON-DATA-CRC") + 3] ^= 0x20;
+    writeFile(archive, data);
+  };
+  const Serve outsideOnly = [](const fs::path& archive) {
+    ASSERT_TRUE(writeZip(
+        archive.string(),
+        {{".package/auth/pk/icon", "ICON"}, {"history_body.txt", "FORGED"}, {"other.zip", "0"}}));
+  };
+  struct Case {
+    const char* name;
+    std::optional<FaultRule::Kind> kind;
+    const char* arg;
+    Serve serve;
+    size_t requests;  // the first request's failure ends the download
+    bool installed;
+  };
+  const std::vector<Case> cases = {
+      {"status 404", FaultRule::Kind::Status, "/files/a/*=404", nullptr, 1, false},
+      {"status 500", FaultRule::Kind::Status, "/files/a/*=500", nullptr, 1, false},
+      {"body cut", FaultRule::Kind::Cut, "/files/a/*=100", nullptr, 2, false},
+      {"connection dropped", FaultRule::Kind::Drop, "/files/a/*", nullptr, 1, false},
+      {"status 200 with an error page", std::nullopt, "", noZip, 2, false},
+      {"status 200 with half an archive", std::nullopt, "", halfZip, 2, false},
+      {"an entry failing its CRC", std::nullopt, "", badCrc, 2, false},
+      {"entries outside the package tree are skipped", std::nullopt, "", outsideOnly, 2, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    events = Events();
+    fs::remove_all(root.path / "kelvoria");
+    fs::create_directories(root.path / "kelvoria");
+    writeFile(root.path / "kelvoria/history_body.txt", "HISTORY");
+    kvserver::FaultRules faults;
+    if (c.kind) {
+      ASSERT_TRUE(faults.add(*c.kind, c.arg));
+    }
+    ServerFixture fixture(faults);
+    const std::string url = writePackage(fixture);
+    if (c.serve) {
+      c.serve(fixture.dir.path / "files" / "a" / "pk.zip");
+    }
+    kv::LogCapture log;
+    ZuHttp::getInstance()->downloadStickerFile(url, -1, archivePath().string());
+    ASSERT_TRUE(waitFinished());
+    EXPECT_EQ(events.finished, std::vector<bool>{c.installed});
+    EXPECT_EQ(fs::exists(archivePath()), c.installed);
+    EXPECT_EQ(fs::exists(installedIcon()), c.installed);
+    EXPECT_TRUE(hiddenFiles(root.path / "kelvoria").empty());
+    EXPECT_EQ(readFile(root.path / "kelvoria/history_body.txt"), "HISTORY");
+    EXPECT_FALSE(fs::exists(root.path / "kelvoria/other.zip"));
+    EXPECT_EQ(fixture.requests().size(), c.requests);
+    if (c.kind) {
+      EXPECT_TRUE(log.contains("download failed"));
+    }
+  }
+}
+
+TEST_F(DownloadTest, LeftoversOfAnInterruptedDownloadAreRemovedAtTheNext) {
+  ServerFixture fixture;
+  const std::string url = writePackage(fixture);
+  const fs::path home = root.path / "kelvoria";
+  for (const char* name : {".old.zip.part", ".old.zip.marker", ".pk.zip.part"})
+    writeFile(home / name, "partial");
+  // Not a working name of a download: kept.
+  for (const char* name : {"keep.zip", "keep.part", ".part", "history_body.txt"})
+    writeFile(home / name, "mine");
+  ZuHttp::getInstance()->downloadStickerFile(url, -1, archivePath().string());
+  ASSERT_TRUE(waitFinished());
+  EXPECT_EQ(events.finished, std::vector<bool>{true});
+  std::vector<std::string> hidden = hiddenFiles(home);
+  EXPECT_EQ(hidden, std::vector<std::string>{".part"});
+  for (const char* name : {"keep.zip", "keep.part", "history_body.txt"})
+    EXPECT_EQ(readFile(home / name), "mine") << name;
+}
+
+TEST_F(DownloadTest, AnAddressWithoutAnArchiveNameFailsAtOnce) {
+  ZuHttp::getInstance()->downloadStickerFile("http://127.0.0.1:9/a/", -1, "");
+  EXPECT_EQ(events.finished, std::vector<bool>{false});
+  EXPECT_FALSE(ZuHttp::getInstance()->isDownloading());
 }
 
 TEST_F(DownloadTest, StopDownloadEndsAStalledTransfer) {

@@ -1,7 +1,13 @@
 // Package extraction against a table of small archives built here: the folder rules, repeated
 // unpacking, folder-only archives, hostile names, a long name, corrupt data and CRC, a cut
-// archive and a planted link. Nothing may appear outside the target; the rest is unpacked.
+// archive, planted links, unsupported methods, lying sizes, the size limit, entries outside the
+// required prefix and a full disk. Nothing may appear outside the target, and the unpacking is
+// complete only when every entry it had to write was written whole.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
+#include <cstring>
 
 #include <functional>
 #include <map>
@@ -37,6 +43,29 @@ void flipByteOf(const fs::path& file, const std::string& inside) {
   writeFile(file, data);
 }
 
+// Overwrites a header field of entry `entry` in both its local and its central header.
+void patchHeaders(const fs::path& file, const std::string& entry, size_t localOffset,
+                  size_t centralOffset, const std::string& bytes) {
+  std::string data = readFile(file);
+  int patched = 0;
+  for (size_t at = data.find(entry); at != std::string::npos; at = data.find(entry, at + 1)) {
+    if (at >= 30 && data.compare(at - 30, 4, "PK\x03\x04") == 0) {
+      data.replace(at - 30 + localOffset, bytes.size(), bytes);
+      ++patched;
+    } else if (at >= 46 && data.compare(at - 46, 4, "PK\x01\x02") == 0) {
+      data.replace(at - 46 + centralOffset, bytes.size(), bytes);
+      ++patched;
+    }
+  }
+  ASSERT_EQ(patched, 2) << entry;
+  writeFile(file, data);
+}
+
+std::string le32(uint32_t v) {
+  return {static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
+          static_cast<char>(v >> 24)};
+}
+
 struct ExtractCase {
   const char* name;
   std::vector<ZipEntry> entries;
@@ -44,6 +73,8 @@ struct ExtractCase {
   std::set<std::string> tree;                // expected content of the target afterwards
   std::map<std::string, std::string> files;  // expected file contents
   std::vector<std::string> logFragments;
+  bool complete = true;
+  std::string prefix;
 };
 
 }  // namespace
@@ -59,7 +90,9 @@ TEST(ExtractZip, TableOfArchives) {
        {".package/", ".package/auth/", ".package/auth/pk/", ".package/auth/pk/00/",
         ".package/auth/pk/00/icon_1", ".package/auth/pk/icon"},
        {{".package/auth/pk/00/icon_1", "ICON1"}, {".package/auth/pk/icon", "ICON"}},
-       {}},
+       {},
+       true,
+       ""},
       {"unpacking again overwrites",
        {{"auth/pk/icon", "NEW"}},
        [](const fs::path&, const fs::path& target) {
@@ -67,14 +100,18 @@ TEST(ExtractZip, TableOfArchives) {
        },
        {"auth/", "auth/pk/", "auth/pk/icon"},
        {{"auth/pk/icon", "NEW"}},
-       {}},
-      {"a lone folder entry creates nothing", {{"folder/", ""}}, nullptr, {}, {}, {}},
+       {},
+       true,
+       ""},
+      {"a lone folder entry creates nothing", {{"folder/", ""}}, nullptr, {}, {}, {}, true, ""},
       {"folder entries before their files",
        {{"a/", ""}, {"a/b/", ""}, {"a/b/c.txt", "C"}},
        nullptr,
        {"a/", "a/b/", "a/b/c.txt"},
        {{"a/b/c.txt", "C"}},
-       {}},
+       {},
+       true,
+       ""},
       {"hostile names are skipped, the rest is unpacked",
        {{"../x", "OUT"},
         {"/abs", "ABS"},
@@ -85,25 +122,33 @@ TEST(ExtractZip, TableOfArchives) {
        nullptr,
        {"ok/", "ok/fine.txt"},
        {{"ok/fine.txt", "FINE"}},
-       {"zip entry outside the target, skipped: ../x", "skipped: /abs", "skipped: a/../../y"}},
+       {"zip entry outside the target, skipped: ../x", "skipped: /abs", "skipped: a/../../y"},
+       true,
+       ""},
       {"a name of 256 bytes or more is skipped, not cut",
        {{longName, "LONG"}, {"short.txt", "S"}},
        nullptr,
        {"short.txt"},
        {{"short.txt", "S"}},
-       {"zip entry name too long (304 bytes)"}},
+       {"zip entry name too long (304 bytes)"},
+       true,
+       ""},
       {"a name of 255 bytes is fine",
        {{std::string(255, 'k'), "K"}},
        nullptr,
        {std::string(255, 'k')},
        {},
-       {}},
+       {},
+       true,
+       ""},
       {"a stored entry that fails its CRC is removed",
        {{"bad.bin", payload, true}, {"good.txt", "GOOD"}},
        [&](const fs::path& archive, const fs::path&) { flipByteOf(archive, payload); },
        {"good.txt"},
        {{"good.txt", "GOOD"}},
-       {"zip entry crc error: bad.bin"}},
+       {"zip entry crc error: bad.bin"},
+       false,
+       ""},
       {"a corrupt compressed entry is removed",
        {{"first.txt", "FIRST"}, {"broken.txt", bigText + "unique-tail-marker"}},
        [](const fs::path& archive, const fs::path&) {
@@ -117,7 +162,9 @@ TEST(ExtractZip, TableOfArchives) {
        },
        {"first.txt"},
        {{"first.txt", "FIRST"}},
-       {"broken.txt"}},
+       {"broken.txt"},
+       false,
+       ""},
       {"a cut archive unpacks nothing",
        {{"one.txt", bigText}, {"two.txt", bigText}},
        [](const fs::path& archive, const fs::path&) {
@@ -125,14 +172,18 @@ TEST(ExtractZip, TableOfArchives) {
        },
        {},
        {},
-       {"zip open error"}},
+       {"zip open error"},
+       false,
+       ""},
       {"a missing archive unpacks nothing",
        {},
        [](const fs::path& archive, const fs::path&) { fs::remove(archive); },
        {},
        {},
-       {"zip open error"}},
-      {"an archive without entries", {}, nullptr, {}, {}, {"pkg.zip"}},
+       {"zip open error"},
+       false,
+       ""},
+      {"an archive without entries installs nothing", {}, nullptr, {}, {}, {"pkg.zip"}, false, ""},
       {"a planted link is replaced, not followed",
        {{"link.txt", "THROUGH"}},
        [](const fs::path&, const fs::path& target) {
@@ -141,13 +192,81 @@ TEST(ExtractZip, TableOfArchives) {
        },
        {"link.txt"},
        {{"link.txt", "THROUGH"}},
-       {}},
+       {},
+       true,
+       ""},
       {"an entry whose folder is a file is logged",
        {{"a", "FILE"}, {"a/b.txt", "B"}},
        nullptr,
        {"a"},
        {{"a", "FILE"}},
-       {"zip entry cannot be written"}},
+       {"zip entry cannot be written"},
+       false,
+       ""},
+      {"a linked folder is not followed",
+       {{"a/x.txt", "THROUGH"}, {"ok.txt", "OK"}},
+       [](const fs::path&, const fs::path& target) {
+         fs::create_directories(target.parent_path() / "elsewhere");
+         fs::create_directory_symlink(target.parent_path() / "elsewhere", target / "a");
+       },
+       {"a", "ok.txt"},
+       {{"ok.txt", "OK"}},
+       {"zip entry cannot be written (a folder is a link or a file): a/x.txt"},
+       false,
+       ""},
+      {"a linked folder deeper down is not followed",
+       {{"p/q/x.txt", "THROUGH"}},
+       [](const fs::path&, const fs::path& target) {
+         fs::create_directories(target / "p");
+         fs::create_directories(target.parent_path() / "elsewhere");
+         fs::create_directory_symlink(target.parent_path() / "elsewhere", target / "p/q");
+       },
+       {"p/", "p/q"},
+       {},
+       {"a folder is a link"},
+       false,
+       ""},
+      {"a bzip2 entry is not written",
+       {{"good.txt", "GOOD"}, {"bz.bin", payload, true}},
+       [](const fs::path& archive, const fs::path&) {
+         patchHeaders(archive, "bz.bin", 8, 10, std::string("\x0c\x00", 2));
+       },
+       {"good.txt"},
+       {{"good.txt", "GOOD"}},
+       {"zip entry method 12 not supported: bz.bin"},
+       false,
+       ""},
+      {"an entry declared larger than its data is removed",
+       {{"short.bin", payload, true}},
+       [&](const fs::path& archive, const fs::path&) {
+         patchHeaders(archive, "short.bin", 22, 24,
+                      le32(static_cast<uint32_t>(payload.size() + 10)));
+       },
+       {},
+       {},
+       {"zip entry size error"},
+       false,
+       ""},
+      {"past 200 times the archive size the unpacking stops",
+       {{"small.txt", "S"}, {"bomb.bin", std::string(400000, '\0')}, {"after.txt", "A"}},
+       nullptr,
+       {"small.txt"},
+       {{"small.txt", "S"}},
+       {"zip unpack limit of"},
+       false,
+       ""},
+      {"a server package writes only below .package/",
+       {{"history_body.txt", "FORGED"},
+        {"other.zip", "0"},
+        {".packagex/y", "Y"},
+        {".package/auth/pk/icon", "ICON"}},
+       nullptr,
+       {".package/", ".package/auth/", ".package/auth/pk/", ".package/auth/pk/icon"},
+       {{".package/auth/pk/icon", "ICON"}},
+       {"zip entry outside .package/, skipped: history_body.txt", "skipped: other.zip",
+        "skipped: .packagex/y"},
+       true,
+       ".package/"},
   };
 
   for (const auto& c : cases) {
@@ -163,7 +282,10 @@ TEST(ExtractZip, TableOfArchives) {
     const auto outsideBefore = listTree(work);
 
     kv::LogCapture log;
-    EXPECT_EQ(ZuHttp::extractZip(archive.string(), target.string()), 1);
+    ZuZipExtractor extractor;
+    extractor.setRequiredPrefix(c.prefix);
+    extractor.extract(archive.string(), target.string());
+    EXPECT_EQ(extractor.complete(), c.complete);
 
     EXPECT_EQ(listTree(target), c.tree);
     for (const auto& [file, content] : c.files)
@@ -188,6 +310,47 @@ TEST(ExtractZip, TableOfArchives) {
       EXPECT_EQ(readFile(work / "victim.txt"), "SAFE");
     }
   }
+}
+
+TEST(ExtractZip, AnswersOneWhetherOrNotTheArchiveUnpacks) {
+  TempDir dir;
+  const fs::path archive = dir.path / "pkg.zip";
+  ASSERT_TRUE(writeZip(archive.string(), {{"a.txt", "A"}}));
+  EXPECT_EQ(ZuHttp::extractZip(archive.string(), dir.path.string()), 1);
+  EXPECT_EQ(readFile(dir.path / "a.txt"), "A");
+  EXPECT_EQ(ZuHttp::extractZip((dir.path / "none.zip").string(), dir.path.string()), 1);
+}
+
+TEST(ExtractZip, LimitIsTheLowerOf512MegabytesAnd200TimesTheArchive) {
+  EXPECT_EQ(ZuZipExtractor::limitFor(1000), 200000u);
+  EXPECT_EQ(ZuZipExtractor::limitFor(uint64_t{2} << 20), uint64_t{400} << 20);
+  EXPECT_EQ(ZuZipExtractor::limitFor(uint64_t{100} << 20), uint64_t{512} << 20);
+  EXPECT_EQ(ZuZipExtractor::limitFor(~uint64_t{0}), uint64_t{512} << 20);
+}
+
+// A full disk, as the file-size limit makes every write past it fail: the unpacking stops, the
+// partial file goes and the archive does not count as unpacked.
+TEST(ExtractZip, AWriteErrorStopsTheUnpacking) {
+  TempDir dir;
+  const fs::path archive = dir.path / "pkg.zip";
+  const fs::path target = dir.path / "target";
+  fs::create_directories(target);
+  ASSERT_TRUE(writeZip(archive.string(),
+                       {{"big.bin", std::string(300000, 'b'), true}, {"after.txt", "A"}}));
+  struct rlimit saved {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  auto* previous = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = saved;
+  small.rlim_cur = 100000;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  kv::LogCapture log;
+  ZuZipExtractor extractor;
+  extractor.extract(archive.string(), target.string());
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, previous);
+  EXPECT_FALSE(extractor.complete());
+  EXPECT_TRUE(log.contains("zip entry write error (File too large): big.bin"));
+  EXPECT_TRUE(listTree(target).empty()) << "the entry behind is not tried";
 }
 
 TEST(ExtractZip, EntryNameSafety) {

@@ -1,57 +1,15 @@
 // End-to-end runs of the desktop runner binary: options, scripts and screenshots.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
-#include "engine/render/Image.h"
+#include "runner/RunnerTestSupport.h"
 
-namespace fs = std::filesystem;
+using namespace runnertest;
 
 namespace {
 
-struct RunResult {
-  int status;
-  std::string output;
-};
-
-class RunnerScriptTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir = fs::temp_directory_path() /
-          ("kelvoria-runner-" + std::to_string(getpid()) + "-" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir);
-  }
-  void TearDown() override { fs::remove_all(dir); }
-
-  std::string writeScript(const std::string& text) {
-    std::string path = (dir / "script.txt").string();
-    std::ofstream(path) << text;
-    return path;
-  }
-
-  RunResult run(const std::string& args) {
-    std::string cmd = std::string(KELVORIA_BINARY_DIR) + "/kelvoria --data " +
-                      (dir / "data").string() + " " + args + " 2>&1";
-    RunResult r{-1, ""};
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return r;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-      r.output.append(buf, n);
-    int status = pclose(p);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-  }
-
-  fs::path dir;
-};
+using RunnerScriptTest = RunnerTest;
 
 // Is the pixel at (x, y) (top-left origin) close to the warm background of the demo?
 bool isBackground(const kv::Image& img, int x, int y) {
@@ -80,7 +38,7 @@ TEST_F(RunnerScriptTest, DragInTheDemoThenScreenshotOnAnotherFrame) {
   EXPECT_EQ(img.getHeight(), 960);
   EXPECT_TRUE(isBackground(img, 190, 624)) << "the tile left its place";
   EXPECT_FALSE(isBackground(img, 440, 410)) << "the tile arrived under the finger";
-  EXPECT_NE(r.output.find("demo: tile dropped at (440, 550)"), std::string::npos) << r.output;
+  EXPECT_NE(appLog().find("demo: tile dropped at (440, 550)"), std::string::npos) << appLog();
 }
 
 TEST_F(RunnerScriptTest, BadOptionsAndMalformedScriptsExitWithStatusTwo) {
@@ -112,7 +70,8 @@ TEST_F(RunnerScriptTest, BackKeyEndsTheDemoAndSkipsTheRest) {
   std::string script = writeScript("back\nthis line is never read\n");
   RunResult r = run("--headless --demo engine --script " + script);
   EXPECT_EQ(r.status, 0) << r.output;
-  EXPECT_NE(r.output.find("demo: back key, ending"), std::string::npos);
+  EXPECT_NE(appLog().find("demo: back key, ending"), std::string::npos) << appLog();
+  EXPECT_NE(r.output.find("ended: the app ended itself"), std::string::npos) << r.output;
 }
 
 }  // namespace

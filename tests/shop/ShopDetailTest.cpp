@@ -1,6 +1,7 @@
 // The shop detail's download against a real content server: progress, unpacking into the
-// package tree, the installed marker and the report; transfers the server breaks leave no
-// marker and tell the user; back is refused while a download runs.
+// package tree, the installed marker and the report (sent also when the screen is left at once);
+// transfers the server breaks leave no marker (or the earlier one) and tell the user; hostile
+// archive names are refused before any transfer; back is refused while a download runs.
 #include "shop/ShopTestSupport.h"
 
 #include <algorithm>
@@ -179,6 +180,113 @@ TEST_F(ShopDownloadTest, BackWhileDownloadingIsRefusedWithAToast) {
   director->handleBackKey();
   ASSERT_TRUE(runUntil([] { return ShopDetailScene::mImp == nullptr; }));
   EXPECT_EQ(director->getSceneCount(), 2u);
+}
+
+TEST_F(ShopDownloadTest, AFailedDownloadAgainLeavesThePackageInstalled) {
+  startShopEditor();
+  if (IsSkipped() || HasFatalFailure()) return;
+  nettest::writeFile(marker(kErrorArchive), "0");
+  openDecoRow(kErrorArchive);
+  if (HasFatalFailure()) return;
+  ShopDetailScene* detail = ShopDetailScene::mImp;
+  ASSERT_TRUE(detail->getItem()->installed);
+  const int reports = commandCount("CMD006");
+  tapWidget(find("btn_download"));
+  ASSERT_TRUE(runUntil([&] { return !detail->isDownloading(); }));
+  frames(0.7);
+  EXPECT_EQ(nettest::readFile(marker(kErrorArchive)), "0");
+  EXPECT_TRUE(detail->getItem()->installed);
+  EXPECT_EQ(commandCount("CMD006"), reports);
+  ASSERT_FALSE(toastTexts().empty());
+  EXPECT_EQ(toastTexts().back(), text("shop_detail_download_failed"));
+  auto* caption = dynamic_cast<kv::Text*>(find("lbl_download"));
+  EXPECT_EQ(caption->getString(),
+            text("shop_detail_cpp_text06") + "(" + text("shop_detail_cpp_text07") + ")");
+}
+
+// Leaving the screen before the report's timer: the report still goes out, and the list the user
+// returns to is refreshed (the report does not supersede its request).
+TEST_F(ShopTest, TheReportIsSentWhenTheScreenIsLeftAtOnce) {
+  startShopEditor();
+  if (IsSkipped() || HasFatalFailure()) return;
+  openShop();
+  if (HasFatalFailure()) return;
+  openRow(0);
+  if (HasFatalFailure()) return;
+  ShopDetailScene* detail = ShopDetailScene::mImp;
+  const int reports = commandCount("CMD006");
+  const int lists = commandCount("CMD004");
+  tapWidget(find("btn_download"));
+  ASSERT_TRUE(runUntil([&] { return !detail->isDownloading(); }));
+  director->handleBackKey();
+  ASSERT_TRUE(runUntil([] { return ShopDetailScene::mImp == nullptr; }));
+  ASSERT_TRUE(runUntil([&] { return commandCount("CMD006") == reports + 1; }));
+  ASSERT_TRUE(runUntil([&] { return commandCount("CMD004") == lists + 1; }));
+  ASSERT_TRUE(runUntil([this] { return rows()->getChildrenCount() == 3u; }));
+  EXPECT_EQ(rowTexts(0).back(), text("shop_detail_cpp_text06"));
+  frames(1);
+  EXPECT_EQ(commandCount("CMD006"), reports + 1) << "sent once";
+}
+
+// A good install shows the installed caption at once; a report that gets no answer keeps it.
+TEST_F(ShopTest, AnUnansweredReportStillShowsTheInstalledCaption) {
+  startShopEditor();
+  if (IsSkipped() || HasFatalFailure()) return;
+  openShop();
+  if (HasFatalFailure()) return;
+  openRow(0);
+  if (HasFatalFailure()) return;
+  ShopDetailScene* detail = ShopDetailScene::mImp;
+  tapWidget(find("btn_download"));
+  ASSERT_TRUE(runUntil([&] { return !detail->isDownloading(); }));
+  const std::string installedAgain =
+      text("shop_detail_cpp_text06") + "(" + text("shop_detail_cpp_text07") + ")";
+  auto* caption = dynamic_cast<kv::Text*>(find("lbl_download"));
+  EXPECT_EQ(caption->getString(), installedAgain);
+  server->stop();  // the report finds no server
+  kv::LogCapture log;
+  ASSERT_TRUE(runUntil([&] { return log.contains("cmd0006 : "); }));
+  frames(0.2);
+  EXPECT_EQ(caption->getString(), installedAgain);
+  EXPECT_TRUE(detail->getItem()->installed);
+}
+
+// Archive names that could replace another file are refused before anything is fetched.
+TEST_F(ShopTest, HostileArchiveNamesAreRefusedBeforeTheTransfer) {
+  startShopEditor();
+  if (IsSkipped() || HasFatalFailure()) return;
+  std::string deep = server->baseUrl();
+  for (int i = 0; i < 30; ++i)
+    deep += "/d";
+  const std::vector<std::string> urls = {
+      server->baseUrl() + "/sticker309/files/a/history_body.txt",
+      server->baseUrl() + "/sticker309/files/a/default_en.zip",
+      server->baseUrl() + "/sticker309/files/a/.pk.zip.part",
+      server->baseUrl() + "/sticker309/files/a/..",
+      deep + "/pk_top1.zip",
+  };
+  for (const auto& url : urls) {
+    SCOPED_TRACE(url);
+    auto record = std::make_shared<STICKER_ITEM>();
+    record->code = "hostile";
+    record->type = "body";
+    record->archive_url = url;
+    const size_t toasts = toastTexts().size();
+    kv::RefPtr<kv::Scene> scene = ShopDetailScene::scene(record);
+    director->pushScene(scene.get());
+    ASSERT_TRUE(runUntil([&] { return director->getRunningScene() == scene.get(); }));
+    frames(0.1);
+    tapWidget(find("btn_download"));
+    EXPECT_FALSE(ShopDetailScene::mImp->isDownloading());
+    ASSERT_EQ(toastTexts().size(), toasts + 1);
+    EXPECT_EQ(toastTexts().back(), text("shop_detail_download_failed"));
+    director->handleBackKey();
+    ASSERT_TRUE(runUntil([] { return ShopDetailScene::mImp == nullptr; }));
+  }
+  frames(0.2);
+  std::ifstream in(serverDir.path / "requests.log");
+  for (std::string line; std::getline(in, line);)
+    EXPECT_EQ(line.find("/sticker309/files/a/"), std::string::npos) << line;
 }
 
 TEST_F(ShopTest, PercentFollowsTheBlocksAndIgnoresAMissingLength) {

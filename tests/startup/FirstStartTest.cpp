@@ -1,8 +1,8 @@
 // The first and later starts through the simulated host: the default package of the language is
 // copied and unpacked once, the starter pictures come back whenever the first of them is gone,
 // Korean users are asked for the terms once and the start-up request waits for their answer,
-// an empty account shows its message and installs nothing, and missing assets are logged
-// without stopping the start.
+// an empty account shows its message and installs nothing, missing assets are logged
+// without stopping the start, and a default package that does not unpack is tried again.
 #include "tests/startup/StartupTestSupport.h"
 
 namespace startuptest {
@@ -23,7 +23,7 @@ TEST_F(FirstStartTest, KoreanFirstStartInstallsAndAsksForTheTermsOnce) {
   EXPECT_TRUE(capture.contains("default zip not exist"));
   EXPECT_TRUE(capture.contains(std::to_string(fs::file_size(assets / "default.zip"))));
   EXPECT_EQ(readFile(storage / "kelvoria" / "default.zip"), readFile(assets / "default.zip"));
-  EXPECT_FALSE(fs::exists(storage / "kelvoria" / "default.zip.part"));
+  EXPECT_FALSE(fs::exists(storage / "kelvoria" / ".default.zip.part"));
   EXPECT_FALSE(fs::exists(storage / "kelvoria" / "default_en.zip"));
   EXPECT_EQ(readFile(package() / "auth_ko" / "body" / "00" / "icon_1.png"), "korean body");
   EXPECT_EQ(readFile(package() / "auth_ko" / "deco" / "00" / "icon_1.png"), "korean deco");
@@ -139,14 +139,24 @@ TEST_F(FirstStartTest, MissingAssetsAreLoggedAndTheStartGoesOn) {
   EXPECT_TRUE(requestSent(capture));
 }
 
-TEST_F(FirstStartTest, CorruptDefaultPackageIsStillMarkedAndTheStartGoesOn) {
+TEST_F(FirstStartTest, CorruptDefaultPackageIsNotMarkedAndTheNextStartRetries) {
+  const std::string good = readFile(assets / "default_en.zip");
   writeFile(assets / "default_en.zip", "PK\x03\x04 this is not a zip archive");
   kv::LogCapture capture;
   launch();
-  EXPECT_TRUE(fs::exists(storage / "kelvoria" / "default_en.zip"));
+  EXPECT_TRUE(capture.contains("default zip default_en.zip did not unpack"));
+  EXPECT_FALSE(fs::exists(storage / "kelvoria" / "default_en.zip"));
+  EXPECT_FALSE(fs::exists(storage / "kelvoria" / ".default_en.zip.part"));
   EXPECT_TRUE(fs::exists(package() / "main_body_bottom.png"));
   frames(kIntroFrames);
   EXPECT_TRUE(requestSent(capture));
+
+  // A later start with a sound asset installs it.
+  writeFile(assets / "default_en.zip", good);
+  capture.clear();
+  launch();
+  EXPECT_TRUE(capture.contains("default zip not exist"));
+  EXPECT_EQ(readFile(storage / "kelvoria" / "default_en.zip"), good);
 }
 
 TEST_F(FirstStartTest, MissingIntroAnimationStillLeadsToTheRequest) {

@@ -1,6 +1,7 @@
 """Rewrites every generated asset: assets/png, assets/default, assets/copyright.png, the two
-default package archives, the sample shop of the content server, docs/assets.md and the contact
-sheet (tools/assets/out/contact-sheet.png, not committed)."""
+default package archives, the intro animations (tools/intro-anim/generate), the sample shop of the
+content server, docs/assets.md and the contact sheet (tools/assets/out/contact-sheet.png, not
+committed)."""
 
 import os
 import shutil
@@ -113,6 +114,8 @@ def main():
         starter_pictures(TMP)
     if want("zip"):
         default_archives(TMP)
+    if want("intro"):
+        subprocess.run([sys.executable, f"{REPO}/tools/intro-anim/generate", REPO], check=True)
     if want("shop"):
         shop.generate(f"{REPO}/tools/content-server/sample", TMP)
     if want("docs"):

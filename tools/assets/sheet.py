@@ -2,11 +2,23 @@
 transparent and white parts both show."""
 
 import glob
+import json
 import os
 import subprocess
 import zipfile
 
-from draw import CONVERT
+from draw import CONVERT, PNG_DEFINES
+
+
+def tagline_tile(gaf, out):
+    """The intro's tagline is text the engine draws at run time: the sheet shows it drawn here."""
+    with open(gaf, encoding="utf-8") as f:
+        doc = json.load(f)
+    text = next(e["text"] for e in doc["elements"] if e.get("name") == "tagline")
+    subprocess.run([CONVERT, "-background", "#FFE2CF", "-fill", "#E86A8C", "-font", "Noto-Sans-CJK-JP-Bold",
+                    "-pointsize", "40", "-gravity", "center", "-size", "600x", f"caption:{text}"] + PNG_DEFINES +
+                   [out], check=True)
+    return out
 
 
 def generate(repo, dst, tmp):
@@ -27,6 +39,12 @@ def generate(repo, dst, tmp):
                 with open(out, "wb") as f:
                     f.write(z.read(entry))
                 items.append((out + "[0]", f"{name[:-4]}:{entry}"))
+    for folder in ("gaf", "gaf_ja"):
+        for path in sorted(glob.glob(f"{repo}/assets/{folder}/*.png")):
+            items.append((path, os.path.relpath(path, f"{repo}/assets")))
+        os.makedirs(f"{tmp}/sheet", exist_ok=True)
+        items.append((tagline_tile(f"{repo}/assets/{folder}/intro.gaf", f"{tmp}/sheet/tagline_{folder}.png"),
+                      f"{folder}/intro.gaf tagline"))
     sample = f"{repo}/tools/content-server/sample/files"
     for path in sorted(glob.glob(f"{sample}/*/*.png")):
         items.append((path, "shop:" + os.path.relpath(path, sample)))

@@ -214,26 +214,43 @@ def event_pictures(tag, files, tmp):
     return icon, preview
 
 
-def banner(files, name, colour, title, glyph, deco_colour):
-    p = Pic(640, 240)
-    p.rect(0, 0, 640, 240, colour)
-    for i in range(7):
-        p.circle(40 + i * 100, 220 + (i % 2) * 20, 40, "#FFFFFF40")
-    p.circle(520, 110, 90, "#FFFFFF55")
-    glyph(p, 520, 110, 110, deco_colour)
-    p.text(40, 96, title[0], 46, WHITE, ROUND_BOLD, anchor="w")
-    p.text(40, 156, title[1], 30, "#FFFFFFDD", ROUND_BOLD, anchor="w")
-    return p.save(f"{files}/banners/{name}.png")
+# Banners and ad pictures come in one version per language, named NAME_LANG.png; the catalogue
+# lists them per language and the server answers the one of the request's language.
+LANGS = ("ko", "en", "zh", "ja")
 
 
-def ad(files, name, colour, lines, glyph):
-    p = Pic(640, 720)
-    p.rect(0, 0, 640, 720, colour)
-    p.circle(320, 300, 190, "#FFFFFF50")
-    glyph(p, 320, 300, 260, WHITE)
-    p.text(320, 560, lines[0], 52, WHITE, ROUND_BOLD)
-    p.text(320, 630, lines[1], 32, "#FFFFFFDD", ROUND_BOLD)
-    return p.save(f"{files}/ads/{name}.png")
+def font_for(lang):
+    return BOLD_BY_LANG["jp" if lang == "ja" else lang]
+
+
+def banner(files, name, colour, titles, glyph, deco_colour):
+    paths = {}
+    for lang in LANGS:
+        title = titles[lang]
+        p = Pic(640, 240)
+        p.rect(0, 0, 640, 240, colour)
+        for i in range(7):
+            p.circle(40 + i * 100, 220 + (i % 2) * 20, 40, "#FFFFFF40")
+        p.circle(520, 110, 90, "#FFFFFF55")
+        glyph(p, 520, 110, 110, deco_colour)
+        p.text(40, 96, title[0], 46, WHITE, font_for(lang), anchor="w")
+        p.text(40, 156, title[1], 30, "#FFFFFFDD", font_for(lang), anchor="w")
+        paths[lang] = os.path.relpath(p.save(f"{files}/banners/{name}_{lang}.png"), files)
+    return paths
+
+
+def ad(files, name, colour, texts, glyph):
+    paths = {}
+    for lang in LANGS:
+        lines = texts[lang]
+        p = Pic(640, 720)
+        p.rect(0, 0, 640, 720, colour)
+        p.circle(320, 300, 190, "#FFFFFF50")
+        glyph(p, 320, 300, 260, WHITE)
+        p.text(320, 560, lines[0], 52, WHITE, font_for(lang))
+        p.text(320, 630, lines[1], 32, "#FFFFFFDD", font_for(lang))
+        paths[lang] = os.path.relpath(p.save(f"{files}/ads/{name}_{lang}.png"), files)
+    return paths
 
 
 def generate(sample, tmp):
@@ -260,24 +277,32 @@ def generate(sample, tmp):
                         "flag": "3" if tag in ("quenby", "ostle") else "", "price": 0, "downloads": 0,
                         "icon": f"icons/event_{tag}.png", "preview": f"previews/event_{tag}_preview.png",
                         "archive": f"archives/event_{tag}.zip"})
+    # A web target (action "2") is a path below files/ like the pictures: the server answers it
+    # as an address on whatever port it runs.
+    banner_web = banner(files, "banner_web", SKY_DARK,
+                        L(("켈보리아 소식", "이번 주 새 소식"), ("Kelvoria News", "What's new this week"),
+                          ("Kelvoria 新闻", "本周新内容"), ("ケルヴォリア通信", "今週の新着")), ic.bell, BUTTER)
     banners = [
         {"link": "2024_nuri_fairy.zip", "action": "1",
-         "image": banner(files, "banner_fairy", MINT, ("Flower Fairy", "New sparkly dresses"), ic.sparkle, BUTTER)},
+         "image": banner(files, "banner_fairy", MINT,
+                         L(("꽃요정", "반짝반짝 새 드레스"), ("Flower Fairy", "New sparkly dresses"),
+                           ("花仙子", "闪亮的新裙子"), ("お花の妖精", "キラキラの新しいドレス")), ic.sparkle, BUTTER)},
         {"link": "20130129_pranz_churining.zip", "action": "1",
-         "image": banner(files, "banner_hanbok", PINK, ("Hanbok Day", "Free outfit package"), ic.heart, WHITE)},
-        {"link": "http://127.0.0.1:8080/sticker309/files/banners/banner_web.png", "action": "2",
-         "image": banner(files, "banner_web", SKY_DARK, ("Kelvoria News", "What's new this week"), ic.bell, BUTTER)},
+         "image": banner(files, "banner_hanbok", PINK,
+                         L(("한복 나들이", "무료 의상 패키지"), ("Hanbok Day", "Free outfit package"),
+                           ("韩服出游", "免费服装套装"), ("韓服でおでかけ", "無料の衣装パック")), ic.heart, WHITE)},
+        {"link": banner_web, "action": "2", "image": banner_web},
     ]
+    ad_web = ad(files, "ad_web", LAVENDER_DARK,
+                L(("켈보리아", "오늘 스티커 사진을 만들어요"), ("Kelvoria", "Make a sticker photo today"),
+                  ("Kelvoria", "今天来做贴纸照片"), ("ケルヴォリア", "今日ステッカー写真を作ろう")), ic.star)
     ads = [
         {"id": "ad001", "action": "1", "target": "2024_pranz_wedding.zip",
-         "image": ad(files, "ad_wedding", PINK, ("Wedding Day", "A new couple package"), ic.heart)},
-        {"id": "ad002", "action": "2", "target": "http://127.0.0.1:8080/sticker309/files/ads/ad_web.png",
-         "image": ad(files, "ad_web", LAVENDER_DARK, ("Kelvoria", "Make a sticker photo today"), ic.star)},
+         "image": ad(files, "ad_wedding", PINK,
+                     L(("웨딩 데이", "새 커플 패키지"), ("Wedding Day", "A new couple package"),
+                       ("婚礼之日", "全新情侣套装"), ("ウエディング", "新しいカップルパック")), ic.heart)},
+        {"id": "ad002", "action": "2", "target": ad_web, "image": ad_web},
     ]
-    for b in banners:
-        b["image"] = os.path.relpath(b["image"], files)
-    for a in ads:
-        a["image"] = os.path.relpath(a["image"], files)
     catalogue = {
         "format": 1,
         "files_path": "/sticker309/files/",

@@ -74,6 +74,7 @@ SHOP_TABS = [
 
 
 def shop(root):
+    # Every language sees these pictures: the tabs carry a picture and no word.
     for key, label, fn, colour in SHOP_TABS:
         selected = "png/menu_shop_single.png" if key == "single" else f"png/menu_shop_{key}_push.png"
         for rel, sel in ((selected, True), (f"png/menu_shop_{key}_normal.png", False)):
@@ -81,14 +82,12 @@ def shop(root):
             if sel:
                 p.rect(0, 0, 160, 84, WHITE)
                 p.rrect(22, 74, 138, 84, 5, colour)
-                fn(p, 36, 38, 30, colour)
-                p.text(102, 39, label, 21, colour)
+                fn(p, 80, 38, 46, colour)
             else:
                 p.rect(0, 0, 160, 84, GREY_LIGHT)
                 p.rect(0, 82, 160, 84, GREY)
-                fn(p, 36, 38, 30, INK_SOFT)
-                p.text(102, 39, label, 21, INK_SOFT)
-            out(root, rel, p, f"shop tab \"{label}\", {'selected' if sel else 'not selected'}")
+                fn(p, 80, 38, 46, INK_SOFT)
+            out(root, rel, p, f"shop tab \"{label}\" (its picture only), {'selected' if sel else 'not selected'}")
     for state, bg in (("normal", WHITE), ("push", PINK_LIGHT)):
         p = Pic(640, 165)
         p.rect(0, 0, 640, 165, bg)
@@ -100,11 +99,11 @@ def shop(root):
     p = Pic(640, 2)
     p.rect(0, 0, 640, 2, GREY)
     out(root, "png/img_line.png", p, "divider under a shop list row")
-    for rel, text, colour, what in (("png/img_flag_new.png", "NEW", PINK, "new"),
-                                    ("png/img_flag_recommand.png", "BEST", MINT_DARK, "recommended")):
+    for rel, glyph, colour, what in (("png/img_flag_new.png", ic.sparkle, PINK, "new, a sparkle"),
+                                     ("png/img_flag_recommand.png", ic.crown, MINT_DARK, "recommended, a crown")):
         p = Pic(76, 30)
         p.path("M 0 0 L 76 0 L 66 15 L 76 30 L 0 30 Z", colour)
-        p.text(32, 15, text, 17, WHITE)
+        glyph(p, 32, 15, 22, WHITE)
         out(root, rel, p, f"corner flag of a shop row, {what} (placed at (10, 134))")
     for rel, bg, fg, glyph, what in (
             ("png/btn_download_normal.png", PINK, WHITE, ic.save, "download button, normal"),

@@ -13,6 +13,8 @@ namespace {
 constexpr const char* kCatalogueFile = "/catalogue.json";
 constexpr int kFormat = 1;
 constexpr const char* kFallbackLanguage = "en";
+// Ads and banners with this action open their target as a web page.
+constexpr const char* kWebAction = "2";
 
 // A catalogue value must not hold the answer's field separators or a line break.
 bool isFieldSafe(const std::string& value) {
@@ -143,8 +145,8 @@ bool Catalogue::load(const std::string& dir, std::string& error) {
   for (const auto& a : root["ads"]) {
     Ad ad;
     if (!readText(a, "id", ad.id, error, "ad") || !readText(a, "action", ad.action, error, "ad") ||
-        !readText(a, "target", ad.target, error, "ad") ||
-        !readText(a, "image", ad.picture, error, "ad")) {
+        !readLocalized(a, "target", ad.target, error, "ad") ||
+        !readLocalized(a, "image", ad.picture, error, "ad")) {
       return false;
     }
     ads.push_back(ad);
@@ -156,9 +158,9 @@ bool Catalogue::load(const std::string& dir, std::string& error) {
   }
   for (const auto& b : root["banners"]) {
     Banner banner;
-    if (!readText(b, "link", banner.link, error, "banner") ||
+    if (!readLocalized(b, "link", banner.link, error, "banner") ||
         !readText(b, "action", banner.action, error, "banner") ||
-        !readText(b, "image", banner.image, error, "banner")) {
+        !readLocalized(b, "image", banner.image, error, "banner")) {
       return false;
     }
     banners.push_back(banner);
@@ -188,9 +190,9 @@ bool Catalogue::load(const std::string& dir, std::string& error) {
 std::optional<std::string> Catalogue::answer(const std::string& command,
                                              const std::string& language,
                                              const std::string& serverUrl) const {
-  if (command == "CMD001") return startupAnswer(serverUrl);
+  if (command == "CMD001") return startupAnswer(language, serverUrl);
   if (command == "CMD004") return packageAnswer(language, serverUrl);
-  if (command == "CMD008") return bannerAnswer(serverUrl);
+  if (command == "CMD008") return bannerAnswer(language, serverUrl);
   if (command == "CMD006") return std::string("1");
   if (command == "CMD202" || command == "CMD900") return std::string("ok");
   return std::nullopt;
@@ -201,14 +203,21 @@ std::string Catalogue::address(const std::string& name, const std::string& serve
   return serverUrl + filesPath + (name[0] == '/' ? name.substr(1) : name);
 }
 
-std::string Catalogue::startupAnswer(const std::string& serverUrl) const {
+std::string Catalogue::target(const std::string& action, const std::string& name,
+                              const std::string& serverUrl) const {
+  return action == kWebAction ? address(name, serverUrl) : name;
+}
+
+std::string Catalogue::startupAnswer(const std::string& language,
+                                     const std::string& serverUrl) const {
   std::vector<std::string> out;
   append(out, {std::to_string(notices.size())});
   for (const auto& n : notices)
     append(out, {n.type, "", n.markets, ""});
   append(out, {std::to_string(ads.size())});
   for (const auto& a : ads) {
-    append(out, {a.id, "", a.action, "", a.target, address(a.picture, serverUrl)});
+    append(out, {a.id, "", a.action, "", target(a.action, a.target.in(language), serverUrl),
+                 address(a.picture.in(language), serverUrl)});
   }
   append(out, {"", "", userCode, nickname, noticeNo.empty() ? "0" : noticeNo, "", "", "", "", ""});
   return join(out);
@@ -227,11 +236,14 @@ std::string Catalogue::packageAnswer(const std::string& language,
   return join(out);
 }
 
-std::string Catalogue::bannerAnswer(const std::string& serverUrl) const {
+std::string Catalogue::bannerAnswer(const std::string& language,
+                                    const std::string& serverUrl) const {
   std::vector<std::string> out;
   append(out, {std::to_string(banners.size())});
-  for (const auto& b : banners)
-    append(out, {b.link, b.action, address(b.image, serverUrl)});
+  for (const auto& b : banners) {
+    append(out, {target(b.action, b.link.in(language), serverUrl), b.action,
+                 address(b.image.in(language), serverUrl)});
+  }
   return join(out);
 }
 

@@ -1,8 +1,9 @@
 // The content server's catalogue: the start-up answer, the banners and the packages read from
 // DIR/catalogue.json (format 1, the sample's format; docs/network.md), and the command answers
-// built from them ("|"-separated lines). Relative picture and archive names are answered as
-// addresses below the files path of the server the request came to. Titles may be given per
-// language; the request's LANGUAGE header picks one.
+// built from them ("|"-separated lines). Relative picture and archive names, and the relative
+// web targets of ads and banners (action "2"), are answered as addresses below the files path of
+// the server the request came to, so they name whatever port it runs on. Titles, pictures and
+// targets may be given per language; the request's LANGUAGE header picks one.
 #pragma once
 
 #include <optional>
@@ -17,17 +18,20 @@ class Catalogue {
     std::string type;     // "1": update notice
     std::string markets;  // entries "MARKET$VERSION$ADDRESS" separated by "#"
   };
-  struct Ad {
-    std::string id, action, target, picture;
-  };
-  struct Banner {
-    std::string link, action, image;
-  };
   // A text given once, or per language ("ko", "en", "zh", "ja").
   struct Text {
     std::string plain;
     std::vector<std::pair<std::string, std::string>> byLanguage;
     std::string in(const std::string& language) const;
+  };
+  struct Ad {
+    std::string id, action;
+    Text target, picture;
+  };
+  struct Banner {
+    Text link;
+    std::string action;
+    Text image;
   };
   struct Package {
     std::string code;
@@ -56,9 +60,13 @@ class Catalogue {
 
  private:
   std::string address(const std::string& name, const std::string& serverUrl) const;
-  std::string startupAnswer(const std::string& serverUrl) const;
+  // An ad's or banner's target: a package code as it stands, a web target (action "2") as an
+  // address.
+  std::string target(const std::string& action, const std::string& name,
+                     const std::string& serverUrl) const;
+  std::string startupAnswer(const std::string& language, const std::string& serverUrl) const;
   std::string packageAnswer(const std::string& language, const std::string& serverUrl) const;
-  std::string bannerAnswer(const std::string& serverUrl) const;
+  std::string bannerAnswer(const std::string& language, const std::string& serverUrl) const;
 };
 
 }  // namespace kvserver

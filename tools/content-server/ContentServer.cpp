@@ -172,11 +172,25 @@ void ContentServer::handle(ConnectionStream& connection, const LoggedRequest& he
   response.status = status;
   const size_t keep = plan.cutAfter ? std::min(*plan.cutAfter, body.size()) : body.size();
   const bool cut = keep < body.size();
-  if (!plan.chunked && !cut) {
+  if (!plan.chunked && !cut && plan.bytesPerSecond == 0) {
     response.set_content(body, contentType.c_str());
     return;
   }
   auto shared = std::make_shared<std::string>(std::move(body));
+  if (plan.bytesPerSecond > 0 && !plan.chunked && !cut) {
+    // Slices of a fiftieth of the rate, one every 20 ms.
+    const size_t slice = std::max<size_t>(1, static_cast<size_t>(plan.bytesPerSecond) / 50);
+    response.set_content_provider(
+        shared->size(), contentType,
+        [this, shared, slice](size_t offset, size_t length, httplib::DataSink& sink) {
+          if (m_stopping) return false;
+          const size_t n = std::min({length, slice, shared->size() - offset});
+          if (!sink.write(shared->data() + offset, n)) return false;
+          pause(20);
+          return true;
+        });
+    return;
+  }
   if (plan.chunked) {
     response.set_chunked_content_provider(
         contentType, [shared, keep, cut](size_t offset, httplib::DataSink& sink) {

@@ -19,13 +19,14 @@ bool parseNumber(const std::string& text, long& out) {
 bool FaultRules::add(FaultRule::Kind kind, const std::string& argument) {
   FaultRule rule{kind, argument, 0};
   const bool wantsValue = kind == FaultRule::Kind::Delay || kind == FaultRule::Kind::Status ||
-                          kind == FaultRule::Kind::Cut;
+                          kind == FaultRule::Kind::Cut || kind == FaultRule::Kind::Rate;
   if (wantsValue) {
     const size_t eq = argument.rfind('=');
     if (eq == std::string::npos || eq == 0) return false;
     rule.pattern = argument.substr(0, eq);
     if (!parseNumber(argument.substr(eq + 1), rule.value)) return false;
     if (kind == FaultRule::Kind::Status && (rule.value < 100 || rule.value > 599)) return false;
+    if (kind == FaultRule::Kind::Rate && rule.value == 0) return false;
   } else if (argument.empty()) {
     return false;
   }
@@ -56,6 +57,9 @@ FaultPlan FaultRules::planFor(const std::vector<std::string>& keys) const {
         break;
       case FaultRule::Kind::Cut:
         plan.cutAfter = static_cast<size_t>(rule.value);
+        break;
+      case FaultRule::Kind::Rate:
+        plan.bytesPerSecond = rule.value;
         break;
     }
   }

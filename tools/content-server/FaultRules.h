@@ -1,5 +1,6 @@
 // Misbehaviour of the content server on request: per path or command pattern a delay, a dropped
-// connection, an error status, a body without content length (chunked) or a body cut short.
+// connection, an error status, a body without content length (chunked), a body cut short or a
+// body sent slowly (a rate in bytes per second).
 // Patterns are shell globs (fnmatch) matched against the request path and the command code.
 #pragma once
 
@@ -10,10 +11,10 @@
 namespace kvserver {
 
 struct FaultRule {
-  enum class Kind { Delay, Drop, Status, Chunked, Cut };
+  enum class Kind { Delay, Drop, Status, Chunked, Cut, Rate };
   Kind kind;
   std::string pattern;
-  long value = 0;  // delay in ms, status code, bytes kept
+  long value = 0;  // delay in ms, status code, bytes kept, bytes per second
 };
 
 // What applies to one request: the matching rules folded together.
@@ -23,12 +24,13 @@ struct FaultPlan {
   int status = 0;  // 0: the normal answer
   bool chunked = false;
   std::optional<size_t> cutAfter;
+  long bytesPerSecond = 0;  // 0: as fast as it goes
 };
 
 class FaultRules {
  public:
-  // Parses the argument of one option: "PATTERN=N" for delay, status and cut, "PATTERN" for drop
-  // and chunked. Returns false on a malformed text.
+  // Parses the argument of one option: "PATTERN=N" for delay, status, cut and rate, "PATTERN" for
+  // drop and chunked. Returns false on a malformed text.
   bool add(FaultRule::Kind kind, const std::string& argument);
   void add(FaultRule rule) { m_rules.push_back(std::move(rule)); }
   // `keys` are the request path and, for a command, its code. Later rules win on conflicts.

@@ -1,7 +1,7 @@
 // kelvoria-content-server: the local content server as a program.
 //   kelvoria-content-server --root DIR [--port N] [--action PATH] [--log FILE]
 //       [--delay PATTERN=MS] [--drop PATTERN] [--status PATTERN=CODE] [--chunked PATTERN]
-//       [--cut PATTERN=BYTES] ...
+//       [--cut PATTERN=BYTES] [--rate PATTERN=BYTES_PER_SECOND] ...
 // The first line on stdout is "listening on 127.0.0.1:PORT". Ends on SIGINT or SIGTERM.
 #include <csignal>
 #include <cstdio>
@@ -20,7 +20,8 @@ void onSignal(int) {
 const char* kUsage =
     "usage: kelvoria-content-server --root DIR [--port N] [--action PATH] [--log FILE]\n"
     "         [--delay PATTERN=MS] [--drop PATTERN] [--status PATTERN=CODE]\n"
-    "         [--chunked PATTERN] [--cut PATTERN=BYTES]   (fault options repeat)\n"
+    "         [--chunked PATTERN] [--cut PATTERN=BYTES] [--rate PATTERN=BYTES_PER_SECOND]\n"
+    "         (fault options repeat)\n"
     "PATTERN is a shell glob matched against the request path and the command code.\n";
 
 }  // namespace
@@ -55,12 +56,13 @@ int main(int argc, char** argv) {
     } else if (a == "--log") {
       ok = value(options.logFile);
     } else if (a == "--delay" || a == "--drop" || a == "--status" || a == "--chunked" ||
-               a == "--cut") {
+               a == "--cut" || a == "--rate") {
       const FaultRule::Kind kind = a == "--delay"     ? FaultRule::Kind::Delay
                                    : a == "--drop"    ? FaultRule::Kind::Drop
                                    : a == "--status"  ? FaultRule::Kind::Status
                                    : a == "--chunked" ? FaultRule::Kind::Chunked
-                                                      : FaultRule::Kind::Cut;
+                                   : a == "--cut"     ? FaultRule::Kind::Cut
+                                                      : FaultRule::Kind::Rate;
       ok = value(v) && options.faults.add(kind, v);
     } else if (a == "--help" || a == "-h") {
       std::fputs(kUsage, stdout);

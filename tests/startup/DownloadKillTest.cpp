@@ -1,0 +1,205 @@
+// A package download killed at every stage through the real runner and the content server: while
+// the archive arrives (sent slowly), while it unpacks and right after the marker is written. After
+// a restart of the runner nothing counts as installed that is not whole, and the working files of
+// the killed download are gone.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <ostream>
+
+#include "net/NetTestSupport.h"
+#include "net/ZipFixtures.h"
+#include "support/HeadlessTestSupport.h"
+#include "tools/content-server/ContentServer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using nettest::readFile;
+using nettest::writeFile;
+
+constexpr int kEntries = 2000;
+constexpr size_t kEntryBytes = 1000;
+constexpr long kArchiveBytesPerSecond = 2'000'000;
+constexpr const char* kArchive = "pk_kill.zip";
+constexpr const char* kPackageFolder = "kelvoria/.package/kill/pk_kill/00";
+const auto kRunLimit = std::chrono::seconds(60);
+
+enum class Stage { Transfer, Unpack, Marker };
+
+struct KillPoint {
+  Stage stage;
+  double value;  // share of the archive received, or entries unpacked
+};
+
+const char* stageName(Stage stage) {
+  return stage == Stage::Transfer ? "Transfer" : stage == Stage::Unpack ? "Unpack" : "Marker";
+}
+
+void PrintTo(const KillPoint& p, std::ostream* os) {
+  *os << stageName(p.stage) << " " << p.value;
+}
+
+std::string entryName(int i) {
+  return ".package/kill/pk_kill/00/item_" + std::to_string(i);
+}
+std::string entryData(int i) {
+  return std::string(kEntryBytes, static_cast<char>('a' + i % 26));
+}
+
+// Starts the runner on `script`; returns its pid.
+pid_t startRunner(const fs::path& temp, const std::string& actionUrl, const fs::path& script) {
+  const std::string runner = KELVORIA_BINARY_DIR "/kelvoria";
+  const std::string data = (temp / "data").string();
+  const std::string hostLog = (temp / "host.log").string();
+  const std::string output = (temp / "runner.out").string();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    std::freopen(output.c_str(), "a", stdout);
+    std::freopen(output.c_str(), "a", stderr);
+    execl(runner.c_str(), runner.c_str(), "--headless", "--data", data.c_str(), "--server",
+          actionUrl.c_str(), "--host-log", hostLog.c_str(), "--script", script.string().c_str(),
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  return pid;
+}
+
+int unpackedEntries(const fs::path& folder) {
+  std::error_code error;
+  int n = 0;
+  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+    ++n;
+  return n;
+}
+
+class DownloadKillTest : public ::testing::TestWithParam<KillPoint> {};
+
+}  // namespace
+
+TEST_P(DownloadKillTest, NothingIsInstalledThatIsNotWholeAfterARestart) {
+  if (!kv::HeadlessGLView::create(64, 64)) GTEST_SKIP() << "no headless GL (EGL) on this machine";
+  ASSERT_TRUE(fs::exists(KELVORIA_BINARY_DIR "/kelvoria")) << "build the whole tree";
+  kvtest::TempDir temp;
+  const fs::path root = temp.path / "server";
+  writeFile(root / "catalogue.json",
+            R"({"format": 1, "files_path": "/sticker309/files/", "user": {"code": "U1",
+            "nickname": "K"}, "notice_no": 0, "notices": [], "ads": [], "banners": [],
+            "packages": [{"code": "pk_kill.zip", "title": "Kill", "subtitle": "Sub",
+            "type": "body", "category": "top", "flag": "", "price": 0, "downloads": 1,
+            "icon": "icons/none.png", "preview": "previews/none.png",
+            "archive": "a/pk_kill.zip"}]})");
+  std::vector<nettest::ZipEntry> entries;
+  for (int i = 0; i < kEntries; ++i)
+    entries.push_back({entryName(i), entryData(i), true});
+  const fs::path served = root / "files" / "a" / kArchive;
+  fs::create_directories(served.parent_path());
+  ASSERT_TRUE(nettest::writeZip(served.string(), entries));
+  const auto archiveBytes = static_cast<double>(fs::file_size(served));
+
+  kvserver::ContentServer::Options options;
+  options.root = root.string();
+  options.faults.add(kvserver::FaultRule{kvserver::FaultRule::Kind::Rate,
+                                         std::string("*/") + kArchive, kArchiveBytesPerSecond});
+  kvserver::ContentServer server(options);
+  std::string error;
+  ASSERT_TRUE(server.start(error)) << error;
+
+  // To the shop, the first row, its download; then the runner stays until it is killed.
+  const std::string toTheShop =
+      "wait 2.5\nidle 5\nwait 0.5\ntap btn_close\nwait 0.5\ntap btn_shop\nidle 5\nwait 1\n";
+  writeFile(temp.path / "download.txt",
+            toTheShop + "down 0 320 486\nup 0 320 486\nidle 5\nwait 1\ntap btn_download\n" +
+                "idle 60\nwait 6000\n");
+  // The help was closed for good on the first start: the restart goes straight to the shop.
+  writeFile(temp.path / "restart.txt",
+            "wait 2.5\nidle 5\nwait 0.5\ntap btn_shop\nidle 5\nwait 1\n");
+
+  const fs::path home = temp.path / "data" / "kelvoria";
+  const fs::path partial = home / (std::string(".") + kArchive + ".part");
+  const fs::path marker = home / kArchive;
+  const KillPoint point = GetParam();
+  auto reached = [&] {
+    if (fs::exists(marker)) return true;  // the last stage: later ones count as reached
+    switch (point.stage) {
+      case Stage::Transfer: {
+        std::error_code e;
+        const auto size = fs::file_size(partial, e);
+        return !e && static_cast<double>(size) >= point.value * archiveBytes;
+      }
+      case Stage::Unpack:
+        return unpackedEntries(temp.path / "data" / kPackageFolder) >= point.value;
+      case Stage::Marker:
+        return false;
+    }
+    return false;
+  };
+
+  const pid_t pid = startRunner(temp.path, server.actionUrl(), temp.path / "download.txt");
+  ASSERT_GT(pid, 0);
+  const auto deadline = std::chrono::steady_clock::now() + kRunLimit;
+  bool killed = false;
+  int status = 0;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (reached()) {
+      kill(pid, SIGKILL);
+      killed = true;
+      std::error_code e;
+      const auto received = fs::file_size(partial, e);
+      std::printf("killed with %lld archive bytes of %.0f, %d entries unpacked, marker %s\n",
+                  e ? -1LL : static_cast<long long>(received), archiveBytes,
+                  unpackedEntries(temp.path / "data" / kPackageFolder),
+                  fs::exists(marker) ? "written" : "absent");
+      break;
+    }
+    if (waitpid(pid, &status, WNOHANG) == pid) break;
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  if (!killed) kill(pid, SIGKILL);
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(killed) << "the download did not reach its kill point\n"
+                      << readFile(temp.path / "runner.out");
+
+  // The next start clears the working files; the marker stands only for a whole package.
+  const pid_t again = startRunner(temp.path, server.actionUrl(), temp.path / "restart.txt");
+  ASSERT_GT(again, 0);
+  waitpid(again, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << readFile(temp.path / "runner.out");
+  for (const auto& e : fs::directory_iterator(home)) {
+    const std::string name = e.path().filename().string();
+    EXPECT_TRUE(name != std::string(".") + kArchive + ".part" &&
+                name != std::string(".") + kArchive + ".marker")
+        << "leftover " << name;
+  }
+  if (fs::exists(marker)) {
+    EXPECT_EQ(readFile(marker), "0");
+    for (int i = 0; i < kEntries; ++i) {
+      ASSERT_EQ(readFile(temp.path / "data" / kPackageFolder / ("item_" + std::to_string(i))),
+                entryData(i))
+          << "installed but entry " << i << " is not whole";
+    }
+  }
+  if (point.stage == Stage::Marker) {
+    EXPECT_TRUE(fs::exists(marker)) << "a written marker stays";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    KillRuns, DownloadKillTest,
+    ::testing::Values(KillPoint{Stage::Transfer, 0.0}, KillPoint{Stage::Transfer, 0.1},
+                      KillPoint{Stage::Transfer, 0.2}, KillPoint{Stage::Transfer, 0.3},
+                      KillPoint{Stage::Transfer, 0.4}, KillPoint{Stage::Transfer, 0.5},
+                      KillPoint{Stage::Transfer, 0.6}, KillPoint{Stage::Transfer, 0.7},
+                      KillPoint{Stage::Transfer, 0.8}, KillPoint{Stage::Transfer, 0.95},
+                      KillPoint{Stage::Unpack, 1}, KillPoint{Stage::Unpack, 200},
+                      KillPoint{Stage::Unpack, 400}, KillPoint{Stage::Unpack, 700},
+                      KillPoint{Stage::Unpack, 1000}, KillPoint{Stage::Unpack, 1300},
+                      KillPoint{Stage::Unpack, 1600}, KillPoint{Stage::Unpack, 1900},
+                      KillPoint{Stage::Unpack, 1999}, KillPoint{Stage::Marker, 0}),
+    [](const auto& info) {
+      const KillPoint& p = info.param;
+      return std::string(stageName(p.stage)) + "_" +
+             std::to_string(static_cast<int>(p.value * (p.stage == Stage::Transfer ? 100 : 1)));
+    });
