@@ -109,6 +109,7 @@ bool GIFSprite::loadImage(const std::string& path, float size, bool centred, boo
     }
   }
   setTexture(m_textures[0].get());
+  m_next_texture = 1;
   setContentSize(kv::Size(float(m_width), float(m_height)));
   setAnchorPoint(centred ? kv::Vec2(0.5f, 0.5f) : kv::Vec2(0, 0));
   // Fitted by its height, unlike a PNG in a button (fitted by its larger side).
@@ -181,8 +182,9 @@ void GIFSprite::frameLoop(float) {
   if (m_frame_index != m_shown_frame && m_has_colours) {
     // The texture the last frame was drawn from may still be in use by the GPU; the other one
     // is two frame steps old.
-    kv::Texture2D* next = m_textures[1].get();
-    if (!next || next == getTexture()) next = m_textures[0].get();
+    kv::Texture2D* next = m_textures[m_next_texture].get();
+    if (!next) next = m_textures[0].get();
+    m_next_texture = (m_next_texture + 1) % m_textures.size();
     if (next) {
       convertGIFToRGBAPixcels(frame.RasterBits, next->pixelBuffer(), m_width, m_height);
       next->commitPixels();

@@ -101,8 +101,10 @@ class GIFSprite : public kv::Sprite {
   std::array<uint32_t, 256> m_colours{};
   bool m_has_colours = false;
   bool m_snapshot = false;
-  // The texture drawn now is getTexture(); the next frame goes into the other one.
+  // The texture drawn now is getTexture(); the next frame goes into the other one, which the
+  // frames drawn since the last step no longer use.
   std::array<kv::RefPtr<kv::Texture2D>, 2> m_textures;
+  size_t m_next_texture = 1;
   bool m_is_destroyed = false;
   int m_shown_frame = -1;
 };
