@@ -52,6 +52,8 @@ class Texture2D : public Ref {
  private:
   Texture2D() = default;
   bool upload(const Image& image);
+  // A first upload: checks the size against the GL limit and registers the texture.
+  bool uploadNew(const uint8_t* premultiplied, int width, int height);
   bool uploadPremultiplied(const uint8_t* premultiplied);
 
   unsigned m_name = 0;
