@@ -143,10 +143,21 @@ bool ZuRenderManager::init() {
 
 void ZuRenderManager::registerTouch() {
   kv::AllAtOnceHandlers handlers;
-  handlers.began = [this](const std::vector<kv::Touch*>& t) { onTouchesBegan(t); };
+  handlers.began = [this](const std::vector<kv::Touch*>& t) {
+    onFingersChanged(true);
+    onTouchesBegan(t);
+  };
   handlers.moved = [this](const std::vector<kv::Touch*>& t) { onTouchesMoved(t); };
-  handlers.ended = [this](const std::vector<kv::Touch*>& t) { onTouchesEnded(t); };
-  handlers.cancelled = [this](const std::vector<kv::Touch*>& t) { onTouchesCancelled(t); };
+  handlers.ended = [this](const std::vector<kv::Touch*>& t) {
+    onFingersChanged(false);
+    onTouchesEnded(t);
+    notifyGestureEnded();
+  };
+  handlers.cancelled = [this](const std::vector<kv::Touch*>& t) {
+    onFingersChanged(false);
+    onTouchesCancelled(t);
+    notifyGestureEnded();
+  };
   m_touch_registration = kv::Director::getInstance()->getTouchDispatcher().addAllAtOnce(
       this, kTouchPriority, std::move(handlers));
 }
@@ -354,7 +365,7 @@ ZuSprite* ZuRenderManager::findItem(int id) const {
   return nullptr;
 }
 
-ZuSprite* ZuRenderManager::placeItem(const std::string& path, kv::Vec2 position, int zOrder) {
+ZuSprite* ZuRenderManager::placeItem(const std::string& path, kv::Vec2 position, int category) {
   kv::RefPtr<ZuSprite> item = ZuSprite::create(path);
   if (!item) {
     kv::log("ZuRenderManager: item not placed, cannot read %s", path.c_str());
@@ -362,11 +373,9 @@ ZuSprite* ZuRenderManager::placeItem(const std::string& path, kv::Vec2 position,
   }
   item->setAnchorPoint(kv::Vec2(0.5f, 0.5f));
   item->setPosition(position);
-  item->setHeightSurplus(m_height_surplus);
-  item->setBrightnessReporter([this](float brightness) {
-    if (m_listener) m_listener->setFaceProgress(brightness);
-  });
-  addChild(item.get(), zOrder);
+  item->setCategory(category);
+  adopt(item.get());
+  addChild(item.get(), getZOrder(category));
   m_items.push_back(item);
   reorderSprite();
   return item.get();
@@ -400,7 +409,7 @@ void ZuRenderManager::removeItems(Pred doomed) {
 // ---------------------------------------------------------------- placing
 
 ZuSprite* ZuRenderManager::addFace(const std::string& path, kv::Vec2 position) {
-  ZuSprite* face = placeItem(path, position, kFaceZOrder);
+  ZuSprite* face = placeItem(path, position, kFaceCategory);
   if (!face) return nullptr;
   face->setFaceNo(m_face_no);
   face->setTouchEnable(true);
@@ -438,7 +447,7 @@ ZuSprite* ZuRenderManager::replaceFace(int id, const std::string& faceNo, const 
 }
 
 void ZuRenderManager::addDefaultFace(kv::Vec2 position, const std::string& faceNo) {
-  ZuSprite* face = placeItem(stockFacePath(), position, kFaceZOrder);
+  ZuSprite* face = placeItem(stockFacePath(), position, kFaceCategory);
   if (!face) return;
   face->setFaceNo(faceNo);
   face->setTouchEnable(true);
@@ -470,14 +479,13 @@ void ZuRenderManager::placeLoneStockFace(int faceCount) {
 
 void ZuRenderManager::addDefaultBody01() {
   const std::string path = ZuGlobalVal::LOCAl_PATH + kPackageFolder + kDefaultBody;
-  ZuSprite* body =
-      placeItem(path, kv::Vec2(450, float(400 - halfSurplus())), getZOrder(kCategoryBackground));
+  ZuSprite* body = placeItem(path, kv::Vec2(450, float(400 - halfSurplus())), kCategoryBackground);
   if (body) body->setTouchEnable(false);
 }
 
 void ZuRenderManager::addDefaultBody02() {
   const std::string path = ZuGlobalVal::LOCAl_PATH + kPackageFolder + kDefaultRabbit;
-  placeItem(path, kv::Vec2(455, float(550 - halfSurplus())), getZOrder(kCategoryLeader));
+  placeItem(path, kv::Vec2(455, float(550 - halfSurplus())), kCategoryLeader);
 }
 
 bool ZuRenderManager::addItemBody(const std::string& folder, int faceCount) {
@@ -505,7 +513,7 @@ bool ZuRenderManager::addItemBody(const std::string& folder, int faceCount) {
     const int category = leadingInt(field(fields, 0));
     const int x = leadingInt(field(fields, 1));
     const int y = leadingInt(field(fields, 2));
-    ZuSprite* item = placeItem(file, kv::Vec2(), getZOrder(category));
+    ZuSprite* item = placeItem(file, kv::Vec2(), category);
     if (!item) continue;
     placed = true;
     const kv::Size size = item->getContentSize();
@@ -545,7 +553,7 @@ bool ZuRenderManager::addItemDeco(const std::string& path, int) {
     const int category = leadingInt(f[n - 3]);
     const int x = leadingInt(f[n - 2]);
     const int y = leadingInt(f[n - 1]);
-    ZuSprite* item = placeItem(folder + name, kv::Vec2(), getZOrder(category));
+    ZuSprite* item = placeItem(folder + name, kv::Vec2(), category);
     if (!item) continue;
     placed = true;
     const kv::Size size = item->getContentSize();
@@ -569,13 +577,13 @@ void ZuRenderManager::copyItem(int id) {
   ZuSprite* original = findItem(id);
   if (!original) return;
   const std::string path = original->getPath();
-  const int zOrder = original->getLocalZOrder();
+  const int category = original->getCategory();
   original->enableSelectBox(false);
   std::optional<std::pair<std::string, int>> partner;
   if (ZuSprite* p = original->getGroupSprite())
-    partner = std::make_pair(p->getPath(), p->getLocalZOrder());
+    partner = std::make_pair(p->getPath(), p->getCategory());
 
-  ZuSprite* copy = placeItem(path, kCopyPosition, zOrder);
+  ZuSprite* copy = placeItem(path, kCopyPosition, category);
   if (!copy) return;
   copy->enableSelectBox(true);
   if (partner) {
@@ -609,4 +617,74 @@ void ZuRenderManager::reverseItem(int id) {
 
 void ZuRenderManager::setBrightness(int id, int percent) {
   if (ZuSprite* item = findItem(id)) item->setBrightness(percent);
+}
+
+// ---------------------------------------------------------------- fingers and gestures
+
+void ZuRenderManager::adopt(ZuSprite* item) {
+  item->setHeightSurplus(m_height_surplus);
+  item->setBrightnessReporter([this](float brightness) {
+    if (m_listener) m_listener->setFaceProgress(brightness);
+  });
+}
+
+// Runs before the touch filter: a finger that lands or leaves outside the touch band changes
+// the gesture as much as one inside it.
+void ZuRenderManager::onFingersChanged(bool landed) {
+  const bool othersDown = kv::Director::getInstance()->getTouchDispatcher().activeTouchCount() > 0;
+  for (auto& item : snapshot()) {
+    if (landed)
+      item->restartTwoFingerGesture();
+    else if (othersDown)
+      item->continueWithOneFinger();
+  }
+}
+
+void ZuRenderManager::notifyGestureEnded() {
+  if (kv::Director::getInstance()->getTouchDispatcher().activeTouchCount() > 0) return;
+  if (m_listener) m_listener->canvasGestureEnded();
+}
+
+// ---------------------------------------------------------------- undo and redo
+
+CanvasState ZuRenderManager::captureState() const {
+  CanvasState state;
+  state.faceCount = m_face_count;
+  state.faceNo = m_face_no;
+  for (const auto& item : m_items)
+    state.items.push_back(item->saveState());
+  for (size_t i = 0; i < m_items.size(); ++i) {
+    const ZuSprite* partner = m_items[i]->getGroupSprite();
+    for (size_t j = 0; partner && j < m_items.size(); ++j)
+      if (m_items[j].get() == partner) state.items[i].partner = int(j);
+  }
+  return state;
+}
+
+void ZuRenderManager::restoreState(const CanvasState& state) {
+  removeItems([](ZuSprite*) { return true; });
+  std::vector<ZuSprite*> made(state.items.size(), nullptr);
+  for (size_t i = 0; i < state.items.size(); ++i) {
+    const CanvasItemState& s = state.items[i];
+    kv::RefPtr<ZuSprite> item = ZuSprite::createFromState(s);
+    if (!item) continue;
+    adopt(item.get());
+    if (s.doubleTap) {
+      item->addDoubleClickEvent([this](int id, std::string faceNo) {
+        if (m_listener) m_listener->showFacePopUp(id, faceNo, 0);
+      });
+    }
+    // In the kept order: equal layers are drawn in the order they are added.
+    addChild(item.get(), s.zOrder);
+    m_items.push_back(item);
+    made[i] = item.get();
+  }
+  for (size_t i = 0; i < state.items.size(); ++i) {
+    const int p = state.items[i].partner;
+    if (made[i] && p >= 0 && size_t(p) < made.size() && made[size_t(p)])
+      made[i]->groupSprite(made[size_t(p)]);
+  }
+  m_face_count = state.faceCount;
+  m_face_no = state.faceNo;
+  SEL_ITEM = -1;
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/canvas/CanvasListener.h"
+#include "core/canvas/CanvasState.h"
 #include "core/canvas/ZuSprite.h"
 #include "engine/scene/Sprite.h"
 
@@ -34,6 +35,7 @@ class ZuRenderManager : public kv::Sprite {
   static constexpr float kTouchBandTop = 900;
   static constexpr int kTouchPriority = -1;
   static constexpr int kFaceZOrder = 4;
+  static constexpr int kFaceCategory = 8;
 
   static kv::RefPtr<ZuRenderManager> create();
   ~ZuRenderManager() override;
@@ -90,6 +92,14 @@ class ZuRenderManager : public kv::Sprite {
 
   void draw(kv::Renderer& renderer, const kv::AffineTransform& nodeToWorld) override;
 
+  // ---- undo and redo
+  // The canvas as a value: every item, lowest layer first, and what the next body and face
+  // placed depend on.
+  CanvasState captureState() const;
+  // Makes the canvas exactly `state`: the items again with their ids and pictures (shared, no
+  // file read), partners, face handlers. Nothing is selected afterwards.
+  void restoreState(const CanvasState& state);
+
  private:
   ZuRenderManager();
   bool init();
@@ -106,9 +116,14 @@ class ZuRenderManager : public kv::Sprite {
   void endWithoutTap(kv::Touch* touch);
   void notifyTouchEnded();
 
-  // Adds the picture at `position` (anchor at its centre) on layer `zOrder`; null (and
-  // nothing placed) when it cannot be read.
-  ZuSprite* placeItem(const std::string& path, kv::Vec2 position, int zOrder);
+  // Adds the picture at `position` (anchor at its centre) on the layer of `category`; null
+  // (and nothing placed) when it cannot be read.
+  ZuSprite* placeItem(const std::string& path, kv::Vec2 position, int category);
+  // What every placed item gets from its canvas: the surplus and the brightness report.
+  void adopt(ZuSprite* item);
+  // Fingers landing or leaving while others stay down (see ZuSprite).
+  void onFingersChanged(bool landed);
+  void notifyGestureEnded();
   // Removes the items `doomed` says so, and unlinks every leader that followed one of them.
   template <typename Pred>
   void removeItems(Pred doomed);

@@ -23,6 +23,8 @@ constexpr kv::Color4F kOutlineColor{1, 0, 0, 1};
 
 ZuSprite::ZuSprite(const std::string& path) : m_id(ZuGlobalVal::http_count++), m_path(path) {}
 
+ZuSprite::ZuSprite(const std::string& path, int id) : m_id(id), m_path(path) {}
+
 kv::RefPtr<ZuSprite> ZuSprite::create(const std::string& path) {
   if (GIFSprite::isGifFile(path)) return createAnimated(path);
   // A texture of its own rather than a cached one: a face file the host rewrites under the
@@ -138,6 +140,7 @@ float ZuSprite::tapDistance(kv::Touch* touch) {
 }
 
 void ZuSprite::takeDragOffset(kv::Touch* touch) {
+  m_regrab = false;
   const kv::Vec2 c = toCanvasUnits(touch->getLocation());
   m_offset_x = getPositionX() - c.x;
   m_offset_y = getPositionY() - c.y;
@@ -175,6 +178,13 @@ void ZuSprite::onTouchBeganTwo(kv::Touch*) {
 void ZuSprite::onTouchMovedNone(kv::Touch* touch) {
   if (!m_touch_enable || !m_is_selected || ZuRenderManager::SEL_ITEM != m_id || m_touch_state != 1)
     return;
+  if (m_regrab) {
+    // Held from where the finger was before this move, so the move itself carries the item.
+    const kv::Vec2 was = toCanvasUnits(touch->getPreviousLocation());
+    m_offset_x = getPositionX() - was.x;
+    m_offset_y = getPositionY() - was.y;
+    m_regrab = false;
+  }
   const kv::Vec2 c = toCanvasUnits(touch->getLocation());
   const float fx = c.x + m_offset_x;
   const float fy = c.y + m_offset_y;
@@ -269,4 +279,77 @@ void ZuSprite::draw(kv::Renderer& renderer, const kv::AffineTransform& nodeToWor
     const kv::Vec2 outline[4] = {c[0], c[1], c[3], c[2]};         // tl, bl, br, tr
     renderer.drawLines(outline, 4, true, kOutlineWidthPx, kOutlineColor);
   }
+}
+
+// ---------------------------------------------------------------- fingers coming and going
+
+void ZuSprite::restartTwoFingerGesture() {
+  m_pre_distance = kNoPrevious;
+  m_pre_angle = kNoPrevious;
+}
+
+void ZuSprite::continueWithOneFinger() {
+  restartTwoFingerGesture();
+  if (m_touch_state != 2) return;
+  m_touch_state = 1;
+  m_regrab = true;
+}
+
+// ---------------------------------------------------------------- undo and redo
+
+CanvasItemState ZuSprite::saveState() const {
+  CanvasItemState s;
+  s.id = m_id;
+  s.path = m_path;
+  s.texture = getTexture();
+  s.anchor = getAnchorPoint();
+  s.position = getPosition();
+  s.rotation = getRotation();
+  s.scaleX = getScaleX();
+  s.scaleY = getScaleY();
+  s.itemScale = m_scale;
+  s.itemRotation = m_rotation;
+  s.reverse = m_reverse;
+  s.zOrder = getLocalZOrder();
+  s.category = m_category;
+  s.faceNo = m_face_no;
+  s.brightness = m_brightness;
+  s.touchEnable = m_touch_enable;
+  s.onlyMove = m_only_move;
+  s.doubleTap = bool(m_double_click_event);
+  if (m_is_shader) s.program = m_program;
+  s.gifPlayer = m_gif_player;
+  return s;
+}
+
+kv::RefPtr<ZuSprite> ZuSprite::createFromState(const CanvasItemState& s) {
+  if (!s.texture) return nullptr;
+  kv::RefPtr<ZuSprite> item(new ZuSprite(s.path, s.id));
+  item->initWithTexture(s.texture.get());
+  item->setAnchorPoint(s.anchor);
+  item->setPosition(s.position);
+  item->setRotation(s.rotation);
+  item->setScaleX(s.scaleX);
+  item->setScaleY(s.scaleY);
+  item->m_scale = s.itemScale;
+  item->m_rotation = s.itemRotation;
+  item->m_reverse = s.reverse;
+  item->m_category = s.category;
+  item->m_face_no = s.faceNo;
+  item->m_brightness = s.brightness;
+  item->m_touch_enable = s.touchEnable;
+  item->m_only_move = s.onlyMove;
+  if (s.program) {
+    item->m_program = s.program;
+    item->m_is_shader = true;
+    item->setShaderProgram(s.program.get());
+    item->m_uniform_opacity = s.program->getUniformLocation(kUniformOpacity);
+  }
+  if (s.gifPlayer) {
+    // One player per picture: it moves over from the item it played in before.
+    s.gifPlayer->removeFromParent();
+    item->addChild(s.gifPlayer.get());
+    item->m_gif_player = s.gifPlayer.get();
+  }
+  return item;
 }

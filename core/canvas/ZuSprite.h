@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/canvas/CanvasState.h"
 #include "engine/scene/Sprite.h"
 
 namespace kv {
@@ -95,8 +96,27 @@ class ZuSprite : public kv::Sprite {
 
   void draw(kv::Renderer& renderer, const kv::AffineTransform& nodeToWorld) override;
 
+  // ---- fingers that come and go during a gesture
+  // A finger landed or left: the next two-finger move measures afresh, so turn and scale go on
+  // from the item as it is now instead of from the fingers of an earlier gesture.
+  void restartTwoFingerGesture();
+  // One finger of a two-finger gesture left and another is still down: that one drags the item
+  // on from where it is.
+  void continueWithOneFinger();
+
+  // ---- undo and redo
+  // The category the item was placed with (-1 when it was placed without one).
+  void setCategory(int category) { m_category = category; }
+  int getCategory() const { return m_category; }
+  // The item as a value; its partner index is the canvas's to fill in.
+  CanvasItemState saveState() const;
+  // The item exactly as `state` says, with its id and its picture (no file is read). The
+  // canvas gives it its partner, handlers and surplus.
+  static kv::RefPtr<ZuSprite> createFromState(const CanvasItemState& state);
+
  private:
   explicit ZuSprite(const std::string& path);
+  ZuSprite(const std::string& path, int id);
   static kv::RefPtr<ZuSprite> createAnimated(const std::string& path);
   bool hitTest(kv::Vec2 world) const;
   void takeDragOffset(kv::Touch* touch);
@@ -127,4 +147,7 @@ class ZuSprite : public kv::Sprite {
   BrightnessReporter m_brightness_reporter;
   int m_height_surplus = 0;
   GIFSprite* m_gif_player = nullptr;  // a child of this item, owned by the scene graph
+  int m_category = -1;
+  // The next one-finger move takes a fresh drag offset first (see continueWithOneFinger).
+  bool m_regrab = false;
 };

@@ -254,6 +254,9 @@ bool EditScene::init() {
     }
   }
 
+  // The canvas as it starts is where undo stops.
+  setUpCanvasHistory();
+
   // 18, 19.
   OptionPopUpScene::m_is_no_floating = settings->getBoolForKey(kSettingFloating, false);
   sendFloatingState();
@@ -473,20 +476,25 @@ void EditScene::showEditorPopup() {
 }
 
 void EditScene::onClickEditReverse(kv::Widget*, kv::TouchEventType type) {
-  if (isEnded(type) && m_render_manager) m_render_manager->reverseItem(ZuRenderManager::SEL_ITEM);
+  if (!isEnded(type) || !m_render_manager) return;
+  m_render_manager->reverseItem(ZuRenderManager::SEL_ITEM);
+  recordCanvasEdit();
 }
 
-void EditScene::onClickFaceReverse(kv::Widget*, kv::TouchEventType type) {
-  if (isEnded(type) && m_render_manager) m_render_manager->reverseItem(ZuRenderManager::SEL_ITEM);
+void EditScene::onClickFaceReverse(kv::Widget* sender, kv::TouchEventType type) {
+  onClickEditReverse(sender, type);
 }
 
 void EditScene::onClickEditCopy(kv::Widget*, kv::TouchEventType type) {
-  if (isEnded(type) && m_render_manager) m_render_manager->copyItem(ZuRenderManager::SEL_ITEM);
+  if (!isEnded(type) || !m_render_manager) return;
+  m_render_manager->copyItem(ZuRenderManager::SEL_ITEM);
+  recordCanvasEdit();
 }
 
 void EditScene::onClickEditDelete(kv::Widget* sender, kv::TouchEventType type) {
   if (!isEnded(type)) return;
   if (m_render_manager) m_render_manager->delItem(ZuRenderManager::SEL_ITEM);
+  recordCanvasEdit();
   onClickEditClose(sender, type);
 }
 
@@ -609,6 +617,7 @@ void EditScene::forgetWidgets() {
   m_face_panel = nullptr;
   m_btn_face_close = m_btn_face_reverse = nullptr;
   m_btn_option = nullptr;
+  m_btn_undo = m_btn_redo = nullptr;
   m_ui_layer = nullptr;
   m_slider_brightness = nullptr;
   m_scrollbar = nullptr;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/canvas/CanvasHistory.h"
 #include "core/canvas/CanvasListener.h"
 #include "core/editor/EditorItem.h"
 #include "core/editor/HistoryItem.h"
@@ -77,6 +78,18 @@ class EditScene : public kv::Layer, public CanvasListener {
   void showEditorPopup() override;
   void setFaceProgress(float brightness) override;
   void showFacePopUp(int id, const std::string& faceNo, int flag) override;
+  void canvasGestureEnded() override;
+
+  // ---- undo and redo of the canvas (EditSceneUndo.cpp)
+  void onClickUndo(kv::Widget* sender, kv::TouchEventType type);
+  void onClickRedo(kv::Widget* sender, kv::TouchEventType type);
+  // Ctrl+Z undoes; Ctrl+Y and Ctrl+Shift+Z redo.
+  bool onKeyDown(const kv::KeyEvent& key) override;
+  void undoCanvas();
+  void redoCanvas();
+  // A finished edit: one step when the canvas differs from the step recorded last.
+  void recordCanvasEdit();
+  const CanvasHistory& getCanvasHistory() const { return m_canvas_history; }
 
   // ---- canvas touch switching
   void disableTouch();
@@ -163,6 +176,10 @@ class EditScene : public kv::Layer, public CanvasListener {
   void forgetWidgets();
   void saveWithoutToolPanels();
   void sendFloatingState();
+  // ---- undo and redo
+  void setUpCanvasHistory();
+  void restoreCanvas(const CanvasState& state);
+  void updateUndoButtons();
   // ---- menus
   void clearTabs();
   // A package or category tab; `name` lets scripts find it.
@@ -225,4 +242,8 @@ class EditScene : public kv::Layer, public CanvasListener {
   int m_scroll_range = 0;
   std::string m_face_no;
   unsigned m_face_answers = 0;  // numbers the timers of answers still on their way
+  // The canvas's undo and redo steps; they live as long as the editor and are never saved.
+  CanvasHistory m_canvas_history;
+  kv::Button* m_btn_undo = nullptr;
+  kv::Button* m_btn_redo = nullptr;
 };

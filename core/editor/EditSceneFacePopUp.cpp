@@ -131,6 +131,7 @@ void EditScene::faceCallbackImp(float dt) {
   // A picture that cannot be read leaves the old face (and what the chooser offers for it).
   if (m_render_manager->replaceFace(m_face_item_id, m_face_no, m_face_path))
     m_is_photo_face = m_face_source == 1;
+  recordCanvasEdit();
   // A menu or popup opened while the host was busy keeps the canvas still.
   if (!isCanvasCovered()) touchEnable(dt);
 }

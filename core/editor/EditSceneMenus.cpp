@@ -390,10 +390,14 @@ void EditScene::finishGrid(size_t count) {
 
 bool EditScene::attachItemBodyCanvas(const std::string& path, int faceCount) {
   choiceBottomMenu(0);
-  return m_render_manager && m_render_manager->addItemBody(path, faceCount);
+  const bool placed = m_render_manager && m_render_manager->addItemBody(path, faceCount);
+  recordCanvasEdit();
+  return placed;
 }
 
 bool EditScene::attachItemDecoCanvas(const std::string& path, int faceCount) {
   choiceBottomMenu(0);
-  return m_render_manager && m_render_manager->addItemDeco(path, faceCount);
+  const bool placed = m_render_manager && m_render_manager->addItemDeco(path, faceCount);
+  recordCanvasEdit();
+  return placed;
 }

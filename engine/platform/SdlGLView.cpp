@@ -436,6 +436,13 @@ void SdlGLView::handleEvent(const SDL_Event& event) {
           secondFingerWanted(true);
           break;
         default:
+          if (event.key.keysym.sym >= SDLK_a && event.key.keysym.sym <= SDLK_z) {
+            KeyEvent key;
+            key.key = static_cast<char>('a' + (event.key.keysym.sym - SDLK_a));
+            key.ctrl = (event.key.keysym.mod & KMOD_CTRL) != 0;
+            key.shift = (event.key.keysym.mod & KMOD_SHIFT) != 0;
+            Director::getInstance()->handleKeyDown(key);
+          }
           break;
       }
       break;

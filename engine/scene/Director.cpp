@@ -219,15 +219,27 @@ void Director::handleTouchCancel(int id, float x, float y) {
 }
 
 void Director::handleBackKey() {
-  // Most recently enabled first; a handler may disable others or itself.
+  visitKeyReceivers([](Layer* layer) {
+    layer->onBackKey();
+    return false;
+  });
+}
+
+bool Director::handleKeyDown(const KeyEvent& key) {
+  return visitKeyReceivers([&key](Layer* layer) { return layer->onKeyDown(key); });
+}
+
+// Most recently enabled first; a handler may disable others or itself.
+bool Director::visitKeyReceivers(const std::function<bool(Layer*)>& visit) {
   std::vector<BackKey> receivers(m_backKeys.rbegin(), m_backKeys.rend());
   for (auto& r : receivers) {
     auto still = std::find_if(m_backKeys.begin(), m_backKeys.end(),
                               [&](const BackKey& b) { return b.id == r.id; });
     if (still == m_backKeys.end() || !r.layer->isRunning()) continue;
     RefPtr<Layer> keep(r.layer);
-    r.layer->onBackKey();
+    if (visit(r.layer)) return true;
   }
+  return false;
 }
 
 int Director::addBackKeyReceiver(Layer* layer) {

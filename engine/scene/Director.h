@@ -6,6 +6,7 @@
 // height is frame height / scale. Touches arrive in frame pixels (origin top-left).
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "engine/base/Geometry.h"
 #include "engine/base/Ref.h"
 #include "engine/base/TaskQueue.h"
+#include "engine/input/KeyEvent.h"
 
 namespace kv {
 
@@ -97,6 +99,9 @@ class Director {
   void handleTouchUp(int id, float x, float y);
   void handleTouchCancel(int id, float x, float y);
   void handleBackKey();
+  // A letter key: to the running back-key layers, most recently enabled first, until one
+  // takes it. True when one did.
+  bool handleKeyDown(const KeyEvent& key);
   Vec2 frameToView(Vec2 framePixels) const;  // frame pixels -> design points, origin top-left
 
   // Back-key receivers (layers with the keypad enabled).
@@ -107,6 +112,8 @@ class Director {
   Director();
   ~Director();
   void setNextScene();
+  // Calls `visit` on the running back-key layers until it returns true.
+  bool visitKeyReceivers(const std::function<bool(Layer*)>& visit);
 
   std::unique_ptr<GLView> m_view;
   std::unique_ptr<Renderer> m_renderer;

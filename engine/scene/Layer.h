@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "engine/input/KeyEvent.h"
 #include "engine/scene/Node.h"
 
 namespace kv {
@@ -28,6 +29,9 @@ class Layer : public Node {
   void setKeypadEnabled(bool on);
   bool isKeypadEnabled() const { return m_keypadEnabled; }
   virtual void onBackKey() {}
+  // A letter key with its modifiers (the same layers receive it as the back key, most recently
+  // enabled first). True when the layer used it: the key goes no further.
+  virtual bool onKeyDown(const KeyEvent&) { return false; }
 
   virtual bool onTouchBegan(Touch*) { return false; }
   virtual void onTouchMoved(Touch*) {}

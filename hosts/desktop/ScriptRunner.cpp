@@ -43,6 +43,25 @@ bool parseTouch(const std::vector<std::string>& a, int& id, double& x, double& y
   return true;
 }
 
+// "z", "ctrl+z", "ctrl+shift+z": modifiers first, then one letter, in lower case.
+bool parseKey(const std::string& text, kv::KeyEvent& key) {
+  std::string rest = text;
+  for (;;) {
+    if (rest.rfind("ctrl+", 0) == 0) {
+      key.ctrl = true;
+      rest = rest.substr(5);
+    } else if (rest.rfind("shift+", 0) == 0) {
+      key.shift = true;
+      rest = rest.substr(6);
+    } else {
+      break;
+    }
+  }
+  if (rest.size() != 1 || rest[0] < 'a' || rest[0] > 'z') return false;
+  key.key = rest[0];
+  return true;
+}
+
 std::vector<std::string> splitWords(const std::string& line) {
   std::vector<std::string> words;
   std::istringstream in(line);
@@ -136,6 +155,16 @@ ScriptRunner::ScriptRunner() {
       return false;
     }
     d->handleBackKey();
+    oneFrame();
+    return true;
+  });
+  registerCommand("key", [d](const std::vector<std::string>& a, std::string& e) {
+    kv::KeyEvent key;
+    if (a.size() != 1 || !parseKey(a[0], key)) {
+      e = "expected: key [ctrl+][shift+]LETTER";
+      return false;
+    }
+    d->handleKeyDown(key);
     oneFrame();
     return true;
   });

@@ -290,7 +290,7 @@ TEST_F(CanvasTest, ThirtyDegreeTurnOfTheFingersTurnsTheItemCounterClockwise) {
   EXPECT_NEAR(kv::radiansToDegrees(std::atan2(axis.y, axis.x)), 30, 1e-3);
 }
 
-TEST_F(CanvasTest, FingerLeftAfterAPinchDoesNotDrag) {
+TEST_F(CanvasTest, FingerLeftAfterAPinchDragsOnFromWhereTheItemIs) {
   ZuSprite* item = addDeco("p", 100, 100, {400, 400}, 2);
   Vec2 a = world({400, 400});
   down(0, a);
@@ -299,12 +299,13 @@ TEST_F(CanvasTest, FingerLeftAfterAPinchDoesNotDrag) {
   up(1, a + Vec2(60, 0));  // moved 20 points: not a tap, the item stays selected
   ASSERT_TRUE(item->isSelected());
   ASSERT_EQ(ZuRenderManager::SEL_ITEM, item->getID());
+  // The finger left behind drags by its own movement (40 points are 50 canvas units).
   move(0, a + Vec2(40, 40));
-  EXPECT_EQ(item->getPosition(), Vec2(400, 400));
-  up(0, a + Vec2(40, 40));
-  // Lifted and put down again, the finger drags once more.
-  drag(a, a + Vec2(40, 40));
   EXPECT_EQ(item->getPosition(), Vec2(450, 450));
+  up(0, a + Vec2(40, 40));
+  // Lifted and put down again, the finger drags as ever.
+  drag(a + Vec2(40, 40), a + Vec2(80, 80));
+  EXPECT_EQ(item->getPosition(), Vec2(500, 500));
 }
 
 TEST_F(CanvasTest, TwoFingerMovesCountAnywhereButOnlyAsAPair) {

@@ -81,5 +81,15 @@ TEST_F(EditorLookTest, HelpAndShortScreen) {
   shot("start_960");
 }
 
+// Undo lit after an edit, redo lit after the undo (the start shows both dimmed).
+TEST_F(EditorLookTest, UndoAndRedoButtons) {
+  START_EDITOR();
+  tapWorld(onScreen({455, 640}));
+  run("tap btn_edit_reverse\nwait 0.2\n");
+  shot("undo_lit");
+  run("tap btn_undo\nwait 0.2\n");
+  shot("redo_lit");
+}
+
 }  // namespace
 }  // namespace kvtest

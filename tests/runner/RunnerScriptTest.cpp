@@ -64,6 +64,14 @@ TEST_F(RunnerScriptTest, BadOptionsAndMalformedScriptsExitWithStatusTwo) {
   RunResult r = run("--headless --demo engine --script " + unknown);
   EXPECT_EQ(r.status, 2);
   EXPECT_NE(r.output.find("script.txt:1: unknown command 'jump'"), std::string::npos) << r.output;
+  for (const char* line : {"key", "key ctrl+", "key ctrl+1", "key Z", "key shift+ctrl+zz"}) {
+    SCOPED_TRACE(line);
+    std::string keys = writeScript(std::string("key ctrl+shift+z\n") + line + "\n");
+    RunResult k = run("--headless --demo engine --script " + keys);
+    EXPECT_EQ(k.status, 2);
+    EXPECT_NE(k.output.find("script.txt:2: expected: key [ctrl+][shift+]LETTER"), std::string::npos)
+        << k.output;
+  }
 }
 
 TEST_F(RunnerScriptTest, BackKeyEndsTheDemoAndSkipsTheRest) {

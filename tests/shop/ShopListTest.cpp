@@ -110,10 +110,9 @@ TEST_F(ShopTest, BannerOfAPackageOpensItsDetail) {
 }
 
 // A banner tapped before the package list has arrived: the code waits and opens once the list is
-// there, and the list request goes on. The tap goes down and up without a frame between the
-// banner answer and it, so the list answer (handed over only at a frame's start) cannot have
-// arrived yet, however fast the server is. Both banner kinds: the strip's own (its tap handled by
-// the list) and a shop banner button left to its own tap handling.
+// there, and the list request goes on. The server holds the list answer until the tap is done,
+// so the list cannot have arrived yet, however fast or slow the machine is. Both banner kinds: the
+// strip's own (its tap handled by the list) and a shop banner button left to its own tap handling.
 TEST_F(ShopTest, ABannerTappedWhileTheListLoadsOpensItsPackageWhenTheListArrives) {
   startShopEditor();
   if (IsSkipped() || HasFatalFailure()) return;
@@ -141,6 +140,7 @@ TEST_F(ShopTest, ABannerTappedWhileTheListLoadsOpensItsPackageWhenTheListArrives
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const int listRequests = commandCount("CMD004");
+    server->hold("CMD004");
     tapWidget(find("btn_shop"));
     ASSERT_TRUE(runUntil([] {
       return ShopListScene::mImp && ShopListScene::mImp->getBannerPanel() &&
@@ -159,6 +159,7 @@ TEST_F(ShopTest, ABannerTappedWhileTheListLoadsOpensItsPackageWhenTheListArrives
     director->handleTouchUp(0, f.x, f.y);
     EXPECT_EQ(ShopListScene::m_ad_type, "pk_new.zip");
     EXPECT_EQ(ZuHttp::getInstance()->getCurrentTag(), listTag) << "the list request goes on";
+    server->release();
 
     ASSERT_TRUE(runUntil([] { return ShopDetailScene::mImp != nullptr; }));
     EXPECT_EQ(ShopDetailScene::mImp->getItem()->code, "pk_new.zip");

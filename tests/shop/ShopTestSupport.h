@@ -145,7 +145,7 @@ class ShopTest : public kvtest::EditorTest {
   // Frames until `done` holds, no frame while a request or download is under way
   // (support/RunUntil.h).
   bool runUntil(const std::function<bool()>& done,
-                std::chrono::milliseconds limit = std::chrono::seconds(15)) {
+                std::chrono::milliseconds limit = kvtest::kHangLimit) {
     return kvtest::runUntil(done, limit);
   }
 

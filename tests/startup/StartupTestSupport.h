@@ -139,7 +139,7 @@ class StartupTest : public ::testing::Test {
   // Frames until `done` holds, no frame while a request or download is under way
   // (support/RunUntil.h).
   bool runUntil(const std::function<bool()>& done,
-                std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+                std::chrono::milliseconds limit = kvtest::kHangLimit) {
     return kvtest::runUntil(done, limit);
   }
 

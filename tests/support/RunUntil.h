@@ -16,11 +16,16 @@
 
 namespace kvtest {
 
+// Only a run that hangs gets this far: frames are drawn in full and a loaded machine may take
+// long over hundreds of them, which must never count as a failure.
+constexpr std::chrono::seconds kHangLimit{180};
+
 inline bool outsideWorkPending() {
   return kv::HttpClient::getInstance()->hasPendingWork() || ZuHttp::getInstance()->isDownloading();
 }
 
-inline bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+inline bool runUntil(const std::function<bool()>& done,
+                     std::chrono::milliseconds limit = kHangLimit) {
   kv::Director* director = kv::Director::getInstance();
   const auto deadline = std::chrono::steady_clock::now() + limit;
   // Whether a frame has run since the last answers were taken: what they started (a new scene,

@@ -50,6 +50,11 @@ class TouchRecorder : public Layer {
   void onTouchesEnded(const std::vector<Touch*>& ts) override { record("ended", ts); }
   void onTouchesCancelled(const std::vector<Touch*>& ts) override { record("cancelled", ts); }
   void onBackKey() override { m_log.push_back("back"); }
+  bool onKeyDown(const KeyEvent& key) override {
+    m_log.push_back(std::string("key ") + (key.ctrl ? "ctrl+" : "") + (key.shift ? "shift+" : "") +
+                    key.key);
+    return true;
+  }
 
  private:
   void record(const char* phase, const std::vector<Touch*>& ts) {
@@ -113,10 +118,11 @@ class WindowBackendTest : public ::testing::Test {
     e.motion.y = y;
     push(e);
   }
-  void key(Uint32 type, SDL_Keycode sym) {
+  void key(Uint32 type, SDL_Keycode sym, Uint16 mod = KMOD_NONE) {
     SDL_Event e{};
     e.type = type;
     e.key.keysym.sym = sym;
+    e.key.keysym.mod = mod;
     push(e);
   }
   std::vector<std::string> deliver() {
@@ -263,13 +269,23 @@ TEST_F(WindowBackendTest, BackKeysAndClosing) {
   key(SDL_KEYDOWN, SDLK_ESCAPE);
   key(SDL_KEYDOWN, SDLK_BACKSPACE);
   key(SDL_KEYDOWN, SDLK_a);
-  EXPECT_EQ(deliver(), (std::vector<std::string>{"back", "back"}));
+  EXPECT_EQ(deliver(), (std::vector<std::string>{"back", "back", "key a"}));
   EXPECT_FALSE(view->shouldClose());
   SDL_Event quit{};
   quit.type = SDL_QUIT;
   push(quit);
   deliver();
   EXPECT_TRUE(view->shouldClose());
+}
+
+// Letter keys reach the layers with the modifiers held (the editor's undo and redo keys).
+TEST_F(WindowBackendTest, LetterKeysCarryTheirModifiers) {
+  addRecorder();
+  key(SDL_KEYDOWN, SDLK_z, KMOD_LCTRL);
+  key(SDL_KEYDOWN, SDLK_z, KMOD_RCTRL | KMOD_LSHIFT);
+  key(SDL_KEYDOWN, SDLK_y, KMOD_LCTRL);
+  key(SDL_KEYDOWN, SDLK_1, KMOD_LCTRL);  // not a letter
+  EXPECT_EQ(deliver(), (std::vector<std::string>{"key ctrl+z", "key ctrl+shift+z", "key ctrl+y"}));
 }
 
 }  // namespace

@@ -98,6 +98,18 @@ def back(p, cx, cy, s, c):
     p.path(f"M {cx + 3 * u} {cy - 7 * u} L {cx - 4 * u} {cy} L {cx + 3 * u} {cy + 7 * u}", "none", c, w)
 
 
+def undo(p, cx, cy, s, c, mirror=False):
+    """A hooked arrow pointing left (right when mirrored: redo)."""
+    u = s / 20
+    m = -1 if mirror else 1
+    w = _w(s) * 1.1
+    x = lambda dx: cx + m * dx * u  # noqa: E731
+    sweep = 0 if mirror else 1
+    p.path(f"M {x(-6)} {cy - 3 * u} L {x(2)} {cy - 3 * u} "
+           f"A {4.5 * u} {4.5 * u} 0 0 {sweep} {x(2)} {cy + 6 * u} L {x(-3)} {cy + 6 * u}", "none", c, w)
+    p.path(f"M {x(-2.5)} {cy - 6.5 * u} L {x(-6)} {cy - 3 * u} L {x(-2.5)} {cy + 0.5 * u}", "none", c, w)
+
+
 def chevron(p, cx, cy, s, c):
     u = s / 20
     p.path(f"M {cx - 2.5 * u} {cy - 6 * u} L {cx + 3.5 * u} {cy} L {cx - 2.5 * u} {cy + 6 * u}", "none", c, _w(s))

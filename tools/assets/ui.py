@@ -266,6 +266,18 @@ def tools(root):
                 fn(p, 36, 36, 40, colour)
             out(root, f"png/btn_{name}_{state}.png", p,
                 f"{name} button (72 x 72; back/close are white for the pink title bar), {state}")
+    # Undo and redo share the option button's frame; dimmed, they fade into the title bar.
+    for name, mirror in (("undo", False), ("redo", True)):
+        for state in ("normal", "push", "disabled"):
+            p = Pic(72, 72)
+            if state == "disabled":
+                p.circle(36, 36, 30, "#FFFFFF40")
+                ic.undo(p, 36, 36, 40, "#FFFFFFB0", mirror)
+            else:
+                p.circle(36, 36, 30, WHITE if state == "normal" else PINK_LIGHT, GREY, 2)
+                ic.undo(p, 36, 36, 40, PINK_DARK if state == "push" else INK_SOFT, mirror)
+            out(root, f"png/btn_{name}_{state}.png", p,
+                f"{name} button of the editor's title bar (72 x 72), {state}")
     for name, fn, colour in ROW_ICONS:
         p = Pic(64, 64)
         p.rrect(2, 2, 62, 62, 18, colour + "2E")

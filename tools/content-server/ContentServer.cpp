@@ -1,5 +1,7 @@
 #include "tools/content-server/ContentServer.h"
 
+#include <fnmatch.h>
+
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -136,6 +138,30 @@ void ContentServer::pause(long ms) {
   m_pauseWake.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_stopping.load(); });
 }
 
+void ContentServer::hold(const std::string& pattern) {
+  std::lock_guard<std::mutex> lock(m_pauseMutex);
+  m_holdPattern = pattern;
+}
+
+void ContentServer::release() {
+  {
+    std::lock_guard<std::mutex> lock(m_pauseMutex);
+    m_holdPattern.clear();
+  }
+  m_pauseWake.notify_all();
+}
+
+void ContentServer::waitWhileHeld(const std::vector<std::string>& keys) {
+  std::unique_lock<std::mutex> lock(m_pauseMutex);
+  m_pauseWake.wait(lock, [&] {
+    if (m_stopping || m_holdPattern.empty()) return true;
+    for (const std::string& key : keys) {
+      if (!key.empty() && fnmatch(m_holdPattern.c_str(), key.c_str(), 0) == 0) return false;
+    }
+    return true;
+  });
+}
+
 void ContentServer::handle(ConnectionStream& connection, const LoggedRequest& head,
                            const httplib::Request& request, httplib::Response& response) {
   if (m_log.isOpen()) m_log.write(head);
@@ -143,6 +169,7 @@ void ContentServer::handle(ConnectionStream& connection, const LoggedRequest& he
   const std::string command = isCommand ? request.get_header_value("CMD") : "";
   const FaultPlan plan = m_options.faults.planFor({request.path, command});
   if (plan.delayMs > 0) pause(plan.delayMs);
+  waitWhileHeld({request.path, command});
   if (plan.drop || m_stopping) {
     connection.drop();
     return;

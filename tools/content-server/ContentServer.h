@@ -42,6 +42,11 @@ class ContentServer {
   bool start(std::string& error);
   // Ends delays at once, closes every connection and waits for the threads.
   void stop();
+  // Requests whose path or command matches `pattern` (a shell glob) wait until release() or
+  // stop(): for tests that need an answer still outstanding at a given moment, however fast the
+  // machine is.
+  void hold(const std::string& pattern);
+  void release();
   int port() const { return m_port; }
   // "http://127.0.0.1:PORT"
   std::string baseUrl() const;
@@ -57,6 +62,8 @@ class ContentServer {
                  int& status) const;
   // Sleeps for `ms` unless the server is stopped first.
   void pause(long ms);
+  // Waits while a hold matches one of `keys`.
+  void waitWhileHeld(const std::vector<std::string>& keys);
 
   Options m_options;
   Catalogue m_catalogue;
@@ -66,6 +73,7 @@ class ContentServer {
   std::atomic<bool> m_stopping{false};
   std::mutex m_pauseMutex;
   std::condition_variable m_pauseWake;
+  std::string m_holdPattern;  // guarded by m_pauseMutex; empty: nothing held
   int m_port = 0;
 };
 
