@@ -24,6 +24,7 @@
 #include "engine/base/Log.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/Settings.h"
+#include "engine/render/TextureCache.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Label.h"
 
@@ -120,6 +121,20 @@ void introScene::placeAnimation(kv::Size stage) {
   const float scale = std::min({1.0f, visible.width / stage.width, visible.height / stage.height});
   m_animation->setScale(scale);
   m_animation->setPosition((visible.width - stage.width * scale) * 0.5f, stage.height * scale);
+}
+
+void introScene::onAnimationTextureLoad(const std::string& path, bool loaded) {
+  if (loaded) m_animation_pictures.push_back(path);
+}
+
+void introScene::releaseAnimation() {
+  if (m_animation) m_animation->removeFromParent();
+  m_animation = nullptr;
+  // A picture someone else shows stays alive through that sprite's own reference.
+  kv::TextureCache* cache = kv::TextureCache::getInstance();
+  for (const std::string& path : m_animation_pictures)
+    cache->removeTextureForKey(path);
+  m_animation_pictures.clear();
 }
 
 void introScene::getGlobal() {
@@ -317,6 +332,9 @@ void introScene::app_init(const char* answer) {
 
   if (!ZuGlobalVal::USER_CODE.empty()) {
     ZuHttp::getInstance()->stopHttp();
+    // The editor covers this screen for good. Its pictures go first, so that the editor's
+    // are never loaded while the intro's are still held.
+    releaseAnimation();
     kv::Director::getInstance()->pushScene(EditScene::scene());
   } else {
     showMessage("intro_cpp_text01", kNoUserColor, kNoUserMessageY);

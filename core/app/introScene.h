@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/anim/AnimatedObject.h"
 #include "engine/anim/AnimationDelegates.h"
@@ -34,6 +35,7 @@ class introScene : public kv::Layer,
   // The host's terms dialog calls this (on the main thread) once the user accepts.
   static void callbackTerm();
 
+  void onAnimationTextureLoad(const std::string& path, bool loaded) override;
   void onAnimationFinishedPlayDelegate(kv::AnimatedObject* animation) override;
   void onBackKey() override;
 
@@ -41,6 +43,7 @@ class introScene : public kv::Layer,
   // missing or not a number).
   static int64_t versionNumber(const std::string& version);
 
+  // Null once the editor covered the intro screen (the animation is released then).
   kv::AnimatedObject* getAnimation() const { return m_animation.get(); }
 
  private:
@@ -53,8 +56,12 @@ class introScene : public kv::Layer,
   void showMessage(const std::string& key, kv::Color3B color, float y);
   // Scales and places the animation so that its whole stage is on the screen.
   void placeAnimation(kv::Size stage);
+  // Removes the animation and lets go of its pictures: the screen stays under the editor for
+  // the whole run and is never seen again.
+  void releaseAnimation();
 
   kv::RefPtr<kv::AnimatedObject> m_animation;
+  std::vector<std::string> m_animation_pictures;  // as the texture cache knows them
 };
 
 // The start-up request's answer callback: forwards to the live intro screen.

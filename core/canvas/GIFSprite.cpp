@@ -86,7 +86,6 @@ bool GIFSprite::loadImage(const std::string& path, float size, bool centred, boo
   }
   releaseDecoded();
   m_path = path;
-  m_palette.clear();
   GifPtr gif = getGifData8(path);
   if (!gif) return false;
 
@@ -97,26 +96,29 @@ bool GIFSprite::loadImage(const std::string& path, float size, bool centred, boo
   m_width = m_gif->SWidth;
   m_height = m_gif->SHeight;
 
-  // Opaque white until a frame is shown; a file without a colour table stays so.
-  m_pixels.assign(size_t(m_width) * size_t(m_height) * 4, 255);
-  kv::RefPtr<kv::Texture2D> texture =
-      kv::Texture2D::createWithRGBA(m_pixels.data(), m_width, m_height);
-  if (!texture) {
-    kv::log("gif texture failed %dx%d: %s", m_width, m_height, path.c_str());
-    releaseDecoded();
-    return false;
+  // Opaque white until a frame is shown; a file without a colour table stays so. A snapshot
+  // shows one frame: it needs one texture.
+  m_snapshot = snapshot;
+  const std::vector<uint8_t> white(size_t(m_width) * size_t(m_height) * 4, 255);
+  for (size_t i = 0; i < (snapshot ? 1 : m_textures.size()); ++i) {
+    m_textures[i] = kv::Texture2D::createWithRGBA(white.data(), m_width, m_height);
+    if (!m_textures[i] || !m_textures[i]->pixelBuffer()) {
+      kv::log("gif texture failed %dx%d: %s", m_width, m_height, path.c_str());
+      releaseDecoded();
+      return false;
+    }
   }
-  setTexture(texture.get());
+  setTexture(m_textures[0].get());
+  m_next_texture = 1;
   setContentSize(kv::Size(float(m_width), float(m_height)));
   setAnchorPoint(centred ? kv::Vec2(0.5f, 0.5f) : kv::Vec2(0, 0));
   // Fitted by its height, unlike a PNG in a button (fitted by its larger side).
   setScale(size / float(m_height));
 
-  if (snapshot) {
+  if (snapshot)
     frameLoop(0);
-  } else {
-    schedule([this](float dt) { frameLoop(dt); }, kFrameInterval, kFrameTimerKey);
-  }
+  else
+    setPlaying(true);
   return true;
 }
 
@@ -152,16 +154,21 @@ GIFSprite::GifPtr GIFSprite::getGifData8(const std::string& path) {
     kv::log("gif has no frames: %s", path.c_str());
     return nullptr;
   }
-  if (m_palette.empty()) {
-    if (const ColorMapObject* map = gif->SColorMap; map && map->Colors && map->ColorCount > 0) {
-      m_palette.reserve(size_t(map->ColorCount));
-      for (int i = 0; i < map->ColorCount; ++i)
-        m_palette.push_back({map->Colors[i].Red, map->Colors[i].Green, map->Colors[i].Blue});
-    } else {
-      kv::log("gif has no global colour table: %s", path.c_str());
+  m_colours.fill(0);
+  m_has_colours = false;
+  if (const ColorMapObject* map = gif->SColorMap; map && map->Colors && map->ColorCount > 0) {
+    // An index past a short colour table has no colour: it is left out (transparent) rather
+    // than read from beyond the table.
+    const int count = std::min(map->ColorCount, int(m_colours.size()));
+    for (int i = 0; i < count; ++i) {
+      if (i == kTransparentIndex) continue;
+      const uint8_t rgba[4] = {map->Colors[i].Red, map->Colors[i].Green, map->Colors[i].Blue, 255};
+      std::memcpy(&m_colours[size_t(i)], rgba, sizeof rgba);
     }
+    m_has_colours = true;
+  } else {
+    kv::log("gif has no global colour table: %s", path.c_str());
   }
-  m_transparent_index = kTransparentIndex;
   return gif;
 }
 
@@ -172,30 +179,39 @@ void GIFSprite::frameLoop(float) {
   if (frame.ImageDesc.Width != m_width || frame.ImageDesc.Height != m_height || !frame.RasterBits)
     return;
   // A one-frame file, or a file without colours, would otherwise re-send the same pixels.
-  if (m_frame_index != m_shown_frame && !m_palette.empty()) {
-    convertGIFToRGBAPixcels(frame.RasterBits, m_pixels.data(), m_width, m_height);
-    m_shown_frame = m_frame_index;
-    if (kv::Texture2D* texture = getTexture()) texture->updateRGBA(m_pixels.data());
+  if (m_frame_index != m_shown_frame && m_has_colours) {
+    // The texture the last frame was drawn from may still be in use by the GPU; the other one
+    // is two frame steps old.
+    kv::Texture2D* next = m_textures[m_next_texture].get();
+    if (!next) next = m_textures[0].get();
+    m_next_texture = (m_next_texture + 1) % m_textures.size();
+    if (next) {
+      convertGIFToRGBAPixcels(frame.RasterBits, next->pixelBuffer(), m_width, m_height);
+      next->commitPixels();
+      setTexture(next);
+      m_shown_frame = m_frame_index;
+    }
   }
   m_frame_index = (m_frame_index + 1) % m_frame_count;
 }
 
 void GIFSprite::convertGIFToRGBAPixcels(const GifByteType* raster, uint8_t* destination, int width,
                                         int height) const {
-  if (m_palette.empty()) return;
-  const size_t colours = m_palette.size();
   const size_t count = size_t(width) * size_t(height);
-  for (size_t i = 0; i < count; ++i) {
-    const unsigned c = raster[i];
-    uint8_t* out = destination + i * 4;
-    // An index past a short colour table has no colour: it is left out (transparent) rather
-    // than read from beyond the table.
-    const bool known = c < colours;
-    const kv::Color3B rgb = known ? m_palette[c] : kv::Color3B{0, 0, 0};
-    out[0] = rgb.r;
-    out[1] = rgb.g;
-    out[2] = rgb.b;
-    out[3] = (!known || int(c) == m_transparent_index) ? 0 : 255;
+  for (size_t i = 0; i < count; ++i)
+    std::memcpy(destination + i * 4, &m_colours[raster[i]], sizeof(uint32_t));
+}
+
+const uint8_t* GIFSprite::getPixels() const {
+  const kv::Texture2D* shown = getTexture();
+  return shown ? shown->pixelBuffer() : nullptr;
+}
+
+void GIFSprite::setPlaying(bool playing) {
+  if (!playing) {
+    unschedule(kFrameTimerKey);
+  } else if (!isPlaying() && !m_is_destroyed && m_gif && !m_snapshot) {
+    schedule([this](float dt) { frameLoop(dt); }, kFrameInterval, kFrameTimerKey);
   }
 }
 
@@ -210,9 +226,8 @@ void GIFSprite::draw(kv::Renderer& renderer, const kv::AffineTransform& nodeToWo
 void GIFSprite::releaseDecoded() {
   unschedule(kFrameTimerKey);
   setTexture(nullptr);
+  m_textures = {};
   m_gif.reset();
-  m_pixels.clear();
-  m_pixels.shrink_to_fit();
   m_width = 0;
   m_height = 0;
   m_frame_count = 0;
@@ -223,6 +238,6 @@ void GIFSprite::releaseDecoded() {
 void GIFSprite::destoryObj() {
   if (m_is_destroyed) return;
   releaseDecoded();
-  m_palette.clear();
+  m_has_colours = false;
   m_is_destroyed = true;
 }

@@ -1,18 +1,20 @@
 // GIFSprite: plays an animated GIF as a sprite (menu icons and shop previews of animated
 // stickers). The file is decoded once with giflib; every 0.3 s the next frame's colour indices
-// become RGBA through the global colour table. Only full-screen frames are shown, offsets and the
-// file's own delays and disposal are not used. Unreadable or hostile files (absurd sizes, frames
-// adding up to more than kMaxTotalFramePixels) show nothing.
+// become premultiplied RGBA through a table made once from the global colour table, written
+// straight into the pixels of one of two textures used in turn, so that an upload never goes
+// into the texture the last frame still draws from. Only full-screen frames are shown, offsets and
+// the file's own delays and disposal are not used. Unreadable or hostile files (absurd sizes,
+// frames adding up to more than kMaxTotalFramePixels) show nothing.
 #pragma once
 
 #include <gif_lib.h>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <vector>
 
-#include "engine/base/Color.h"
+#include "engine/render/Texture2D.h"
 #include "engine/scene/Sprite.h"
 
 class GIFSprite : public kv::Sprite {
@@ -47,6 +49,10 @@ class GIFSprite : public kv::Sprite {
   // logical screen halts playback on the previous picture. The texture is only rewritten when
   // the picture changes.
   void frameLoop(float dt);
+  // Stops or restarts the frame steps of a playing sprite (not of a snapshot): a player whose
+  // frames nobody draws (a picture button scrolled out of view) need not convert them.
+  void setPlaying(bool playing);
+  bool isPlaying() const { return isScheduled(kFrameTimerKey); }
   // Releases the pixels and the decoded file and stops playback; the sprite draws nothing after
   // it. Runs at most once; the destructor calls it if it has not run.
   void destoryObj();
@@ -61,9 +67,10 @@ class GIFSprite : public kv::Sprite {
   int getFrameIndex() const { return m_frame_index; }
   // The frame whose pixels are in the buffer, -1 before any (the buffer is still white).
   int getShownFrame() const { return m_shown_frame; }
-  // Straight RGBA of the picture being shown, getGifWidth() x getGifHeight(), rows top-first;
-  // null when nothing is loaded.
-  const uint8_t* getPixels() const { return m_pixels.empty() ? nullptr : m_pixels.data(); }
+  // RGBA of the picture being shown, getGifWidth() x getGifHeight(), rows top-first; null when
+  // nothing is loaded. Every pixel is opaque or fully transparent (0, 0, 0, 0), so straight and
+  // premultiplied are the same.
+  const uint8_t* getPixels() const;
   bool isDestroyed() const { return m_is_destroyed; }
 
  protected:
@@ -75,8 +82,8 @@ class GIFSprite : public kv::Sprite {
   };
   using GifPtr = std::unique_ptr<GifFileType, GifCloser>;
 
-  // Reads and decodes the whole file; fills m_palette from the global colour table when it is
-  // still empty. Null and a log line on failure.
+  // Reads and decodes the whole file; fills m_colours from its global colour table. Null and a
+  // log line on failure.
   GifPtr getGifData8(const std::string& path);
   // One frame of width x height colour indices into width x height RGBA pixels.
   void convertGIFToRGBAPixcels(const GifByteType* raster, uint8_t* destination, int width,
@@ -85,13 +92,19 @@ class GIFSprite : public kv::Sprite {
 
   int m_width = 0;
   int m_height = 0;
-  std::vector<uint8_t> m_pixels;
   std::string m_path;
   GifPtr m_gif;
   int m_frame_count = 0;
   int m_frame_index = 0;
-  std::vector<kv::Color3B> m_palette;
-  int m_transparent_index = kTransparentIndex;
+  // Premultiplied RGBA of every colour index, in memory order; indices past a short colour
+  // table and the transparent index are (0, 0, 0, 0).
+  std::array<uint32_t, 256> m_colours{};
+  bool m_has_colours = false;
+  bool m_snapshot = false;
+  // The texture drawn now is getTexture(); the next frame goes into the other one, which the
+  // frames drawn since the last step no longer use.
+  std::array<kv::RefPtr<kv::Texture2D>, 2> m_textures;
+  size_t m_next_texture = 1;
   bool m_is_destroyed = false;
   int m_shown_frame = -1;
 };

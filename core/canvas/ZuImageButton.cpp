@@ -133,8 +133,11 @@ void ZuImageButton::requestPicture() {
 void ZuImageButton::showLoadImage() {
   loadTexture(kPlaceholderPicture);
   // The player keeps its decoded file while the button lives: scrolling back shows it again
-  // without decoding it anew.
-  if (m_gif_sprite) m_gif_sprite->setVisible(false);
+  // without decoding it anew. Nobody draws its frames meanwhile: it stands still.
+  if (m_gif_sprite) {
+    m_gif_sprite->setVisible(false);
+    m_gif_sprite->setPlaying(false);
+  }
 }
 
 void ZuImageButton::showTexture(const std::string& path, float size) {
@@ -184,6 +187,7 @@ void ZuImageButton::showGif(const std::string& path, float size) {
   if (holdsGif(path)) {
     m_gif_sprite->setScale(size / float(m_gif_sprite->getGifHeight()));
     m_gif_sprite->setVisible(true);
+    m_gif_sprite->setPlaying(true);
   } else {
     removeGif();
     kv::RefPtr<GIFSprite> gif = GIFSprite::create();

@@ -266,6 +266,9 @@ bool ZuSprite::onTouchEndedSel(kv::Touch* touch) {
 }
 
 void ZuSprite::draw(kv::Renderer& renderer, const kv::AffineTransform& nodeToWorld) {
+  // The player writes each frame into the other of its two textures.
+  if (m_gif_player && m_gif_player->getTexture() && m_gif_player->getTexture() != getTexture())
+    setTexture(m_gif_player->getTexture());
   if (m_is_shader) {
     // Quads already queued must be drawn with the value they were queued with.
     renderer.flush();

@@ -48,7 +48,15 @@ kv::RefPtr<kv::Scene> EditHelpPopUp::scene() {
 bool EditHelpPopUp::init() {
   setKeypadEnabled(true);
   if (!kv::Layer::init()) return false;
-  m_ui_layer = EditorLayout::load(this, kLayoutFile, EditorLayout::kPopUpTouchPriority).layer;
+  // The pages of the other languages are never shown: they are not even read (each page is a
+  // large picture, and the texture cache would keep every decoded one for the whole run).
+  const std::string shown = panelFor(ZuGlobalVal::LANGUAGE);
+  auto otherLanguage = [&shown](const std::string& name) {
+    return name != shown &&
+           (name == kPanelKo || name == kPanelEn || name == kPanelJa || name == kPanelZh);
+  };
+  m_ui_layer =
+      EditorLayout::load(this, kLayoutFile, EditorLayout::kPopUpTouchPriority, otherLanguage).layer;
   EditorLayout::onEnded(m_ui_layer->getRootWidget(), "btn_close",
                         [this] { onClickClose(nullptr, kv::TouchEventType::Ended); });
   showLanguagePanel();
@@ -60,7 +68,8 @@ bool EditHelpPopUp::init() {
 void EditHelpPopUp::showLanguagePanel() {
   const int surplus = EditorLayout::heightSurplus();
   auto* reference = m_ui_layer->findByName(kPanelKo);
-  // Every panel takes the height of the Korean one, grown or shrunk with the screen.
+  // Every panel takes the height of the Korean one (its size is read even when its pages are
+  // not), grown or shrunk with the screen.
   const float height = (reference ? reference->getContentSize().height : 0) + surplus;
   const std::string shown = panelFor(ZuGlobalVal::LANGUAGE);
   for (const char* name : {kPanelKo, kPanelEn, kPanelJa, kPanelZh}) {

@@ -1,6 +1,7 @@
 // EditHelpPopUp: the full-screen help overlay the editor shows once, on the first start. One
 // panel of help pictures per language; only the panel of the current language shows, sized to
-// the screen. It has no back-key reaction of its own: the editor's back key removes it.
+// the screen, and only its pictures are loaded (the other panels stay, hidden and empty). It has no
+// back-key reaction of its own: the editor's back key removes it.
 #pragma once
 
 #include "engine/scene/Layer.h"

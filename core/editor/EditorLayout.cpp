@@ -5,11 +5,12 @@
 #include "engine/scene/Director.h"
 #include "engine/ui/Button.h"
 
-kv::ScreenLayout EditorLayout::load(kv::Node* owner, const std::string& file, int touchPriority) {
+kv::ScreenLayout EditorLayout::load(kv::Node* owner, const std::string& file, int touchPriority,
+                                    const kv::LayoutReader::ChildFilter& leaveChildrenOut) {
   return kv::ScreenLayout::load(
       owner, file,
       [](const std::string& key) { return LanguageManager::getInstance()->getStringForKey(key); },
-      touchPriority);
+      touchPriority, leaveChildrenOut);
 }
 
 kv::Widget* EditorLayout::onEnded(kv::Widget* root, const std::string& name,

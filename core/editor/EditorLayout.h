@@ -19,9 +19,10 @@ class EditorLayout {
   static constexpr int kPopUpTouchPriority = -2;
 
   // Reads `file` into a new widget layer added to `owner` (anchor (0, 1), position (0, 0)), its
-  // labels in the current language.
+  // labels in the current language; `leaveChildrenOut` as in kv::LayoutReader::widgetFromFile.
   static kv::ScreenLayout load(kv::Node* owner, const std::string& file,
-                               int touchPriority = kScreenTouchPriority);
+                               int touchPriority = kScreenTouchPriority,
+                               const kv::LayoutReader::ChildFilter& leaveChildrenOut = {});
   // The button `name` below `root` runs `action` when a touch ends on it; a missing button is
   // logged and left out. Returns the button or null.
   static kv::Widget* onEnded(kv::Widget* root, const std::string& name,

@@ -52,7 +52,10 @@ RefPtr<Texture2D> Texture2D::createWithFile(const std::string& fullPath) {
   if (!image.initWithFile(fullPath)) return nullptr;
   RefPtr<Texture2D> texture(new Texture2D());
   texture->m_path = fullPath;
-  if (!texture->upload(image)) return nullptr;
+  // The decoded image is not needed afterwards: premultiplied in place, without a second copy
+  // of a picture that may be megabytes large.
+  premultiplyAlpha(image.getData(), image.getDataSize() / 4);
+  if (!texture->uploadNew(image.getData(), image.getWidth(), image.getHeight())) return nullptr;
   return texture;
 }
 
@@ -62,18 +65,22 @@ Texture2D::~Texture2D() {
 }
 
 bool Texture2D::upload(const Image& image) {
-  GLint maxSide = 0;
-  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSide);
-  if (image.isEmpty() || image.getWidth() > maxSide || image.getHeight() > maxSide) {
-    log("Texture2D: %dx%d is beyond the GL limit %d", image.getWidth(), image.getHeight(),
-        int(maxSide));
-    return false;
-  }
+  if (image.isEmpty()) return uploadNew(nullptr, 0, 0);
   std::vector<uint8_t> pixels(image.getData(), image.getData() + image.getDataSize());
   premultiplyAlpha(pixels.data(), pixels.size() / 4);
-  m_width = image.getWidth();
-  m_height = image.getHeight();
-  if (!uploadPremultiplied(pixels.data())) return false;
+  return uploadNew(pixels.data(), image.getWidth(), image.getHeight());
+}
+
+bool Texture2D::uploadNew(const uint8_t* premultiplied, int width, int height) {
+  GLint maxSide = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSide);
+  if (!premultiplied || width <= 0 || height <= 0 || width > maxSide || height > maxSide) {
+    log("Texture2D: %dx%d is beyond the GL limit %d", width, height, int(maxSide));
+    return false;
+  }
+  m_width = width;
+  m_height = height;
+  if (!uploadPremultiplied(premultiplied)) return false;
   TextureCache::getInstance()->registerTexture(this);
   return true;
 }
@@ -117,6 +124,15 @@ void Texture2D::updateRGBA(const uint8_t* straightRGBA) {
   // Kept even for a file texture: its pixels no longer match the file, and a reload must show
   // what was drawn last.
   m_premultipliedCopy = std::move(pixels);
+}
+
+void Texture2D::commitPixels() {
+  if (m_premultipliedCopy.empty() || !m_name) return;
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, m_name);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, m_width, m_height, GL_RGBA, GL_UNSIGNED_BYTE,
+                  m_premultipliedCopy.data());
 }
 
 bool Texture2D::reload() {

@@ -26,6 +26,18 @@ class Texture2D : public Ref {
   // Replaces every pixel; the size stays. Draws already queued in the renderer see the new
   // pixels, so call it outside a frame's visit or flush the renderer first.
   void updateRGBA(const uint8_t* straightRGBA);
+  // The premultiplied pixels a texture made from pixels keeps for its rebuild (width x height x
+  // 4 bytes, rows top-first); null for a file texture. A texture rewritten often, such as an
+  // animation's frame, is written here in place and sent with commitPixels(): no copy, no
+  // allocation per update.
+  uint8_t* pixelBuffer() {
+    return m_premultipliedCopy.empty() ? nullptr : m_premultipliedCopy.data();
+  }
+  const uint8_t* pixelBuffer() const {
+    return m_premultipliedCopy.empty() ? nullptr : m_premultipliedCopy.data();
+  }
+  // Sends pixelBuffer() to GL; queued draws see it as with updateRGBA.
+  void commitPixels();
 
   int getPixelsWide() const { return m_width; }
   int getPixelsHigh() const { return m_height; }
@@ -40,6 +52,8 @@ class Texture2D : public Ref {
  private:
   Texture2D() = default;
   bool upload(const Image& image);
+  // A first upload: checks the size against the GL limit and registers the texture.
+  bool uploadNew(const uint8_t* premultiplied, int width, int height);
   bool uploadPremultiplied(const uint8_t* premultiplied);
 
   unsigned m_name = 0;

@@ -156,7 +156,8 @@ bool readChoice(const Json::Value& node, const char* key, const BadValue& bad,
 
 // ---------------------------------------------------------------- entry points
 
-RefPtr<Widget> LayoutReader::widgetFromFile(const std::string& path) {
+RefPtr<Widget> LayoutReader::widgetFromFile(const std::string& path,
+                                            const ChildFilter& leaveChildrenOut) {
   FileUtils* files = FileUtils::getInstance();
   const std::string full = files->fullPathForFilename(path);
   if (!files->isFileExist(full)) {
@@ -170,7 +171,7 @@ RefPtr<Widget> LayoutReader::widgetFromFile(const std::string& path) {
     LayoutReader reader(path, "");
     return reader.read("");
   }
-  LayoutReader reader(path, folderOf(full));
+  LayoutReader reader(path, folderOf(full), leaveChildrenOut);
   return reader.read(text);
 }
 
@@ -450,6 +451,7 @@ void LayoutReader::addChildren(Widget* w, const Json::Value& node, int depth) {
     if (readSize(node, "innerSize", bad, inner)) scroll->setInnerContainerSize(inner);
   }
   if (!node.isMember("children")) return;
+  if (m_leaveChildrenOut && m_leaveChildrenOut(name)) return;
   const Json::Value& children = node["children"];
   if (!children.isArray()) {
     warn(name, "\"children\" should be a list, ignored");

@@ -5,6 +5,7 @@
 // line naming the file and the widget.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "engine/base/Ref.h"
@@ -22,16 +23,23 @@ class LayoutReader {
  public:
   static constexpr int kMaxDepth = 64;  // widget nesting beyond this is cut off
 
+  // Whether the widget of this name is built without the widgets below it: their pictures are
+  // then never decoded (a screen that shows one of several alternatives loads only that one).
+  using ChildFilter = std::function<bool(const std::string& widgetName)>;
+
   // `path`: an asset name ("editor/editor.ExportJson") or a file path. Never null.
-  static RefPtr<Widget> widgetFromFile(const std::string& path);
+  static RefPtr<Widget> widgetFromFile(const std::string& path,
+                                       const ChildFilter& leaveChildrenOut = {});
   // The same from text; `fileForLog` names it in log lines, `baseDir` is where pictures are
   // looked for before the asset root ("" for the asset root only).
   static RefPtr<Widget> widgetFromText(const std::string& json, const std::string& fileForLog,
                                        const std::string& baseDir);
 
  private:
-  LayoutReader(std::string file, std::string baseDir)
-      : m_file(std::move(file)), m_baseDir(std::move(baseDir)) {}
+  LayoutReader(std::string file, std::string baseDir, ChildFilter leaveChildrenOut = {})
+      : m_file(std::move(file)),
+        m_baseDir(std::move(baseDir)),
+        m_leaveChildrenOut(std::move(leaveChildrenOut)) {}
   RefPtr<Widget> read(const std::string& json);
   RefPtr<Widget> build(const Json::Value& node, int depth);
   RefPtr<Widget> create(const std::string& type, const std::string& name);
@@ -43,6 +51,7 @@ class LayoutReader {
 
   std::string m_file;
   std::string m_baseDir;
+  ChildFilter m_leaveChildrenOut;
 };
 
 }  // namespace kv

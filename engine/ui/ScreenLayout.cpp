@@ -32,10 +32,11 @@ void ScreenLayout::fillLabels(Widget* root, const StringLookup& lookup) {
 }
 
 ScreenLayout ScreenLayout::load(Node* owner, const std::string& layoutFile,
-                                const StringLookup& lookup, int touchPriority) {
+                                const StringLookup& lookup, int touchPriority,
+                                const LayoutReader::ChildFilter& leaveChildrenOut) {
   ScreenLayout result;
   RefPtr<UILayer> layer = UILayer::create();
-  RefPtr<Widget> root = LayoutReader::widgetFromFile(layoutFile);
+  RefPtr<Widget> root = LayoutReader::widgetFromFile(layoutFile, leaveChildrenOut);
   layer->addWidget(root.get());
   layer->setTouchEnabled(true);
   layer->setTouchPriority(touchPriority);

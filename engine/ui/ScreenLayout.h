@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "engine/ui/LayoutReader.h"
 #include "engine/ui/UILayer.h"
 #include "engine/ui/Widget.h"
 
@@ -22,8 +23,10 @@ class ScreenLayout {
   Widget* root = nullptr;    // owned by the layer
 
   // `owner` may be null: the caller then adds `layer` itself (and must keep a reference).
+  // `leaveChildrenOut` as in LayoutReader::widgetFromFile.
   static ScreenLayout load(Node* owner, const std::string& layoutFile, const StringLookup& lookup,
-                           int touchPriority = 0);
+                           int touchPriority = 0,
+                           const LayoutReader::ChildFilter& leaveChildrenOut = {});
   // The "lbl_" + key labels below `root` get lookup(key); a null lookup leaves them alone.
   static void fillLabels(Widget* root, const StringLookup& lookup);
 

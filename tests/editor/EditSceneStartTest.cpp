@@ -1,6 +1,7 @@
 // Starting the editor: the default picture and the face, the adjustments to the screen height,
 // the host commands it sends, the floating setting, and the help overlay shown only once.
 #include <algorithm>
+#include <map>
 
 #include "editor/EditorTestSupport.h"
 
@@ -182,6 +183,11 @@ TEST_F(EditSceneStartTest, HelpOverlayShowsTheLanguagePanelSizedToTheScreen) {
                                        {"FR", "panel_help_en"}, {"", "panel_help_en"}};
   const std::vector<std::string> panels = {"panel_help", "panel_help_en", "panel_help_jp",
                                            "panel_help_zh"};
+  // Each panel's first page; only the shown panel's pages are loaded at all.
+  const std::map<std::string, std::string> firstPage = {{"panel_help", "img_help_1_ko"},
+                                                        {"panel_help_en", "img_help_1_en"},
+                                                        {"panel_help_jp", "img_help_1_jp"},
+                                                        {"panel_help_zh", "img_help_1_zh"}};
   for (int frameHeight : {1136, 960}) {
     for (const HelpCase& c : cases) {
       SCOPED_TRACE(c.lang + " " + std::to_string(frameHeight));
@@ -197,6 +203,8 @@ TEST_F(EditSceneStartTest, HelpOverlayShowsTheLanguagePanelSizedToTheScreen) {
         kv::Widget* panel = help->getUILayer()->findByName(name);
         ASSERT_NE(panel, nullptr) << name;
         EXPECT_EQ(panel->isVisible(), name == c.panel) << name;
+        EXPECT_EQ(kv::Widget::findByName(panel, firstPage.at(name)) != nullptr, name == c.panel)
+            << name;
         if (name == c.panel) {
           EXPECT_EQ(panel->getContentSize(),
                     kv::Size(640, float(1048 + editor->getHeightSurplus())));

@@ -137,15 +137,22 @@ TEST_F(ZuImageButtonTest, GifPicturesPlayInAChildDecodedOnceWhileTheButtonLives)
     EXPECT_EQ(player->getAnchorPoint(), c.centred ? kv::Vec2(0.5f, 0.5f) : kv::Vec2(0, 0));
     // The widget itself keeps the placeholder under the player.
     EXPECT_TRUE(showsPlaceholder(b.get()));
-    // Out of the band the player is hidden, but keeps its decoded file.
+    // Out of the band the player is hidden and stands still (nobody draws its frames), but
+    // keeps its decoded file.
     b->showLoadImage();
     EXPECT_TRUE(showsPlaceholder(b.get()));
     EXPECT_EQ(b->getGifSprite(), player);
     EXPECT_FALSE(player->isVisible());
-    // Back in the band it is the same player: the file is not decoded again.
+    const int next = player->getFrameIndex();
+    frames(0.9);
+    EXPECT_EQ(player->getFrameIndex(), next);
+    // Back in the band it is the same player: the file is not decoded again, and it plays on.
     b->showTexture(gif, 150);
     EXPECT_EQ(b->getGifSprite(), player);
     EXPECT_TRUE(player->isVisible());
+    ASSERT_GT(player->getFrameCount(), 1);
+    frames(0.35);  // one step
+    EXPECT_NE(player->getFrameIndex(), next);
     EXPECT_FLOAT_EQ(b->getContentSize().height, 150.0f);  // the size it is shown at, again
     kv::RefPtr<GIFSprite> held(player);
     b->removeFromParent();

@@ -115,9 +115,10 @@ TEST_F(EndToEndTest, FromTheIntroToTheEditor) {
   EXPECT_EQ(ZuGlobalVal::m_vt_ad[0].picture, "http://127.0.0.1:" + std::to_string(server->port) +
                                                  "/sticker309/files/banners/ad1.png");
   EXPECT_EQ(hostCount("native_order\tupdate;"), 0);
-  // The intro stays under the editor.
+  // The intro stays under the editor, without the animation it no longer shows.
   EXPECT_EQ(kv::Director::getInstance()->getSceneCount(), 2u);
-  EXPECT_NE(introScene::mImp, nullptr);
+  ASSERT_NE(introScene::mImp, nullptr);
+  EXPECT_EQ(introScene::mImp->getAnimation(), nullptr);
 
   const std::string requests = readFile(serverLog);
   EXPECT_NE(requests.find("param=0%7C0%7C000000"), std::string::npos) << requests;
