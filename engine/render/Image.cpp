@@ -18,6 +18,18 @@ namespace kv {
 namespace {
 
 constexpr uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+
+// The width and height of a PNG's IHDR chunk, read from the header alone.
+bool pngHeaderSize(const uint8_t* data, size_t size, int64_t& width, int64_t& height) {
+  constexpr size_t kIhdrEnd = 24;
+  if (size < kIhdrEnd || std::memcmp(data + 12, "IHDR", 4) != 0) return false;
+  auto be32 = [](const uint8_t* p) {
+    return int64_t(p[0]) << 24 | int64_t(p[1]) << 16 | int64_t(p[2]) << 8 | int64_t(p[3]);
+  };
+  width = be32(data + 16);
+  height = be32(data + 20);
+  return true;
+}
 constexpr size_t kMessageSize = 200;
 
 bool sizeAllowed(int64_t width, int64_t height) {
@@ -238,13 +250,9 @@ bool Image::initWithRGBA(const uint8_t* rgba, int width, int height) {
 bool Image::readSize(const uint8_t* data, size_t size, int& width, int& height) {
   width = height = 0;
   if (!data) return false;
-  constexpr size_t kIhdrEnd = 24;
-  if (size >= kIhdrEnd && std::memcmp(data, kPngSignature, sizeof kPngSignature) == 0 &&
-      std::memcmp(data + 12, "IHDR", 4) == 0) {
-    auto be32 = [](const uint8_t* p) {
-      return int64_t(p[0]) << 24 | int64_t(p[1]) << 16 | int64_t(p[2]) << 8 | int64_t(p[3]);
-    };
-    const int64_t w = be32(data + 16), h = be32(data + 20);
+  int64_t w = 0, h = 0;
+  if (size >= sizeof kPngSignature && std::memcmp(data, kPngSignature, sizeof kPngSignature) == 0 &&
+      pngHeaderSize(data, size, w, h)) {
     if (w <= 0 || h <= 0 || w > INT32_MAX || h > INT32_MAX) return false;
     width = int(w);
     height = int(h);
@@ -265,17 +273,12 @@ bool Image::readSize(const uint8_t* data, size_t size, int& width, int& height) 
 
 bool Image::decodePng(const uint8_t* data, size_t size) {
   // Refuse an oversized picture from its header alone, before libpng reads any further.
-  constexpr size_t kIhdrEnd = 24;
-  if (size >= kIhdrEnd && std::memcmp(data + 12, "IHDR", 4) == 0) {
-    auto be32 = [](const uint8_t* p) {
-      return int64_t(p[0]) << 24 | int64_t(p[1]) << 16 | int64_t(p[2]) << 8 | int64_t(p[3]);
-    };
-    const int64_t width = be32(data + 16), height = be32(data + 20);
-    if (width > 0 && height > 0 && !sizeAllowed(width, height)) {
-      log("Image: corrupt PNG: image is too large (%lldx%lld)", static_cast<long long>(width),
-          static_cast<long long>(height));
-      return false;
-    }
+  int64_t headerWidth = 0, headerHeight = 0;
+  if (pngHeaderSize(data, size, headerWidth, headerHeight) && headerWidth > 0 && headerHeight > 0 &&
+      !sizeAllowed(headerWidth, headerHeight)) {
+    log("Image: corrupt PNG: image is too large (%lldx%lld)", static_cast<long long>(headerWidth),
+        static_cast<long long>(headerHeight));
+    return false;
   }
   PngSource source{data, size, 0, {}};
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &source, pngError, pngWarning);
