@@ -19,17 +19,17 @@
 
 #include "bench/BareGL.h"
 #include "bench/BenchTable.h"
-#include "core/app/ZuGlobalVal.h"
 #include "core/canvas/ZuRenderManager.h"
+#include "core/state/ZuGlobalVal.h"
 #include "engine/base/Log.h"
 #include "engine/input/Touch.h"
 #include "engine/input/TouchDispatcher.h"
 #include "engine/platform/FileUtils.h"
-#include "engine/platform/HeadlessGLView.h"
 #include "engine/render/Image.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
+#include "hosts/headless/HeadlessGLView.h"
 
 namespace {
 

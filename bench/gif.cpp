@@ -19,9 +19,9 @@
 #include "bench/BenchTable.h"
 #include "core/canvas/GIFSprite.h"
 #include "engine/base/Log.h"
-#include "engine/platform/HeadlessGLView.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
+#include "hosts/headless/HeadlessGLView.h"
 
 namespace {
 

@@ -16,13 +16,13 @@
 
 #include "bench/BareGL.h"
 #include "bench/BenchTable.h"
-#include "engine/platform/HeadlessGLView.h"
 #include "engine/render/RenderTarget.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Texture2D.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
+#include "hosts/headless/HeadlessGLView.h"
 
 namespace {
 

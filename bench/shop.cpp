@@ -12,15 +12,15 @@
 #include <string>
 
 #include "bench/BenchTable.h"
-#include "core/app/ZuGlobalVal.h"
-#include "core/store/ShopListScene.h"
+#include "core/screens/shop/ShopListScene.h"
+#include "core/state/ZuGlobalVal.h"
 #include "engine/base/Log.h"
 #include "engine/net/HttpClient.h"
 #include "engine/platform/FileUtils.h"
-#include "engine/platform/HeadlessGLView.h"
 #include "engine/render/Renderer.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
+#include "hosts/headless/HeadlessGLView.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 
 #include "engine/base/Log.h"
 #include "engine/platform/FileUtils.h"
-#include "engine/platform/HeadlessGLView.h"
 #include "engine/scene/Director.h"
+#include "hosts/headless/HeadlessGLView.h"
 
 namespace kvfuzz {
 

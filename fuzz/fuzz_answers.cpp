@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <string>
 
-#include "core/app/CMDParser.h"
-#include "core/app/StringUtil.h"
 #include "core/app/introScene.h"
+#include "core/state/CMDParser.h"
+#include "core/state/StringUtil.h"
 #include "core/store/ShopRecords.h"
 
 namespace {

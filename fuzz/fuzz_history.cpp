@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/editor/EditScene.h"
+#include "core/screens/editor/EditScene.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::deque<std::unique_ptr<HISTORY_BODY_ITEM>> bodies;

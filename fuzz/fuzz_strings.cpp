@@ -2,8 +2,8 @@
 #include <cstdint>
 #include <string>
 
-#include "core/app/ZuGlobalVal.h"
-#include "core/screens/LanguageManager.h"
+#include "core/state/LanguageManager.h"
+#include "core/state/ZuGlobalVal.h"
 #include "fuzz/FuzzSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -9,14 +9,14 @@
 #include <limits>
 #include <vector>
 
-#include "core/app/CMDParser.h"
-#include "core/app/StringUtil.h"
-#include "core/app/ZuGlobalVal.h"
 #include "core/bridge/HostBridge.h"
 #include "core/bridge/HostCommands.h"
-#include "core/editor/EditScene.h"
-#include "core/editor/GalleryFile.h"
-#include "core/screens/LanguageManager.h"
+#include "core/screens/editor/EditScene.h"
+#include "core/screens/editor/GalleryFile.h"
+#include "core/state/CMDParser.h"
+#include "core/state/LanguageManager.h"
+#include "core/state/StringUtil.h"
+#include "core/state/ZuGlobalVal.h"
 #include "core/store/ZuHttp.h"
 #include "core/store/ZuStorage.h"
 #include "core/store/ZuZipExtractor.h"

@@ -1,6 +1,6 @@
 #include "core/bridge/HostCommands.h"
 
-#include "core/app/ZuGlobalVal.h"
+#include "core/state/ZuGlobalVal.h"
 
 namespace {
 constexpr const char* kFiller = ";aaa";

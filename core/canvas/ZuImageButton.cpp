@@ -6,14 +6,14 @@
 #include <cstring>
 #include <memory>
 
-#include "core/app/ZuGlobalVal.h"
 #include "core/bridge/HostBridge.h"
 #include "core/bridge/HostCommands.h"
 #include "core/canvas/GIFSprite.h"
-#include "core/editor/EditScene.h"
-#include "core/editor/HistoryItem.h"
-#include "core/screens/AdPopUp.h"
-#include "core/store/ShopListScene.h"
+#include "core/screens/editor/EditScene.h"
+#include "core/screens/editor/HistoryItem.h"
+#include "core/screens/popups/AdPopUp.h"
+#include "core/screens/shop/ShopListScene.h"
+#include "core/state/ZuGlobalVal.h"
 #include "core/store/ZuHttp.h"
 #include "core/store/ZuStorage.h"
 #include "engine/base/Log.h"

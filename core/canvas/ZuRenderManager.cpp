@@ -5,8 +5,8 @@
 #include <memory>
 #include <optional>
 
-#include "core/app/StringUtil.h"
-#include "core/app/ZuGlobalVal.h"
+#include "core/state/StringUtil.h"
+#include "core/state/ZuGlobalVal.h"
 #include "core/store/ZuUtil.h"
 #include "engine/base/Log.h"
 #include "engine/input/Touch.h"

@@ -4,9 +4,9 @@
 #include <array>
 #include <cmath>
 
-#include "core/app/ZuGlobalVal.h"
 #include "core/canvas/GIFSprite.h"
 #include "core/canvas/ZuRenderManager.h"
+#include "core/state/ZuGlobalVal.h"
 #include "engine/base/Log.h"
 #include "engine/input/Touch.h"
 #include "engine/render/TextureCache.h"

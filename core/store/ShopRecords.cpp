@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "core/app/CMDParser.h"
+#include "core/state/CMDParser.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <system_error>
 
-#include "core/app/StringUtil.h"
-#include "core/app/ZuGlobalVal.h"
 #include "core/bridge/HostBridge.h"
+#include "core/state/StringUtil.h"
+#include "core/state/ZuGlobalVal.h"
 #include "core/store/ZuStorage.h"
 #include "core/store/ZuZipExtractor.h"
 #include "engine/base/Log.h"

@@ -7,9 +7,9 @@
 #include <memory>
 #include <vector>
 
-#include "core/app/StringUtil.h"
-#include "core/app/ZuGlobalVal.h"
 #include "core/canvas/ZuImageButton.h"
+#include "core/state/StringUtil.h"
+#include "core/state/ZuGlobalVal.h"
 #include "core/store/ZuHttp.h"
 #include "core/store/ZuUtil.h"
 #include "engine/base/Log.h"

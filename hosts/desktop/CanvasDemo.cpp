@@ -5,7 +5,7 @@
 #include <functional>
 #include <vector>
 
-#include "core/app/ZuGlobalVal.h"
+#include "core/state/ZuGlobalVal.h"
 #include "engine/base/Log.h"
 #include "engine/input/Touch.h"
 #include "engine/platform/FileUtils.h"

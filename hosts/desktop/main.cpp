@@ -13,8 +13,6 @@
 #include "engine/base/Log.h"
 #include "engine/net/HttpClient.h"
 #include "engine/platform/FileUtils.h"
-#include "engine/platform/HeadlessGLView.h"
-#include "engine/platform/SdlGLView.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
 #include "hosts/desktop/CanvasDemo.h"
@@ -23,8 +21,10 @@
 #include "hosts/desktop/SceneScriptCommands.h"
 #include "hosts/desktop/Screenshot.h"
 #include "hosts/desktop/ScriptRunner.h"
+#include "hosts/desktop/SdlGLView.h"
 #include "hosts/desktop/SimulatedHost.h"
 #include "hosts/desktop/WidgetGallery.h"
+#include "hosts/headless/HeadlessGLView.h"
 
 namespace {
 

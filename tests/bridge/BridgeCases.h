@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "core/app/ZuGlobalVal.h"
 #include "core/bridge/HostCommands.h"
+#include "core/state/ZuGlobalVal.h"
 
 namespace bridgecases {
 

@@ -10,8 +10,8 @@
 #include <thread>
 
 #include "BridgeCases.h"
-#include "core/app/ZuGlobalVal.h"
 #include "core/bridge/HostBridge.h"
+#include "core/state/ZuGlobalVal.h"
 #include "engine/base/Log.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/render/Image.h"

@@ -11,19 +11,19 @@
 #include <string>
 #include <vector>
 
-#include "core/app/ZuGlobalVal.h"
 #include "core/canvas/CanvasListener.h"
 #include "core/canvas/ZuRenderManager.h"
 #include "core/canvas/ZuSprite.h"
+#include "core/state/ZuGlobalVal.h"
 #include "engine/base/Clock.h"
 #include "engine/base/Color.h"
 #include "engine/base/Log.h"
-#include "engine/platform/HeadlessGLView.h"
 #include "engine/render/Image.h"
 #include "engine/render/Renderer.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/Scene.h"
+#include "hosts/headless/HeadlessGLView.h"
 #include "support/HeadlessTestSupport.h"
 
 namespace kvtest {

@@ -2,7 +2,7 @@
 // 3-second window of the exit sequence, and the Kakao popup's OK button.
 #include "editor/EditorTestSupport.h"
 
-#include "core/screens/KakaoPopUp.h"
+#include "core/screens/popups/KakaoPopUp.h"
 #include "engine/ui/Text.h"
 
 namespace kvtest {

@@ -2,7 +2,7 @@
 // slider in both directions and the scroll indicator, all through real touches.
 #include "editor/EditorTestSupport.h"
 
-#include "core/store/ShopListScene.h"
+#include "core/screens/shop/ShopListScene.h"
 #include "engine/base/Log.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Layout.h"

@@ -7,7 +7,7 @@
 
 #include "support/HeadlessTestSupport.h"
 
-#include "core/editor/EditHelpPopUp.h"
+#include "core/screens/editor/EditHelpPopUp.h"
 #include "engine/ui/ScrollView.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"

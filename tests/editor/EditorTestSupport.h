@@ -15,16 +15,15 @@
 #include <string>
 #include <vector>
 
-#include "core/app/ZuGlobalVal.h"
 #include "core/bridge/HostBridge.h"
 #include "core/canvas/ZuRenderManager.h"
 #include "core/canvas/ZuSprite.h"
-#include "core/editor/EditScene.h"
-#include "core/screens/LanguageManager.h"
-#include "core/screens/OptionPopUpScene.h"
+#include "core/screens/editor/EditScene.h"
+#include "core/screens/options/OptionPopUpScene.h"
+#include "core/state/LanguageManager.h"
+#include "core/state/ZuGlobalVal.h"
 #include "engine/base/Clock.h"
 #include "engine/platform/FileUtils.h"
-#include "engine/platform/HeadlessGLView.h"
 #include "engine/platform/Settings.h"
 #include "engine/render/Image.h"
 #include "engine/render/Renderer.h"
@@ -36,6 +35,7 @@
 #include "hosts/desktop/SceneScriptCommands.h"
 #include "hosts/desktop/ScriptRunner.h"
 #include "hosts/desktop/SimulatedHost.h"
+#include "hosts/headless/HeadlessGLView.h"
 
 // Starts the editor and leaves the test when there is no GL or the start failed.
 #define START_EDITOR(...)                         \

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "../bridge/BridgeCases.h"
-#include "core/app/ZuGlobalVal.h"
 #include "core/bridge/HostBridge.h"
+#include "core/state/ZuGlobalVal.h"
 #include "engine/base/Log.h"
 #include "engine/scene/Director.h"
 #include "hosts/jni/JniHostBackend.h"

@@ -5,7 +5,7 @@
 // answers that arrive after a body change or under a menu.
 #include <set>
 
-#include "core/editor/GalleryCapture.h"
+#include "core/screens/editor/GalleryCapture.h"
 #include "gif/GifTestSupport.h"
 #include "menus/MenusTestSupport.h"
 

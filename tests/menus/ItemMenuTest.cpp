@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "core/store/ShopListScene.h"
+#include "core/screens/shop/ShopListScene.h"
 #include "engine/ui/Slider.h"
 #include "menus/MenusTestSupport.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/canvas/ZuImageButton.h"
-#include "core/editor/EditScene.h"
+#include "core/screens/editor/EditScene.h"
 #include "core/store/ZuHttp.h"
 #include "editor/EditorTestSupport.h"
 #include "engine/base/Log.h"

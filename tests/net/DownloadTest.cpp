@@ -7,9 +7,9 @@
 #include <functional>
 #include <optional>
 
-#include "core/app/ZuGlobalVal.h"
 #include "core/bridge/HostBackend.h"
 #include "core/bridge/HostBridge.h"
+#include "core/state/ZuGlobalVal.h"
 #include "core/store/ZuHttp.h"
 #include "engine/base/Log.h"
 #include "net/NetTestSupport.h"

@@ -3,8 +3,8 @@
 // Skips when the sample catalogue is not in the tree.
 #include <gtest/gtest.h>
 
-#include "core/app/CMDParser.h"
-#include "core/app/ZuGlobalVal.h"
+#include "core/state/CMDParser.h"
+#include "core/state/ZuGlobalVal.h"
 #include "core/store/ZuHttp.h"
 #include "net/NetTestSupport.h"
 

@@ -3,7 +3,7 @@
 // address too long for the splitter).
 #include <gtest/gtest.h>
 
-#include "core/app/ZuGlobalVal.h"
+#include "core/state/ZuGlobalVal.h"
 #include "core/store/ZuStorage.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // header values that try to add a line, and failing transfers that still reach the callback.
 #include <gtest/gtest.h>
 
-#include "core/app/ZuGlobalVal.h"
+#include "core/state/ZuGlobalVal.h"
 #include "core/store/ZuHttp.h"
 #include "engine/base/Log.h"
 #include "net/NetTestSupport.h"

@@ -3,9 +3,9 @@
 // widgets show.
 #pragma once
 
-#include "core/screens/HelpScene.h"
-#include "core/screens/LanguageScene.h"
-#include "core/screens/OptionPopUpScene.h"
+#include "core/screens/options/HelpScene.h"
+#include "core/screens/options/LanguageScene.h"
+#include "core/screens/options/OptionPopUpScene.h"
 #include "engine/render/Texture2D.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/ImageView.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/canvas/ZuImageButton.h"
-#include "core/editor/EditHelpPopUp.h"
+#include "core/screens/editor/EditHelpPopUp.h"
 #include "popups/PopUpTestSupport.h"
 
 namespace popuptest {

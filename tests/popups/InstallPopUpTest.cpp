@@ -2,7 +2,7 @@
 // page of the app named by the event tag, and nothing sent for a tag that names no known app.
 #include <string>
 
-#include "core/screens/InstallPopUp.h"
+#include "core/screens/popups/InstallPopUp.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UILayer.h"
 #include "popups/PopUpTestSupport.h"

@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
-#include "engine/platform/HeadlessGLView.h"
 #include "hosts/desktop/HostNotice.h"
+#include "hosts/headless/HeadlessGLView.h"
 #include "runner/RunnerTestSupport.h"
 #include "tools/content-server/ContentServer.h"
 

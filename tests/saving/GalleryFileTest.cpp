@@ -7,7 +7,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "core/editor/GalleryFile.h"
+#include "core/screens/editor/GalleryFile.h"
 #include "engine/base/Log.h"
 
 namespace {

@@ -15,9 +15,9 @@
 #include <thread>
 #include <vector>
 
-#include "core/editor/GalleryFile.h"
-#include "engine/platform/HeadlessGLView.h"
+#include "core/screens/editor/GalleryFile.h"
 #include "engine/render/Image.h"
+#include "hosts/headless/HeadlessGLView.h"
 #include "support/TempDir.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <sys/stat.h>
 
 #include "SavingTestSupport.h"
-#include "core/editor/GallerySaver.h"
+#include "core/screens/editor/GallerySaver.h"
 #include "engine/base/Log.h"
 
 namespace kvtest {

@@ -17,15 +17,14 @@
 #include <string>
 #include <vector>
 
-#include "core/app/ZuGlobalVal.h"
 #include "core/bridge/HostBackend.h"
 #include "core/bridge/HostBridge.h"
 #include "core/canvas/ZuRenderManager.h"
 #include "core/canvas/ZuSprite.h"
+#include "core/state/ZuGlobalVal.h"
 #include "engine/base/Clock.h"
 #include "engine/base/Color.h"
 #include "engine/platform/FileUtils.h"
-#include "engine/platform/HeadlessGLView.h"
 #include "engine/render/Image.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Texture2D.h"
@@ -33,6 +32,7 @@
 #include "engine/scene/Layer.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
+#include "hosts/headless/HeadlessGLView.h"
 #include "support/HeadlessTestSupport.h"
 
 namespace kv {

@@ -13,10 +13,10 @@
 #include <thread>
 #include <vector>
 
-#include "core/app/ZuGlobalVal.h"
-#include "core/screens/LanguageManager.h"
-#include "core/store/ShopDetailScene.h"
-#include "core/store/ShopListScene.h"
+#include "core/screens/shop/ShopDetailScene.h"
+#include "core/screens/shop/ShopListScene.h"
+#include "core/state/LanguageManager.h"
+#include "core/state/ZuGlobalVal.h"
 #include "core/store/ZuHttp.h"
 #include "editor/EditorTestSupport.h"
 #include "engine/net/HttpClient.h"

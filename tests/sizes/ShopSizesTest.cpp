@@ -3,7 +3,7 @@
 // detail's view reaches the bottom edge, and the captions fit their places in every language.
 #include "shop/ShopTestSupport.h"
 
-#include "core/app/ZuGlobalVal.h"
+#include "core/state/ZuGlobalVal.h"
 #include "engine/ui/ScrollView.h"
 #include "engine/ui/Slider.h"
 

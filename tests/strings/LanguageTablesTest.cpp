@@ -14,8 +14,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/app/ZuGlobalVal.h"
-#include "core/screens/LanguageManager.h"
+#include "core/state/LanguageManager.h"
+#include "core/state/ZuGlobalVal.h"
 #include "engine/base/Log.h"
 #include "engine/platform/FileUtils.h"
 

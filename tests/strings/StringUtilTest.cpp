@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "core/app/CMDParser.h"
-#include "core/app/StringUtil.h"
+#include "core/state/CMDParser.h"
+#include "core/state/StringUtil.h"
 #include "engine/base/Log.h"
 
 namespace {

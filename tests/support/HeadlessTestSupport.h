@@ -14,11 +14,11 @@
 
 #include "engine/base/Clock.h"
 #include "engine/base/Color.h"
-#include "engine/platform/HeadlessGLView.h"
 #include "engine/render/Image.h"
 #include "engine/render/Renderer.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
+#include "hosts/headless/HeadlessGLView.h"
 #include "support/TempDir.h"
 
 namespace kvtest {

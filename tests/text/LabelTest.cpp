@@ -2,12 +2,12 @@
 // design points, tinted, wrapped and aligned, and rendered again only after a change.
 #include <gtest/gtest.h>
 
-#include "engine/platform/HeadlessGLView.h"
 #include "engine/render/Image.h"
 #include "engine/render/Renderer.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Label.h"
 #include "engine/scene/Scene.h"
+#include "hosts/headless/HeadlessGLView.h"
 #include "support/HeadlessTestSupport.h"
 
 namespace kv {

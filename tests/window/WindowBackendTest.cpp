@@ -10,7 +10,6 @@
 
 #include "engine/base/Clock.h"
 #include "engine/input/Touch.h"
-#include "engine/platform/SdlGLView.h"
 #include "engine/render/Image.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Texture2D.h"
@@ -19,6 +18,7 @@
 #include "engine/scene/Layer.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
+#include "hosts/desktop/SdlGLView.h"
 
 namespace kv {
 namespace {

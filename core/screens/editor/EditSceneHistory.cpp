@@ -6,9 +6,9 @@
 #include <memory>
 #include <sstream>
 
-#include "core/app/ZuGlobalVal.h"
 #include "core/canvas/ZuImageButton.h"
-#include "core/editor/EditScene.h"
+#include "core/screens/editor/EditScene.h"
+#include "core/state/ZuGlobalVal.h"
 #include "engine/base/Log.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/ui/Layout.h"

@@ -1,15 +1,15 @@
-#include "core/editor/GallerySaver.h"
+#include "core/screens/editor/GallerySaver.h"
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include "core/app/ZuGlobalVal.h"
 #include "core/bridge/HostBridge.h"
 #include "core/bridge/HostCommands.h"
 #include "core/canvas/ZuRenderManager.h"
-#include "core/editor/GalleryCapture.h"
-#include "core/editor/GalleryFile.h"
+#include "core/screens/editor/GalleryCapture.h"
+#include "core/screens/editor/GalleryFile.h"
+#include "core/state/ZuGlobalVal.h"
 #include "engine/base/Log.h"
 #include "engine/scene/Director.h"
 

@@ -5,12 +5,12 @@
 #include <climits>
 #include <cstdint>
 
-#include "core/app/StringUtil.h"
-#include "core/app/ZuGlobalVal.h"
 #include "core/canvas/ZuImageButton.h"
 #include "core/canvas/ZuRenderManager.h"
-#include "core/editor/EditScene.h"
-#include "core/store/ShopListScene.h"
+#include "core/screens/editor/EditScene.h"
+#include "core/screens/shop/ShopListScene.h"
+#include "core/state/StringUtil.h"
+#include "core/state/ZuGlobalVal.h"
 #include "core/store/ZuUtil.h"
 #include "engine/base/Log.h"
 #include "engine/scene/Director.h"

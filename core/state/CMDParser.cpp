@@ -1,11 +1,11 @@
-#include "core/app/CMDParser.h"
+#include "core/state/CMDParser.h"
 
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 
-#include "core/app/StringUtil.h"
+#include "core/state/StringUtil.h"
 #include "engine/base/Log.h"
 
 void CMDParser::init(const char* answer) {

@@ -1,4 +1,4 @@
-#include "engine/platform/HeadlessGLView.h"
+#include "hosts/headless/HeadlessGLView.h"
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>

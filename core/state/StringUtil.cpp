@@ -1,4 +1,4 @@
-#include "core/app/StringUtil.h"
+#include "core/state/StringUtil.h"
 
 #include "engine/base/Log.h"
 

@@ -1,4 +1,4 @@
-#include "core/app/ZuGlobalVal.h"
+#include "core/state/ZuGlobalVal.h"
 
 #include <json/json.h>
 

@@ -1,11 +1,11 @@
-#include "core/screens/HelpScene.h"
+#include "core/screens/options/HelpScene.h"
 
 #include <algorithm>
 #include <cstdio>
 
-#include "core/app/ZuGlobalVal.h"
-#include "core/editor/EditorLayout.h"
-#include "core/screens/LanguageManager.h"
+#include "core/state/EditorLayout.h"
+#include "core/state/LanguageManager.h"
+#include "core/state/ZuGlobalVal.h"
 #include "core/store/ZuHttp.h"
 #include "engine/base/Log.h"
 #include "engine/scene/Director.h"

@@ -1,24 +1,24 @@
 // The editor screen: building it, the bottom menu, the tool panels, the slider and scroll
 // indicator, canvas touch switching and the back key. The face chooser is in
 // EditSceneFacePopUp.cpp.
-#include "core/editor/EditScene.h"
+#include "core/screens/editor/EditScene.h"
 
 #include <algorithm>
 
 #include <cmath>
 
-#include "core/app/ZuGlobalVal.h"
 #include "core/bridge/HostBridge.h"
 #include "core/bridge/HostCommands.h"
 #include "core/canvas/ZuRenderManager.h"
-#include "core/editor/EditHelpPopUp.h"
-#include "core/editor/EditorLayout.h"
-#include "core/editor/GallerySaver.h"
-#include "core/screens/AdPopUp.h"
-#include "core/screens/KakaoPopUp.h"
-#include "core/screens/LanguageManager.h"
-#include "core/screens/OptionPopUpScene.h"
-#include "core/store/ShopListScene.h"
+#include "core/screens/editor/EditHelpPopUp.h"
+#include "core/screens/editor/GallerySaver.h"
+#include "core/screens/options/OptionPopUpScene.h"
+#include "core/screens/popups/AdPopUp.h"
+#include "core/screens/popups/KakaoPopUp.h"
+#include "core/screens/shop/ShopListScene.h"
+#include "core/state/EditorLayout.h"
+#include "core/state/LanguageManager.h"
+#include "core/state/ZuGlobalVal.h"
 #include "core/store/ZuHttp.h"
 #include "engine/base/Log.h"
 #include "engine/platform/Settings.h"

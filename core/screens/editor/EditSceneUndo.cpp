@@ -2,7 +2,7 @@
 // and the steps recorded when an edit finishes (a gesture ends, a tool button or the slider is
 // let go, a sticker is placed, a face replaced). Restoring a step never talks to the host.
 #include "core/canvas/ZuRenderManager.h"
-#include "core/editor/EditScene.h"
+#include "core/screens/editor/EditScene.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Slider.h"
 

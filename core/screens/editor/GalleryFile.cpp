@@ -1,4 +1,4 @@
-#include "core/editor/GalleryFile.h"
+#include "core/screens/editor/GalleryFile.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

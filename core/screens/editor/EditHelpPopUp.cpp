@@ -1,12 +1,12 @@
-#include "core/editor/EditHelpPopUp.h"
+#include "core/screens/editor/EditHelpPopUp.h"
 
 #include <algorithm>
 #include <string>
 #include <utility>
 
-#include "core/app/ZuGlobalVal.h"
-#include "core/editor/EditScene.h"
-#include "core/editor/EditorLayout.h"
+#include "core/screens/editor/EditScene.h"
+#include "core/state/EditorLayout.h"
+#include "core/state/ZuGlobalVal.h"
 #include "engine/base/Log.h"
 #include "engine/scene/Scene.h"
 #include "engine/ui/ImageView.h"

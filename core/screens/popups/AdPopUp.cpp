@@ -1,13 +1,13 @@
-#include "core/screens/AdPopUp.h"
+#include "core/screens/popups/AdPopUp.h"
 
 #include <string>
 
-#include "core/app/ZuGlobalVal.h"
 #include "core/bridge/HostBridge.h"
 #include "core/bridge/HostCommands.h"
 #include "core/canvas/ZuImageButton.h"
-#include "core/editor/EditScene.h"
-#include "core/editor/EditorLayout.h"
+#include "core/screens/editor/EditScene.h"
+#include "core/state/EditorLayout.h"
+#include "core/state/ZuGlobalVal.h"
 #include "core/store/ZuHttp.h"
 #include "engine/base/Log.h"
 #include "engine/scene/Scene.h"

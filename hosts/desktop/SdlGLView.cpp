@@ -1,4 +1,4 @@
-#include "engine/platform/SdlGLView.h"
+#include "hosts/desktop/SdlGLView.h"
 
 #include <GLES2/gl2.h>
 #include <SDL.h>

@@ -1,9 +1,9 @@
-#include "core/screens/KakaoPopUp.h"
+#include "core/screens/popups/KakaoPopUp.h"
 
 #include "core/bridge/HostBridge.h"
 #include "core/bridge/HostCommands.h"
-#include "core/editor/EditScene.h"
-#include "core/editor/EditorLayout.h"
+#include "core/screens/editor/EditScene.h"
+#include "core/state/EditorLayout.h"
 #include "engine/scene/Scene.h"
 #include "engine/ui/UILayer.h"
 

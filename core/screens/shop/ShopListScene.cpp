@@ -1,14 +1,14 @@
-#include "core/store/ShopListScene.h"
+#include "core/screens/shop/ShopListScene.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "core/app/CMDParser.h"
 #include "core/canvas/ZuImageButton.h"
-#include "core/editor/EditorLayout.h"
-#include "core/screens/LanguageManager.h"
-#include "core/store/ShopDetailScene.h"
-#include "core/store/ShopText.h"
+#include "core/screens/shop/ShopDetailScene.h"
+#include "core/screens/shop/ShopText.h"
+#include "core/state/CMDParser.h"
+#include "core/state/EditorLayout.h"
+#include "core/state/LanguageManager.h"
 #include "core/store/ZuHttp.h"
 #include "core/store/ZuStorage.h"
 #include "engine/base/Log.h"

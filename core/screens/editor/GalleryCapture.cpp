@@ -1,6 +1,6 @@
-#include "core/editor/GalleryCapture.h"
+#include "core/screens/editor/GalleryCapture.h"
 
-#include "core/app/ZuGlobalVal.h"
+#include "core/state/ZuGlobalVal.h"
 #include "engine/base/Log.h"
 #include "engine/render/Renderer.h"
 #include "engine/scene/Director.h"

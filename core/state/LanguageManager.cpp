@@ -1,8 +1,8 @@
-#include "core/screens/LanguageManager.h"
+#include "core/state/LanguageManager.h"
 
 #include <rapidjson/error/en.h>
 
-#include "core/app/ZuGlobalVal.h"
+#include "core/state/ZuGlobalVal.h"
 #include "engine/base/Log.h"
 #include "engine/platform/FileUtils.h"
 

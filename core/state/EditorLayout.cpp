@@ -1,6 +1,6 @@
-#include "core/editor/EditorLayout.h"
+#include "core/state/EditorLayout.h"
 
-#include "core/screens/LanguageManager.h"
+#include "core/state/LanguageManager.h"
 #include "engine/base/Log.h"
 #include "engine/scene/Director.h"
 #include "engine/ui/Button.h"

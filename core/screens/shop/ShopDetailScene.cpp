@@ -1,17 +1,17 @@
-#include "core/store/ShopDetailScene.h"
+#include "core/screens/shop/ShopDetailScene.h"
 
 #include <cmath>
 #include <memory>
 
-#include "core/app/StringUtil.h"
-#include "core/app/ZuGlobalVal.h"
 #include "core/bridge/HostBridge.h"
 #include "core/canvas/ZuImageButton.h"
-#include "core/editor/EditorLayout.h"
-#include "core/screens/InstallPopUp.h"
-#include "core/screens/LanguageManager.h"
-#include "core/store/ShopListScene.h"
-#include "core/store/ShopText.h"
+#include "core/screens/popups/InstallPopUp.h"
+#include "core/screens/shop/ShopListScene.h"
+#include "core/screens/shop/ShopText.h"
+#include "core/state/EditorLayout.h"
+#include "core/state/LanguageManager.h"
+#include "core/state/StringUtil.h"
+#include "core/state/ZuGlobalVal.h"
 #include "core/store/ZuHttp.h"
 #include "core/store/ZuStorage.h"
 #include "engine/base/Log.h"

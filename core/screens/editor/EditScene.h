@@ -12,8 +12,8 @@
 
 #include "core/canvas/CanvasHistory.h"
 #include "core/canvas/CanvasListener.h"
-#include "core/editor/EditorItem.h"
-#include "core/editor/HistoryItem.h"
+#include "core/screens/editor/EditorItem.h"
+#include "core/screens/editor/HistoryItem.h"
 #include "engine/scene/Layer.h"
 #include "engine/ui/Widget.h"
 

@@ -1,9 +1,9 @@
-#include "core/screens/InstallPopUp.h"
+#include "core/screens/popups/InstallPopUp.h"
 
-#include "core/app/ZuGlobalVal.h"
 #include "core/bridge/HostBridge.h"
 #include "core/bridge/HostCommands.h"
-#include "core/editor/EditorLayout.h"
+#include "core/state/EditorLayout.h"
+#include "core/state/ZuGlobalVal.h"
 #include "engine/base/Log.h"
 #include "engine/scene/Scene.h"
 #include "engine/ui/UILayer.h"
