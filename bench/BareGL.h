@@ -5,9 +5,9 @@
 
 #include <GLES2/gl2.h>
 
-#include <utility>
 #include <vector>
 
+#include "engine/render/ProgramBuilder.h"
 #include "engine/render/Renderer.h"
 
 namespace kvbench {
@@ -31,18 +31,8 @@ class BareGL {
         "precision mediump float; uniform sampler2D u_texture; varying lowp vec4 v_color;"
         "varying mediump vec2 v_texCoord;"
         "void main() { gl_FragColor = texture2D(u_texture, v_texCoord) * v_color; }";
-    m_program = glCreateProgram();
-    for (auto [stage, src] : {std::pair{GL_VERTEX_SHADER, vs}, std::pair{GL_FRAGMENT_SHADER, fs}}) {
-      GLuint shader = glCreateShader(stage);
-      glShaderSource(shader, 1, &src, nullptr);
-      glCompileShader(shader);
-      glAttachShader(m_program, shader);
-      glDeleteShader(shader);
-    }
-    glBindAttribLocation(m_program, 0, "a_position");
-    glBindAttribLocation(m_program, 1, "a_color");
-    glBindAttribLocation(m_program, 2, "a_texCoord");
-    glLinkProgram(m_program);
+    m_program = kv::buildGLProgram("BareGL", vs, fs,
+                                   {{0, "a_position"}, {1, "a_color"}, {2, "a_texCoord"}});
     glUseProgram(m_program);
     m_mvpLocation = glGetUniformLocation(m_program, "u_mvp");
     glUniform1i(glGetUniformLocation(m_program, "u_texture"), 0);

@@ -3,13 +3,11 @@
 #include <algorithm>
 #include <set>
 
-#include "engine/scene/Node.h"
-
 namespace kv {
 
 struct TouchDispatcher::Receiver {
   int id;
-  Node* owner;
+  TouchOwner* owner;
   int priority;
   unsigned serial;
   bool oneByOne;
@@ -23,7 +21,8 @@ struct TouchDispatcher::Receiver {
 TouchDispatcher::TouchDispatcher() = default;
 TouchDispatcher::~TouchDispatcher() = default;
 
-int TouchDispatcher::addOneByOne(Node* owner, int priority, bool swallow, OneByOneHandlers h) {
+int TouchDispatcher::addOneByOne(TouchOwner* owner, int priority, bool swallow,
+                                 OneByOneHandlers h) {
   auto r = std::make_unique<Receiver>();
   r->id = m_nextId++;
   r->owner = owner;
@@ -36,7 +35,7 @@ int TouchDispatcher::addOneByOne(Node* owner, int priority, bool swallow, OneByO
   return m_receivers.back()->id;
 }
 
-int TouchDispatcher::addAllAtOnce(Node* owner, int priority, AllAtOnceHandlers h) {
+int TouchDispatcher::addAllAtOnce(TouchOwner* owner, int priority, AllAtOnceHandlers h) {
   auto r = std::make_unique<Receiver>();
   r->id = m_nextId++;
   r->owner = owner;
@@ -55,7 +54,7 @@ void TouchDispatcher::remove(int id) {
   if (!m_dispatching) std::erase_if(m_receivers, [](auto& r) { return r->dead; });
 }
 
-void TouchDispatcher::removeAllFor(Node* owner) {
+void TouchDispatcher::removeAllFor(TouchOwner* owner) {
   for (auto& r : m_receivers)
     if (r->owner == owner) r->dead = true;
   if (!m_dispatching) std::erase_if(m_receivers, [](auto& r) { return r->dead; });
@@ -85,7 +84,7 @@ std::vector<TouchDispatcher::Receiver*> TouchDispatcher::sortedReceivers() {
 void TouchDispatcher::dispatch(TouchPhase phase, const std::vector<Touch*>& touches) {
   ++m_dispatching;
   std::vector<Receiver*> receivers = sortedReceivers();
-  auto alive = [](Receiver* r) { return !r->dead && r->owner && r->owner->isRunning(); };
+  auto alive = [](Receiver* r) { return !r->dead && r->owner && r->owner->acceptsTouches(); };
 
   // One-by-one handlers first, touch by touch.
   std::vector<Touch*> unclaimed;
@@ -95,7 +94,7 @@ void TouchDispatcher::dispatch(TouchPhase phase, const std::vector<Touch*>& touc
       if (!r->oneByOne) continue;
       if (phase == TouchPhase::Began) {
         if (!alive(r) || !r->single.began) continue;
-        RefPtr<Node> keep(r->owner);
+        RefPtr<TouchOwner> keep(r->owner);
         if (r->single.began(t)) {
           r->claimed.insert(t->getId());
           if (r->swallow) {
@@ -110,7 +109,7 @@ void TouchDispatcher::dispatch(TouchPhase phase, const std::vector<Touch*>& touc
       if (last) r->claimed.erase(t->getId());
       // A claimer that stopped running still hides the touch it swallowed.
       if (alive(r)) {
-        RefPtr<Node> keep(r->owner);
+        RefPtr<TouchOwner> keep(r->owner);
         auto& fn = phase == TouchPhase::Moved   ? r->single.moved
                    : phase == TouchPhase::Ended ? r->single.ended
                                                 : r->single.cancelled;
@@ -132,7 +131,7 @@ void TouchDispatcher::dispatch(TouchPhase phase, const std::vector<Touch*>& touc
                  : phase == TouchPhase::Moved ? r->all.moved
                  : phase == TouchPhase::Ended ? r->all.ended
                                               : r->all.cancelled;
-      RefPtr<Node> keep(r->owner);
+      RefPtr<TouchOwner> keep(r->owner);
       if (fn) fn(unclaimed);
     }
   }

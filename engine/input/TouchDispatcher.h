@@ -1,5 +1,5 @@
-// Touch dispatch. Two kinds of receivers, both bound to an owner node and active only while that
-// node is running:
+// Touch dispatch. Two kinds of receivers, both bound to an owner (a scene node) and active only
+// while that owner takes touches:
 //  - one-by-one handlers see each touch alone; a handler whose began returns true claims the
 //    touch and gets its moves and end; a swallowing claimer hides the touch from everyone after it;
 //  - multi-touch receivers get the set of touches of an event that no one-by-one handler took.
@@ -14,10 +14,9 @@
 #include <vector>
 
 #include "engine/input/Touch.h"
+#include "engine/input/TouchOwner.h"
 
 namespace kv {
-
-class Node;
 
 enum class TouchPhase { Began, Moved, Ended, Cancelled };
 
@@ -38,10 +37,10 @@ class TouchDispatcher {
 
   // Returns an id for remove(). The owner must outlive the registration (a node removes its
   // own registrations when it is destroyed).
-  int addOneByOne(Node* owner, int priority, bool swallow, OneByOneHandlers handlers);
-  int addAllAtOnce(Node* owner, int priority, AllAtOnceHandlers handlers);
+  int addOneByOne(TouchOwner* owner, int priority, bool swallow, OneByOneHandlers handlers);
+  int addAllAtOnce(TouchOwner* owner, int priority, AllAtOnceHandlers handlers);
   void remove(int id);
-  void removeAllFor(Node* owner);
+  void removeAllFor(TouchOwner* owner);
   void setPriority(int id, int priority);
   void setSwallow(int id, bool swallow);
 

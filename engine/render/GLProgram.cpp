@@ -7,6 +7,7 @@
 
 #include "engine/base/Log.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/render/ProgramBuilder.h"
 
 namespace kv {
 
@@ -49,42 +50,6 @@ void main() {
 std::vector<GLProgram*>& livePrograms() {
   static auto* programs = new std::vector<GLProgram*>();
   return *programs;
-}
-
-std::string infoLog(GLuint object, bool isProgram) {
-  GLint length = 0;
-  if (isProgram) {
-    glGetProgramiv(object, GL_INFO_LOG_LENGTH, &length);
-  } else {
-    glGetShaderiv(object, GL_INFO_LOG_LENGTH, &length);
-  }
-  if (length <= 1) return "(no message)";
-  std::string text(size_t(length), '\0');
-  if (isProgram) {
-    glGetProgramInfoLog(object, length, nullptr, text.data());
-  } else {
-    glGetShaderInfoLog(object, length, nullptr, text.data());
-  }
-  text.resize(text.find('\0') == std::string::npos ? text.size() : text.find('\0'));
-  std::replace(text.begin(), text.end(), '\n', ' ');
-  return text;
-}
-
-GLuint compile(GLenum stage, const std::string& source) {
-  GLuint shader = glCreateShader(stage);
-  if (!shader) return 0;
-  const char* text = source.c_str();
-  glShaderSource(shader, 1, &text, nullptr);
-  glCompileShader(shader);
-  GLint ok = 0;
-  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-  if (!ok) {
-    log("GLProgram: %s shader does not compile: %s",
-        stage == GL_VERTEX_SHADER ? "vertex" : "fragment", infoLog(shader, false).c_str());
-    glDeleteShader(shader);
-    return 0;
-  }
-  return shader;
 }
 
 }  // namespace
@@ -137,29 +102,11 @@ void GLProgram::reloadAll(bool onlyStale) {
 }
 
 bool GLProgram::build() {
-  GLuint vertex = compile(GL_VERTEX_SHADER, m_vertexSource);
-  GLuint fragment = vertex ? compile(GL_FRAGMENT_SHADER, m_fragmentSource) : 0;
-  if (!vertex || !fragment) {
-    if (vertex) glDeleteShader(vertex);
-    return false;
-  }
-  GLuint program = glCreateProgram();
-  glAttachShader(program, vertex);
-  glAttachShader(program, fragment);
-  glBindAttribLocation(program, kAttribPosition, "a_position");
-  glBindAttribLocation(program, kAttribColor, "a_color");
-  glBindAttribLocation(program, kAttribTexCoord, "a_texCoord");
-  glLinkProgram(program);
-  // Shaders are flagged for deletion and go with the program.
-  glDeleteShader(vertex);
-  glDeleteShader(fragment);
-  GLint ok = 0;
-  glGetProgramiv(program, GL_LINK_STATUS, &ok);
-  if (!ok) {
-    log("GLProgram: program does not link: %s", infoLog(program, true).c_str());
-    glDeleteProgram(program);
-    return false;
-  }
+  const GLuint program = buildGLProgram("GLProgram", m_vertexSource, m_fragmentSource,
+                                        {{kAttribPosition, "a_position"},
+                                         {kAttribColor, "a_color"},
+                                         {kAttribTexCoord, "a_texCoord"}});
+  if (!program) return false;
   m_name = program;
   m_mvpLocation = glGetUniformLocation(program, kUniformMvp);
   GLint textureLocation = glGetUniformLocation(program, kUniformTexture);

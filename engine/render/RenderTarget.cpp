@@ -6,7 +6,6 @@
 #include "engine/render/PngEncoder.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Texture2D.h"
-#include "engine/scene/Director.h"
 
 namespace kv {
 
@@ -38,10 +37,7 @@ bool RenderTarget::init(int width, int height) {
   glGenTextures(1, &m_texture);
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, m_texture);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  setLinearClampSampling();
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
   glGenFramebuffers(1, &m_framebuffer);
   glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
@@ -57,22 +53,6 @@ bool RenderTarget::init(int width, int height) {
     log("RenderTarget: %dx%d framebuffer is incomplete", width, height);
     return false;
   }
-  return true;
-}
-
-bool RenderTarget::begin() {
-  Renderer* renderer = Director::getInstance()->getRenderer();
-  if (!renderer) {
-    log("RenderTarget: no renderer to draw with");
-    return false;
-  }
-  return begin(*renderer);
-}
-
-bool RenderTarget::begin(Color4F clear) {
-  if (!begin()) return false;
-  glClearColor(clear.r, clear.g, clear.b, clear.a);
-  glClear(GL_COLOR_BUFFER_BIT);
   return true;
 }
 

@@ -21,9 +21,8 @@ class RenderTarget : public Ref {
   static RefPtr<RenderTarget> create(int width, int height);
   ~RenderTarget() override;
 
-  // With the director's renderer. begin() keeps what the target holds; begin(clear) clears.
-  bool begin();
-  bool begin(Color4F clear);
+  // Draws with the renderer it is given (the director's, in the app). begin(renderer) keeps
+  // what the target holds; begin(renderer, clear) clears it first.
   bool begin(Renderer& renderer);
   bool begin(Renderer& renderer, Color4F clear);
   void end();

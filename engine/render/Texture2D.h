@@ -14,6 +14,11 @@ namespace kv {
 
 class Image;
 
+// Linear filtering and clamped edges for the texture bound to GL_TEXTURE_2D: how every texture
+// of the engine and its hosts is sampled, and what GLES 2 needs to sample any width without
+// mipmaps.
+void setLinearClampSampling();
+
 class Texture2D : public Ref {
  public:
   static RefPtr<Texture2D> createWithImage(const Image& image);

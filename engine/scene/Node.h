@@ -10,13 +10,14 @@
 
 #include "engine/base/Geometry.h"
 #include "engine/base/Ref.h"
+#include "engine/input/TouchOwner.h"
 
 namespace kv {
 
 class Renderer;
 class Action;
 
-class Node : public Ref {
+class Node : public TouchOwner {
  public:
   static RefPtr<Node> create();
   ~Node() override;
@@ -92,6 +93,8 @@ class Node : public Ref {
   virtual void onEnter();
   virtual void onExit();
   bool isRunning() const { return m_running; }
+  // Touch receivers registered for this node act while it runs.
+  bool acceptsTouches() const override { return m_running; }
 
   // ---- timers. A timer of a node that is not running waits until it runs again.
   using TimerCallback = std::function<void(float dt)>;

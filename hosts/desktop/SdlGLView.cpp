@@ -8,6 +8,8 @@
 
 #include "engine/base/Log.h"
 #include "engine/render/FontRasterizer.h"
+#include "engine/render/ProgramBuilder.h"
+#include "engine/render/Texture2D.h"
 #include "engine/scene/Director.h"
 
 namespace kv {
@@ -50,22 +52,6 @@ uniform float u_alpha;
 void main() {
   gl_FragColor = texture2D(u_texture, v_texCoord) * u_alpha;
 })";
-
-GLuint compileShader(GLenum type, const char* source) {
-  GLuint shader = glCreateShader(type);
-  glShaderSource(shader, 1, &source, nullptr);
-  glCompileShader(shader);
-  GLint ok = 0;
-  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-  if (!ok) {
-    char info[512] = {};
-    glGetShaderInfoLog(shader, sizeof(info), nullptr, info);
-    log("SdlGLView: shader does not compile: %s", info);
-    glDeleteShader(shader);
-    return 0;
-  }
-  return shader;
-}
 
 // GL state that presenting changes and the renderer may rely on.
 struct SavedGLState {
@@ -184,10 +170,7 @@ SdlGLView::~SdlGLView() {
 bool SdlGLView::createFrameBuffer() {
   glGenTextures(1, &m_frameTexture);
   glBindTexture(GL_TEXTURE_2D, m_frameTexture);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  setLinearClampSampling();
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, m_frameWidth, m_frameHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                nullptr);
   glGenFramebuffers(1, &m_frameBuffer);
@@ -202,23 +185,10 @@ bool SdlGLView::createFrameBuffer() {
 }
 
 bool SdlGLView::createBlitProgram() {
-  GLuint vs = compileShader(GL_VERTEX_SHADER, kBlitVertexShader);
-  GLuint fs = compileShader(GL_FRAGMENT_SHADER, kBlitFragmentShader);
-  if (!vs || !fs) return false;
-  m_program = glCreateProgram();
-  glAttachShader(m_program, vs);
-  glAttachShader(m_program, fs);
-  glBindAttribLocation(m_program, kPositionAttribute, "a_position");
-  glBindAttribLocation(m_program, kTexCoordAttribute, "a_texCoord");
-  glLinkProgram(m_program);
-  glDeleteShader(vs);
-  glDeleteShader(fs);
-  GLint ok = 0;
-  glGetProgramiv(m_program, GL_LINK_STATUS, &ok);
-  if (!ok) {
-    log("SdlGLView: present program does not link");
-    return false;
-  }
+  m_program =
+      buildGLProgram("SdlGLView", kBlitVertexShader, kBlitFragmentShader,
+                     {{kPositionAttribute, "a_position"}, {kTexCoordAttribute, "a_texCoord"}});
+  if (!m_program) return false;
   m_samplerLocation = glGetUniformLocation(m_program, "u_texture");
   return true;
 }
@@ -358,10 +328,7 @@ void SdlGLView::showOverlayText(const std::string& text, float seconds) {
   glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
   if (!m_overlayTexture) glGenTextures(1, &m_overlayTexture);
   glBindTexture(GL_TEXTURE_2D, m_overlayTexture);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  setLinearClampSampling();
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
   glBindTexture(GL_TEXTURE_2D, GLuint(previous));

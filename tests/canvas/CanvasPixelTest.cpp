@@ -113,7 +113,7 @@ TEST_F(CanvasTest, BrightnessShaderKeepsAlpha) {
     face->loadShaderFace();
     face->setBrightness(c.percent);
     kv::RefPtr<kv::RenderTarget> target = kv::RenderTarget::create(64, 64);
-    ASSERT_TRUE(target && target->begin(kv::Color4F(0, 0, 0, 0)));
+    ASSERT_TRUE(target && target->begin(*director->getRenderer(), kv::Color4F(0, 0, 0, 0)));
     face->visit(*director->getRenderer(), kv::AffineTransform::identity());
     target->end();
     kv::Image image = target->readImage();

@@ -64,7 +64,7 @@ class RenderTargetTest : public RenderTest {
 TEST_F(RenderTargetTest, SavedPngIsUprightWithAndWithoutAlpha) {
   RefPtr<RenderTarget> target = RenderTarget::create(kTargetWidth, kTargetHeight);
   ASSERT_TRUE(target);
-  ASSERT_TRUE(target->begin());  // a new target starts transparent
+  ASSERT_TRUE(target->begin(renderer()));  // a new target starts transparent
   tree()->visit(renderer(), kv::AffineTransform::identity());
   target->end();
   expectTree(target->readImage(), true);
@@ -99,7 +99,7 @@ TEST_F(RenderTargetTest, ScaledTreeFillsTheTargetAndTheFrameIsUntouched) {
   layer->setScale(1.25f);
   layer->setPositionY(-125);
   RefPtr<RenderTarget> target = RenderTarget::create(40, 40);
-  ASSERT_TRUE(target->begin(kv::Color4F(1, 1, 1, 1)));
+  ASSERT_TRUE(target->begin(renderer(), kv::Color4F(1, 1, 1, 1)));
   layer->visit(renderer(), kv::AffineTransform::identity());
   target->end();
   kv::Image captured = target->readImage();
