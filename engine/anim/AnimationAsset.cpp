@@ -1,12 +1,13 @@
 #include "engine/anim/AnimationAsset.h"
 
-#include <rapidjson/document.h>
-#include <rapidjson/error/en.h>
+#include <json/json.h>
 
 #include <cmath>
+#include <cstring>
 #include <map>
 
 #include "engine/anim/AnimatedObject.h"
+#include "engine/base/JsonText.h"
 #include "engine/base/Log.h"
 #include "engine/platform/FileUtils.h"
 
@@ -22,10 +23,20 @@ const char* const kPropertyNames[AnimationAsset::kPropertyCount] = {
     "x", "y", "scale", "scale_x", "scale_y", "rotation", "alpha"};
 const float kPropertyDefaults[AnimationAsset::kPropertyCount] = {0, 0, 1, 1, 1, 0, 1};
 
-using Json = rapidjson::Value;
+using JsonValue = Json::Value;
 
-bool finiteNumber(const Json& v) {
-  return v.IsNumber() && std::isfinite(v.GetDouble());
+bool finiteNumber(const JsonValue& v) {
+  return v.isNumeric() && std::isfinite(v.asDouble());
+}
+
+// An integer as written: 2.0 is a number but not an integer.
+bool isInteger(const JsonValue& v) {
+  return (v.type() == Json::intValue || v.type() == Json::uintValue) && v.isInt();
+}
+
+// The member of an object, or null (also when `obj` is not an object).
+const JsonValue* member(const JsonValue& obj, const char* name) {
+  return obj.isObject() ? obj.find(name, name + std::strlen(name)) : nullptr;
 }
 
 // Pictures sit beside the file: plain relative names only, never leaving the folder.
@@ -68,33 +79,33 @@ std::string folderOf(const std::string& path) {
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-bool parseTrack(const Json& keys, const std::string& where, AnimationTrack& track,
+bool parseTrack(const JsonValue& keys, const std::string& where, AnimationTrack& track,
                 std::string& error) {
-  if (!keys.IsArray() || keys.Empty()) {
+  if (!keys.isArray() || keys.empty()) {
     error = where + " is not a list of keys";
     return false;
   }
-  if (keys.Size() > AnimationAsset::kMaxKeysPerTrack) {
+  if (keys.size() > AnimationAsset::kMaxKeysPerTrack) {
     error = where + " has too many keys";
     return false;
   }
-  for (const Json& key : keys.GetArray()) {
-    if (!key.IsArray() || key.Size() < 2 || key.Size() > 3 || !finiteNumber(key[0]) ||
+  for (const JsonValue& key : keys) {
+    if (!key.isArray() || key.size() < 2 || key.size() > 3 || !finiteNumber(key[0]) ||
         !finiteNumber(key[1])) {
       error = where + ": a key is not [time, value] or [time, value, easing]";
       return false;
     }
     AnimationEasing::Kind easing = AnimationEasing::Kind::Linear;
-    if (key.Size() == 3) {
+    if (key.size() == 3) {
       const auto kind =
-          key[2].IsString() ? AnimationEasing::fromName(key[2].GetString()) : std::nullopt;
+          key[2].isString() ? AnimationEasing::fromName(key[2].asString()) : std::nullopt;
       if (!kind) {
         error = where + ": unknown easing";
         return false;
       }
       easing = *kind;
     }
-    if (key[0].GetDouble() < 0 || !track.addKey(key[0].GetDouble(), key[1].GetFloat(), easing)) {
+    if (key[0].asDouble() < 0 || !track.addKey(key[0].asDouble(), key[1].asFloat(), easing)) {
       error = where + ": key times must be >= 0 and in order";
       return false;
     }
@@ -157,171 +168,165 @@ RefPtr<AnimatedObject> AnimationAsset::createObject() {
 }
 
 bool AnimationAsset::parse(const std::string& text, std::string& error) {
-  rapidjson::Document doc;
-  doc.Parse(text.c_str(), text.size());
-  if (doc.HasParseError()) {
-    error = std::string("not JSON: ") + rapidjson::GetParseError_En(doc.GetParseError()) +
-            " at byte " + std::to_string(doc.GetErrorOffset());
+  JsonValue doc;
+  std::string syntax;
+  if (!parseJsonText(text, JsonDialect{}, doc, syntax)) {
+    error = "not JSON: " + syntax;
     return false;
   }
-  if (!doc.IsObject()) {
+  if (!doc.isObject()) {
     error = "not a JSON object";
     return false;
   }
-  auto member = [&](const Json& obj, const char* name) -> const Json* {
-    auto it = obj.FindMember(name);
-    return it == obj.MemberEnd() ? nullptr : &it->value;
-  };
-  const Json* format = member(doc, "format");
-  const Json* version = member(doc, "version");
-  if (!format || !format->IsString() || std::string(format->GetString()) != kFormatName) {
+  const JsonValue* format = member(doc, "format");
+  const JsonValue* version = member(doc, "version");
+  if (!format || !format->isString() || format->asString() != kFormatName) {
     error = std::string("not a ") + kFormatName + " file";
     return false;
   }
-  if (!version || !version->IsInt() || version->GetInt() != kFormatVersion) {
+  if (!version || !isInteger(*version) || version->asInt() != kFormatVersion) {
     error = "unsupported version";
     return false;
   }
-  const Json* rate = member(doc, "frame_rate");
-  const Json* duration = member(doc, "duration");
-  if (!rate || !finiteNumber(*rate) || rate->GetDouble() < kMinFrameRate ||
-      rate->GetDouble() > kMaxFrameRate) {
+  const JsonValue* rate = member(doc, "frame_rate");
+  const JsonValue* duration = member(doc, "duration");
+  if (!rate || !finiteNumber(*rate) || rate->asDouble() < kMinFrameRate ||
+      rate->asDouble() > kMaxFrameRate) {
     error = "frame_rate missing or out of range";
     return false;
   }
-  if (!duration || !finiteNumber(*duration) || duration->GetDouble() < 0 ||
-      duration->GetDouble() > kMaxDurationSeconds) {
+  if (!duration || !finiteNumber(*duration) || duration->asDouble() < 0 ||
+      duration->asDouble() > kMaxDurationSeconds) {
     error = "duration missing or out of range";
     return false;
   }
-  m_frameRate = rate->GetDouble();
-  m_duration = duration->GetDouble();
-  if (const Json* stage = member(doc, "stage")) {
-    if (!stage->IsArray() || stage->Size() != 2 || !finiteNumber((*stage)[0]) ||
+  m_frameRate = rate->asDouble();
+  m_duration = duration->asDouble();
+  if (const JsonValue* stage = member(doc, "stage")) {
+    if (!stage->isArray() || stage->size() != 2 || !finiteNumber((*stage)[0]) ||
         !finiteNumber((*stage)[1])) {
       error = "stage is not [width, height]";
       return false;
     }
-    m_stage = Size((*stage)[0].GetFloat(), (*stage)[1].GetFloat());
+    m_stage = Size((*stage)[0].asFloat(), (*stage)[1].asFloat());
   }
 
   std::map<std::string, std::string> pictures;
-  if (const Json* images = member(doc, "images")) {
-    if (!images->IsObject()) {
+  if (const JsonValue* images = member(doc, "images")) {
+    if (!images->isObject()) {
       error = "images is not an object";
       return false;
     }
     const std::string folder = folderOf(m_path);
-    for (const auto& m : images->GetObject()) {
-      if (!m.value.IsString() || !safePictureName(m.value.GetString())) {
-        error = std::string("image ") + m.name.GetString() + " is not a file name beside the file";
+    for (auto m = images->begin(); m != images->end(); ++m) {
+      if (!m->isString() || !safePictureName(m->asString())) {
+        error = "image " + m.name() + " is not a file name beside the file";
         return false;
       }
-      pictures[m.name.GetString()] = folder + m.value.GetString();
+      pictures[m.name()] = folder + m->asString();
     }
   }
 
-  if (const Json* sequences = member(doc, "sequences")) {
-    if (!sequences->IsArray()) {
+  if (const JsonValue* sequences = member(doc, "sequences")) {
+    if (!sequences->isArray()) {
       error = "sequences is not a list";
       return false;
     }
-    for (const Json& s : sequences->GetArray()) {
-      const Json* name = s.IsObject() ? member(s, "name") : nullptr;
-      const Json* start = s.IsObject() ? member(s, "start") : nullptr;
-      const Json* end = s.IsObject() ? member(s, "end") : nullptr;
-      if (!name || !name->IsString() || !start || !finiteNumber(*start) || !end ||
-          !finiteNumber(*end) || start->GetDouble() > end->GetDouble()) {
+    for (const JsonValue& s : *sequences) {
+      const JsonValue* name = s.isObject() ? member(s, "name") : nullptr;
+      const JsonValue* start = s.isObject() ? member(s, "start") : nullptr;
+      const JsonValue* end = s.isObject() ? member(s, "end") : nullptr;
+      if (!name || !name->isString() || !start || !finiteNumber(*start) || !end ||
+          !finiteNumber(*end) || start->asDouble() > end->asDouble()) {
         error = "a sequence is not {name, start, end}";
         return false;
       }
-      m_sequences.push_back({name->GetString(), start->GetDouble(), end->GetDouble()});
+      m_sequences.push_back({name->asString(), start->asDouble(), end->asDouble()});
     }
   }
 
-  const Json* elements = member(doc, "elements");
-  if (!elements || !elements->IsArray()) {
+  const JsonValue* elements = member(doc, "elements");
+  if (!elements || !elements->isArray()) {
     error = "elements missing";
     return false;
   }
-  if (elements->Size() > kMaxElements) {
+  if (elements->size() > kMaxElements) {
     error = "too many elements";
     return false;
   }
-  for (const Json& e : elements->GetArray()) {
-    if (!e.IsObject()) {
+  for (const JsonValue& e : *elements) {
+    if (!e.isObject()) {
       error = "an element is not an object";
       return false;
     }
     Element el;
-    const Json* name = member(e, "name");
-    el.name = name && name->IsString() ? name->GetString() : "";
+    const JsonValue* name = member(e, "name");
+    el.name = name && name->isString() ? name->asString() : "";
     const std::string where = "element \"" + el.name + "\"";
-    const Json* image = member(e, "image");
-    const Json* text = member(e, "text");
-    if (image && image->IsString()) {
-      auto it = pictures.find(image->GetString());
+    const JsonValue* image = member(e, "image");
+    const JsonValue* text = member(e, "text");
+    if (image && image->isString()) {
+      auto it = pictures.find(image->asString());
       if (it == pictures.end()) {
         error = where + " names an image that is not listed";
         return false;
       }
       el.image = it->second;
-    } else if (text && text->IsString()) {
-      el.text = text->GetString();
-      const Json* font = member(e, "font");
-      const Json* size = member(e, "font_size");
-      const Json* color = member(e, "color");
-      const Json* width = member(e, "width");
-      el.font = font && font->IsString() ? font->GetString() : "";
-      if (!size || !finiteNumber(*size) || size->GetFloat() <= 0 ||
-          size->GetFloat() > kMaxFontSize) {
+    } else if (text && text->isString()) {
+      el.text = text->asString();
+      const JsonValue* font = member(e, "font");
+      const JsonValue* size = member(e, "font_size");
+      const JsonValue* color = member(e, "color");
+      const JsonValue* width = member(e, "width");
+      el.font = font && font->isString() ? font->asString() : "";
+      if (!size || !finiteNumber(*size) || size->asFloat() <= 0 || size->asFloat() > kMaxFontSize) {
         error = where + ": font_size missing or out of range";
         return false;
       }
-      el.fontSize = size->GetFloat();
-      if (color && (!color->IsString() || !parseColor(color->GetString(), el.color))) {
+      el.fontSize = size->asFloat();
+      if (color && (!color->isString() || !parseColor(color->asString(), el.color))) {
         error = where + ": color is not #RRGGBB";
         return false;
       }
-      if (width && (!finiteNumber(*width) || width->GetFloat() < 0)) {
+      if (width && (!finiteNumber(*width) || width->asFloat() < 0)) {
         error = where + ": width out of range";
         return false;
       }
-      el.textWidth = width ? width->GetFloat() : 0;
+      el.textWidth = width ? width->asFloat() : 0;
     } else {
       error = where + " has neither an image nor a text";
       return false;
     }
-    if (const Json* z = member(e, "z")) {
-      if (!z->IsInt()) {
+    if (const JsonValue* z = member(e, "z")) {
+      if (!isInteger(*z)) {
         error = where + ": z is not an integer";
         return false;
       }
-      el.z = z->GetInt();
+      el.z = z->asInt();
     }
-    if (const Json* anchor = member(e, "anchor")) {
-      if (!anchor->IsArray() || anchor->Size() != 2 || !finiteNumber((*anchor)[0]) ||
+    if (const JsonValue* anchor = member(e, "anchor")) {
+      if (!anchor->isArray() || anchor->size() != 2 || !finiteNumber((*anchor)[0]) ||
           !finiteNumber((*anchor)[1])) {
         error = where + ": anchor is not [x, y]";
         return false;
       }
-      el.anchor = Vec2((*anchor)[0].GetFloat(), (*anchor)[1].GetFloat());
+      el.anchor = Vec2((*anchor)[0].asFloat(), (*anchor)[1].asFloat());
     }
-    if (const Json* tracks = member(e, "tracks")) {
-      if (!tracks->IsObject()) {
+    if (const JsonValue* tracks = member(e, "tracks")) {
+      if (!tracks->isObject()) {
         error = where + ": tracks is not an object";
         return false;
       }
-      for (const auto& t : tracks->GetObject()) {
+      for (auto t = tracks->begin(); t != tracks->end(); ++t) {
         int property = -1;
         for (int p = 0; p < kPropertyCount; ++p) {
-          if (std::string(t.name.GetString()) == kPropertyNames[p]) property = p;
+          if (t.name() == kPropertyNames[p]) property = p;
         }
         if (property < 0) {
-          error = where + ": unknown track " + t.name.GetString();
+          error = where + ": unknown track " + t.name();
           return false;
         }
-        if (!parseTrack(t.value, where + " track " + kPropertyNames[property], el.tracks[property],
+        if (!parseTrack(*t, where + " track " + kPropertyNames[property], el.tracks[property],
                         error)) {
           return false;
         }

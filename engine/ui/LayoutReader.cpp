@@ -6,6 +6,7 @@
 #include <memory>
 #include <sstream>
 
+#include "engine/base/JsonText.h"
 #include "engine/base/Log.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/scene/Director.h"
@@ -23,7 +24,6 @@ namespace kv {
 
 namespace {
 
-constexpr int kJsonStackLimit = 256;
 constexpr float kMaxCoordinate = 1e6f;  // points; anything larger is a broken file
 
 std::string folderOf(const std::string& path) {
@@ -194,25 +194,15 @@ RefPtr<Widget> LayoutReader::read(const std::string& json) {
     return RefPtr<Widget>(root.get());
   };
   if (json.empty()) return emptyRoot();
-  Json::CharReaderBuilder builder;
-  builder["collectComments"] = false;
-  builder["allowComments"] = true;
-  builder["failIfExtra"] = true;
-  builder["rejectDupKeys"] = true;
-  builder["stackLimit"] = kJsonStackLimit;
-  std::unique_ptr<Json::CharReader> parser(builder.newCharReader());
+  // Layout files may carry comments; a repeated key is an error.
+  JsonDialect dialect;
+  dialect.comments = true;
+  dialect.trailingCommas = true;
+  dialect.byteOrderMark = true;
   Json::Value doc;
-  std::string errors;
-  bool parsed = false;
-  try {
-    // JsonCpp throws rather than fails on some input, such as nesting beyond its stack limit.
-    parsed = parser->parse(json.data(), json.data() + json.size(), &doc, &errors);
-  } catch (const std::exception& e) {
-    errors = e.what();
-  }
-  if (!parsed) {
-    std::string first = errors.substr(0, errors.find('\n'));
-    log("layout %s: not valid JSON (%s), showing an empty panel", m_file.c_str(), first.c_str());
+  std::string error;
+  if (!parseJsonText(json, dialect, doc, error)) {
+    log("layout %s: not valid JSON (%s), showing an empty panel", m_file.c_str(), error.c_str());
     return emptyRoot();
   }
   if (!doc.isObject() || !doc["root"].isObject()) {

@@ -146,6 +146,13 @@ TEST(AnimationAsset, BrokenFilesGiveAnEmptyAssetAndALogLine) {
                                              "tracks": {"x": []}}])"},
       {"sequence backwards", head + R"("sequences": [{"name": "s", "start": 2, "end": 1}],
                                        "elements": []})"},
+      // Strict JSON: what a lenient reader would let through is refused.
+      {"comment", head + "// intro\n\"elements\": []}"},
+      {"trailing comma", head + R"("elements": [],})"},
+      {"text after the object", head + R"("elements": []} {})"},
+      {"version not an integer", R"({"format": "kelvoria-animation", "version": 1.0,
+                                     "frame_rate": 60, "duration": 1, "elements": []})"},
+      {"nesting beyond any file", head + "\"elements\": " + std::string(100000, '[')},
   };
   for (const Case& c : cases) {
     LogCapture capture;
