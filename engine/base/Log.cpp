@@ -80,8 +80,9 @@ struct LogCapture::State {
   std::vector<std::string> lines;
 };
 
-LogCapture::LogCapture() : m_state(new State) {
-  State* st = m_state;
+LogCapture::LogCapture() : m_state(std::make_unique<State>()) {
+  // Sinks run under the sink lock, and this one is removed before the state goes.
+  State* st = m_state.get();
   m_id = addLogSink([st](const std::string& line) {
     std::lock_guard<std::mutex> lock(st->mutex);
     st->lines.push_back(line);
@@ -90,7 +91,6 @@ LogCapture::LogCapture() : m_state(new State) {
 
 LogCapture::~LogCapture() {
   removeLogSink(m_id);
-  delete m_state;
 }
 
 std::vector<std::string> LogCapture::lines() const {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,7 +30,7 @@ class LogCapture {
 
  private:
   struct State;
-  State* m_state;
+  std::unique_ptr<State> m_state;
   int m_id;
 };
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/base/Log.h"
+#include "engine/base/Singleton.h"
 #include "engine/scene/Director.h"
 
 namespace kv {
@@ -24,10 +25,34 @@ constexpr size_t kMaxBodyBytes = size_t{64} << 20;
 
 using SteadyClock = std::chrono::steady_clock;
 
-std::unique_ptr<HttpClient>& sharedClient() {
-  static std::unique_ptr<HttpClient> client;
-  return client;
-}
+// Owners of libcurl's handles: every path out of a transfer frees what it made.
+struct EasyCleanup {
+  void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+};
+struct MultiCleanup {
+  void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+};
+struct SlistFree {
+  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+using EasyHandle = std::unique_ptr<CURL, EasyCleanup>;
+using MultiHandle = std::unique_ptr<CURLM, MultiCleanup>;
+using HeaderList = std::unique_ptr<curl_slist, SlistFree>;
+
+// Adds the easy handle to the multi handle for the life of one transfer.
+class MultiMembership {
+ public:
+  MultiMembership(CURLM* multi, CURL* easy) : m_multi(multi), m_easy(easy) {
+    curl_multi_add_handle(m_multi, m_easy);
+  }
+  ~MultiMembership() { curl_multi_remove_handle(m_multi, m_easy); }
+  MultiMembership(const MultiMembership&) = delete;
+  MultiMembership& operator=(const MultiMembership&) = delete;
+
+ private:
+  CURLM* m_multi;
+  CURL* m_easy;
+};
 
 struct Job {
   uint64_t id = 0;
@@ -87,7 +112,7 @@ struct HttpClient::Worker {
   std::atomic<bool> abortRunning{false};
   std::atomic<bool> stopping{false};
   // Made before the thread starts, so curl_multi_wakeup may be called at any time.
-  CURLM* multi = nullptr;
+  MultiHandle multi;
   std::thread thread;
   HttpClient* owner = nullptr;
   std::weak_ptr<Delivery> delivery;
@@ -96,7 +121,7 @@ struct HttpClient::Worker {
   void run();
   Outcome perform(const Job& job);
   void interrupt() {
-    if (multi) curl_multi_wakeup(multi);
+    if (multi) curl_multi_wakeup(multi.get());
   }
 };
 
@@ -140,19 +165,28 @@ static std::string curlHeaderLine(const std::string& line) {
 
 Outcome HttpClient::Worker::perform(const Job& job) {
   Outcome out;
-  CURL* easy = curl_easy_init();
+  // The header list outlives the easy handle that points to it.
+  HeaderList headers;
+  for (const auto& line : job.headers) {
+    curl_slist* longer = curl_slist_append(headers.get(), curlHeaderLine(line).c_str());
+    if (!longer) {
+      out.error = "cannot build the request headers";
+      return out;
+    }
+    headers.release();  // now part of `longer`
+    headers.reset(longer);
+  }
+  EasyHandle handle(curl_easy_init());
+  CURL* easy = handle.get();
   if (!easy) {
     out.error = "cannot create a transfer";
     return out;
   }
-  curl_slist* headers = nullptr;
-  for (const auto& line : job.headers)
-    headers = curl_slist_append(headers, curlHeaderLine(line).c_str());
   char errorText[CURL_ERROR_SIZE] = {0};
   Transfer transfer;
   curl_easy_setopt(easy, CURLOPT_URL, job.url.c_str());
   curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
-  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers.get());
   curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, onBody);
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
   curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, onHeader);
@@ -160,45 +194,43 @@ Outcome HttpClient::Worker::perform(const Job& job) {
   curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorText);
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(job.connectTimeout.count()));
-  curl_multi_add_handle(multi, easy);
-
-  const auto started = SteadyClock::now();
-  bool readClockRunning = false;
-  bool readTimedOut = false;
-  int running = 1;
-  for (;;) {
-    curl_multi_perform(multi, &running);
-    if (running == 0) break;
-    if (abortRunning || stopping) {
-      out.aborted = true;
-      break;
-    }
-    const auto now = SteadyClock::now();
-    if (!readClockRunning) {
-      // The read clock starts once the request is on its way (also on a reused connection), or
-      // at the latest when the connect time-out has passed.
-      curl_off_t pretransfer = 0;
-      curl_easy_getinfo(easy, CURLINFO_PRETRANSFER_TIME_T, &pretransfer);
-      if (pretransfer > 0 || now - started > job.connectTimeout) {
-        readClockRunning = true;
-        transfer.lastData = now;
-      }
-    } else if (now - transfer.lastData > job.readTimeout) {
-      readTimedOut = true;
-      break;
-    }
-    curl_multi_poll(multi, nullptr, 0, kPollSliceMs, nullptr);
-  }
-
   CURLcode result = CURLE_OK;
-  int left = 0;
-  while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
-    if (msg->msg == CURLMSG_DONE && msg->easy_handle == easy) result = msg->data.result;
+  bool readTimedOut = false;
+  {
+    const MultiMembership member(multi.get(), easy);
+    const auto started = SteadyClock::now();
+    bool readClockRunning = false;
+    int running = 1;
+    for (;;) {
+      curl_multi_perform(multi.get(), &running);
+      if (running == 0) break;
+      if (abortRunning || stopping) {
+        out.aborted = true;
+        break;
+      }
+      const auto now = SteadyClock::now();
+      if (!readClockRunning) {
+        // The read clock starts once the request is on its way (also on a reused connection), or
+        // at the latest when the connect time-out has passed.
+        curl_off_t pretransfer = 0;
+        curl_easy_getinfo(easy, CURLINFO_PRETRANSFER_TIME_T, &pretransfer);
+        if (pretransfer > 0 || now - started > job.connectTimeout) {
+          readClockRunning = true;
+          transfer.lastData = now;
+        }
+      } else if (now - transfer.lastData > job.readTimeout) {
+        readTimedOut = true;
+        break;
+      }
+      curl_multi_poll(multi.get(), nullptr, 0, kPollSliceMs, nullptr);
+    }
+
+    int left = 0;
+    while (CURLMsg* msg = curl_multi_info_read(multi.get(), &left)) {
+      if (msg->msg == CURLMSG_DONE && msg->easy_handle == easy) result = msg->data.result;
+    }
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &out.status);
   }
-  curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &out.status);
-  curl_multi_remove_handle(multi, easy);
-  curl_easy_cleanup(easy);
-  curl_slist_free_all(headers);
 
   out.body = std::move(transfer.body);
   if (out.aborted) return out;
@@ -217,16 +249,16 @@ Outcome HttpClient::Worker::perform(const Job& job) {
 // ---- HttpClient
 
 HttpClient* HttpClient::getInstance() {
-  auto& client = sharedClient();
+  HttpClient* client = Singleton<HttpClient>::existing();
   std::shared_ptr<TaskQueue> queue = Director::getInstance()->shareTaskQueue();
   // Completions posted into a departed director's queue would never run.
-  if (client && client->m_completions != queue) client.reset();
-  if (!client) client = std::make_unique<HttpClient>(std::move(queue));
-  return client.get();
+  if (!client || client->m_completions != queue)
+    client = Singleton<HttpClient>::replace(std::move(queue));
+  return client;
 }
 
 void HttpClient::destroyInstance() {
-  sharedClient().reset();
+  Singleton<HttpClient>::destroy();
 }
 
 HttpClient::HttpClient(std::shared_ptr<TaskQueue> completions)
@@ -251,7 +283,7 @@ void HttpClient::send(HttpRequest* request) {
   if (!request) return;
   if (!m_worker) {
     m_worker = std::make_unique<Worker>();
-    m_worker->multi = curl_multi_init();
+    m_worker->multi.reset(curl_multi_init());
     m_worker->owner = this;
     m_worker->delivery = m_delivery;
     m_worker->completions = m_completions;
@@ -300,7 +332,6 @@ void HttpClient::shutdown() {
     m_worker->wake.notify_one();
     m_worker->interrupt();
     m_worker->thread.join();
-    curl_multi_cleanup(m_worker->multi);
     m_worker.reset();
   }
   // A fresh delivery table: completions already posted find theirs expired and are dropped.

@@ -9,14 +9,15 @@
 #include <filesystem>
 
 #include "engine/base/Log.h"
+#include "engine/base/Singleton.h"
+#include "engine/platform/FileHandle.h"
 
 namespace kv {
 
 namespace fs = std::filesystem;
 
 FileUtils* FileUtils::getInstance() {
-  static FileUtils instance;
-  return &instance;
+  return Singleton<FileUtils>::get();
 }
 
 // No asset folder is built in: the program hands its own over (the desktop runner its
@@ -57,17 +58,16 @@ bool FileUtils::isDirectoryExist(const std::string& path) const {
 bool FileUtils::readFile(const std::string& nameOrPath, std::vector<uint8_t>& out) const {
   out.clear();
   std::string path = fullPathForFilename(nameOrPath);
-  FILE* f = fopen(path.c_str(), "rb");
+  FileHandle f = openFile(path, "rb");
   if (!f) {
     log("cannot open file %s: %s", path.c_str(), strerror(errno));
     return false;
   }
   uint8_t buf[65536];
   size_t n;
-  while ((n = fread(buf, 1, sizeof buf, f)) > 0)
+  while ((n = fread(buf, 1, sizeof buf, f.get())) > 0)
     out.insert(out.end(), buf, buf + n);
-  bool ok = !ferror(f);
-  fclose(f);
+  const bool ok = !ferror(f.get());
   if (!ok) log("cannot read file %s", path.c_str());
   return ok;
 }
@@ -86,15 +86,15 @@ std::string FileUtils::getStringFromFile(const std::string& nameOrPath) const {
 bool FileUtils::writeDataToFile(const std::string& path, const void* data, size_t size,
                                 bool atomic) const {
   std::string target = atomic ? path + ".tmp" : path;
-  FILE* f = fopen(target.c_str(), "wb");
+  FileHandle f = openFile(target, "wb");
   if (!f) {
     log("cannot write file %s: %s", target.c_str(), strerror(errno));
     return false;
   }
-  bool ok = size == 0 || fwrite(data, 1, size, f) == size;
-  ok = fflush(f) == 0 && ok;
-  if (atomic && ok) ok = fsync(fileno(f)) == 0;
-  ok = fclose(f) == 0 && ok;
+  bool ok = size == 0 || fwrite(data, 1, size, f.get()) == size;
+  ok = fflush(f.get()) == 0 && ok;
+  if (atomic && ok) ok = fsync(fileno(f.get())) == 0;
+  ok = closeFile(f) && ok;
   if (!ok) {
     log("cannot write file %s", target.c_str());
     if (atomic) remove(target.c_str());

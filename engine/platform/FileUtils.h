@@ -9,6 +9,9 @@
 
 namespace kv {
 
+template <class T>
+class Singleton;
+
 class FileUtils {
  public:
   static FileUtils* getInstance();
@@ -38,6 +41,7 @@ class FileUtils {
   const std::string& getWritablePath() const { return m_writablePath; }
 
  private:
+  friend class Singleton<FileUtils>;
   FileUtils();
   std::string m_assetRoot;
   std::string m_writablePath;

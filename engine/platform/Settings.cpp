@@ -3,13 +3,12 @@
 #include <sstream>
 
 #include "engine/base/Log.h"
+#include "engine/base/Singleton.h"
 #include "engine/platform/FileUtils.h"
 
 namespace kv {
 
 namespace {
-
-Settings* g_settings = nullptr;
 
 // Keys and texts are escaped so that any byte survives one "TYPE KEY=VALUE" line.
 std::string escape(const std::string& s) {
@@ -50,13 +49,11 @@ constexpr const char* kFileName = "settings.kv";
 }  // namespace
 
 Settings* Settings::getInstance() {
-  if (!g_settings) g_settings = new Settings();
-  return g_settings;
+  return Singleton<Settings>::get();
 }
 
 void Settings::destroyInstance() {
-  delete g_settings;
-  g_settings = nullptr;
+  Singleton<Settings>::destroy();
 }
 
 Settings::Settings() = default;

@@ -8,6 +8,9 @@
 
 namespace kv {
 
+template <class T>
+class Singleton;
+
 class Settings {
  public:
   static Settings* getInstance();
@@ -28,6 +31,7 @@ class Settings {
   const std::string& getFilePath() const { return m_path; }
 
  private:
+  friend class Singleton<Settings>;
   Settings();
   void loadIfNeeded();
   struct Value {

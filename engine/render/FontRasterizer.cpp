@@ -7,6 +7,7 @@
 #include <set>
 
 #include "engine/base/Log.h"
+#include "engine/base/Singleton.h"
 #include "engine/render/FontResolver.h"
 #include "engine/render/FontUtf8.h"
 
@@ -36,8 +37,7 @@ int ceil26_6(int64_t v) {
 }  // namespace
 
 FontRasterizer* FontRasterizer::getInstance() {
-  static FontRasterizer instance;
-  return &instance;
+  return Singleton<FontRasterizer>::get();
 }
 
 FontRasterizer::FontRasterizer() {

@@ -18,6 +18,9 @@
 
 namespace kv {
 
+template <class T>
+class Singleton;
+
 enum class TextHAlignment { Left, Center, Right };
 enum class TextVAlignment { Top, Center, Bottom };
 
@@ -54,6 +57,7 @@ class FontRasterizer {
   void purge();
 
  private:
+  friend class Singleton<FontRasterizer>;
   FontRasterizer();
   FontFace* faceForName(const std::string& fontName);
   FontFace* faceForFile(const std::optional<FontFileRef>& ref);

@@ -5,6 +5,7 @@
 #include <array>
 #include <cctype>
 #include <filesystem>
+#include <memory>
 
 #include "engine/base/Log.h"
 #include "engine/platform/FileUtils.h"
@@ -60,13 +61,27 @@ std::optional<FontFileRef> refFromPattern(FcPattern* match) {
   return ref;
 }
 
-// Runs fontconfig's substitution and best match. The caller owns the returned pattern.
-FcPattern* bestMatch(FcPattern* pattern) {
+// Owners of fontconfig's objects.
+struct PatternDestroy {
+  void operator()(FcPattern* pattern) const { FcPatternDestroy(pattern); }
+};
+struct CharSetDestroy {
+  void operator()(FcCharSet* chars) const { FcCharSetDestroy(chars); }
+};
+using Pattern = std::unique_ptr<FcPattern, PatternDestroy>;
+using CharSet = std::unique_ptr<FcCharSet, CharSetDestroy>;
+
+Pattern parsePattern(const char* name) {
+  return Pattern(FcNameParse(reinterpret_cast<const FcChar8*>(name)));
+}
+
+// Runs fontconfig's substitution and best match; null when nothing matches.
+Pattern bestMatch(FcPattern* pattern) {
   ensureFontconfig();
   FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
   FcDefaultSubstitute(pattern);
   FcResult result = FcResultNoMatch;
-  return FcFontMatch(nullptr, pattern, &result);
+  return Pattern(FcFontMatch(nullptr, pattern, &result));
 }
 
 // The match only counts when one of the face's family names (they include localised ones,
@@ -82,21 +97,16 @@ bool matchHasFamily(FcPattern* match, const std::string& family) {
 
 std::optional<FontFileRef> matchFamilyExactly(const std::string& fontName) {
   ensureFontconfig();
-  FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(fontName.c_str()));
+  const Pattern pattern = parsePattern(fontName.c_str());
   if (!pattern) return std::nullopt;
   FcChar8* requested = nullptr;
   std::string family;
-  if (FcPatternGetString(pattern, FC_FAMILY, 0, &requested) == FcResultMatch && requested)
+  if (FcPatternGetString(pattern.get(), FC_FAMILY, 0, &requested) == FcResultMatch && requested)
     family = reinterpret_cast<const char*>(requested);
-  std::optional<FontFileRef> ref;
-  if (!family.empty()) {
-    if (FcPattern* match = bestMatch(pattern)) {
-      if (matchHasFamily(match, family)) ref = refFromPattern(match);
-      FcPatternDestroy(match);
-    }
-  }
-  FcPatternDestroy(pattern);
-  return ref;
+  if (family.empty()) return std::nullopt;
+  const Pattern match = bestMatch(pattern.get());
+  if (!match || !matchHasFamily(match.get(), family)) return std::nullopt;
+  return refFromPattern(match.get());
 }
 
 }  // namespace
@@ -110,12 +120,8 @@ std::optional<FontFileRef> FontResolver::defaultFont() {
     if (auto ref = matchFamilyExactly(family)) return ref;
   }
   std::optional<FontFileRef> ref;
-  if (FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(kLastResortPattern))) {
-    if (FcPattern* match = bestMatch(pattern)) {
-      ref = refFromPattern(match);
-      FcPatternDestroy(match);
-    }
-    FcPatternDestroy(pattern);
+  if (const Pattern pattern = parsePattern(kLastResortPattern)) {
+    if (const Pattern match = bestMatch(pattern.get())) ref = refFromPattern(match.get());
   }
   if (!ref) log("font: no default font found");
   return ref;
@@ -143,25 +149,22 @@ std::optional<FontFileRef> FontResolver::resolve(const std::string& fontName) {
 
 std::optional<FontFileRef> FontResolver::findFontCovering(char32_t codepoint) {
   ensureFontconfig();
-  FcPattern* pattern = FcPatternCreate();
-  FcCharSet* chars = FcCharSetCreate();
-  FcCharSetAddChar(chars, codepoint);
-  FcPatternAddCharSet(pattern, FC_CHARSET, chars);
-  FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-  std::optional<FontFileRef> ref;
-  if (FcPattern* match = bestMatch(pattern)) {
-    // The best match is only the closest face; it may still lack the character.
-    FcCharSet* has = nullptr;
-    FcBool scalable = FcFalse;
-    FcPatternGetBool(match, FC_SCALABLE, 0, &scalable);
-    if (scalable && FcPatternGetCharSet(match, FC_CHARSET, 0, &has) == FcResultMatch &&
-        FcCharSetHasChar(has, codepoint))
-      ref = refFromPattern(match);
-    FcPatternDestroy(match);
-  }
-  FcCharSetDestroy(chars);
-  FcPatternDestroy(pattern);
-  return ref;
+  const Pattern pattern(FcPatternCreate());
+  const CharSet chars(FcCharSetCreate());
+  if (!pattern || !chars) return std::nullopt;
+  FcCharSetAddChar(chars.get(), codepoint);
+  FcPatternAddCharSet(pattern.get(), FC_CHARSET, chars.get());
+  FcPatternAddBool(pattern.get(), FC_SCALABLE, FcTrue);
+  const Pattern match = bestMatch(pattern.get());
+  if (!match) return std::nullopt;
+  // The best match is only the closest face; it may still lack the character.
+  FcCharSet* has = nullptr;
+  FcBool scalable = FcFalse;
+  FcPatternGetBool(match.get(), FC_SCALABLE, 0, &scalable);
+  if (scalable && FcPatternGetCharSet(match.get(), FC_CHARSET, 0, &has) == FcResultMatch &&
+      FcCharSetHasChar(has, codepoint))
+    return refFromPattern(match.get());
+  return std::nullopt;
 }
 
 }  // namespace kv

@@ -7,14 +7,14 @@
 #include <filesystem>
 
 #include "engine/base/Log.h"
+#include "engine/base/Singleton.h"
 #include "engine/platform/FileUtils.h"
 
 namespace kv {
 
 TextureCache* TextureCache::getInstance() {
-  // Never destroyed: textures that outlive static destruction still unregister safely.
-  static TextureCache* instance = new TextureCache();
-  return instance;
+  // Lives for the process: textures released after main returns still unregister safely.
+  return Singleton<TextureCache>::get();
 }
 
 RefPtr<Texture2D> TextureCache::addImage(const std::string& pathOrAssetName) {

@@ -13,6 +13,9 @@
 
 namespace kv {
 
+template <class T>
+class Singleton;
+
 class TextureCache {
  public:
   static TextureCache* getInstance();
@@ -37,6 +40,7 @@ class TextureCache {
   void unregisterTexture(Texture2D* texture);
 
  private:
+  friend class Singleton<TextureCache>;
   TextureCache() = default;
   struct SharedFile {
     Texture2D* texture;  // not owned; dropped from the map when it is destroyed

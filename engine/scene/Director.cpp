@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/base/Log.h"
+#include "engine/base/Singleton.h"
 #include "engine/input/TouchDispatcher.h"
 #include "engine/platform/GLView.h"
 #include "engine/render/Renderer.h"
@@ -14,33 +15,30 @@
 
 namespace kv {
 
-namespace {
-Director* g_director = nullptr;
-}
-
 Director* Director::getInstance() {
-  if (!g_director) g_director = new Director();
-  return g_director;
+  return Singleton<Director>::get();
 }
 
 Director* Director::existingInstance() {
-  return g_director;
+  return Singleton<Director>::existing();
 }
 
 void Director::destroyInstance() {
-  if (!g_director) return;
-  Director* d = g_director;
-  // Scenes go first (their nodes unregister from the services), then GL objects, then the view.
-  d->m_touch->cancelAll();
-  if (d->m_running && d->m_running->isRunning()) d->m_running->onExit();
-  d->m_running.reset();
-  d->m_stack.clear();
-  d->m_queue->clear();
-  if (d->m_renderer) TextureCache::getInstance()->removeAllTextures();
-  d->m_renderer.reset();
-  d->m_view.reset();
-  g_director = nullptr;
-  delete d;
+  if (Director* d = existingInstance()) d->teardown();
+  Singleton<Director>::destroy();
+}
+
+// The order of ending, in one place. Scenes go first, while the director is still reachable
+// (their nodes unregister from its services as they go), then GL objects, then the view.
+void Director::teardown() {
+  m_touch->cancelAll();
+  if (m_running && m_running->isRunning()) m_running->onExit();
+  m_running.reset();
+  m_stack.clear();
+  m_queue->clear();
+  if (m_renderer) TextureCache::getInstance()->removeAllTextures();
+  m_renderer.reset();
+  m_view.reset();
 }
 
 Director::Director()

@@ -27,6 +27,8 @@ class Scheduler;
 class ActionManager;
 class TouchDispatcher;
 class Layer;
+template <class T>
+class Singleton;
 
 class Director {
  public:
@@ -109,8 +111,10 @@ class Director {
   void removeBackKeyReceiver(int id);
 
  private:
+  friend class Singleton<Director>;
   Director();
   ~Director();
+  void teardown();
   void setNextScene();
   // Calls `visit` on the running back-key layers until it returns true.
   bool visitKeyReceivers(const std::function<bool(Layer*)>& visit);
