@@ -7,6 +7,7 @@
 
 #include "engine/base/Clock.h"
 #include "engine/base/Log.h"
+#include "engine/base/Singleton.h"
 #include "engine/base/TaskQueue.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/Settings.h"
@@ -17,6 +18,38 @@ namespace fs = std::filesystem;
 namespace {
 
 using kvtest::TempDir;
+
+// A service that records its life and what the slot showed while it ended.
+struct CountedService {
+  static inline int alive = 0;
+  static inline bool slotEmptyWhileEnding = false;
+  int value;
+  explicit CountedService(int v = 0) : value(v) { ++alive; }
+  ~CountedService() {
+    --alive;
+    slotEmptyWhileEnding = kv::Singleton<CountedService>::existing() == nullptr;
+  }
+};
+
+TEST(SingletonTest, MadeOnFirstUseEndedOnlyByItsOwner) {
+  using Slot = kv::Singleton<CountedService>;
+  EXPECT_EQ(Slot::existing(), nullptr);
+  CountedService* first = Slot::get();
+  EXPECT_EQ(Slot::get(), first);
+  EXPECT_EQ(CountedService::alive, 1);
+  // A replacement ends the old instance before the new one takes its place.
+  CountedService* second = Slot::replace(7);
+  EXPECT_EQ(second->value, 7);
+  EXPECT_EQ(CountedService::alive, 1);
+  EXPECT_TRUE(CountedService::slotEmptyWhileEnding);
+  CountedService::slotEmptyWhileEnding = false;
+  Slot::destroy();
+  EXPECT_EQ(CountedService::alive, 0);
+  EXPECT_TRUE(CountedService::slotEmptyWhileEnding);
+  EXPECT_EQ(Slot::existing(), nullptr);
+  Slot::destroy();  // nothing to end: no effect
+  EXPECT_EQ(CountedService::alive, 0);
+}
 
 TEST(SettingsStore, PersistsAcrossInstancesOnlyAfterFlush) {
   TempDir dir;
