@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/base/FreeWith.h"
 #include "engine/base/Log.h"
 #include "engine/base/Singleton.h"
 #include "engine/scene/Director.h"
@@ -26,18 +27,9 @@ constexpr size_t kMaxBodyBytes = size_t{64} << 20;
 using SteadyClock = std::chrono::steady_clock;
 
 // Owners of libcurl's handles: every path out of a transfer frees what it made.
-struct EasyCleanup {
-  void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
-};
-struct MultiCleanup {
-  void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
-};
-struct SlistFree {
-  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
-using EasyHandle = std::unique_ptr<CURL, EasyCleanup>;
-using MultiHandle = std::unique_ptr<CURLM, MultiCleanup>;
-using HeaderList = std::unique_ptr<curl_slist, SlistFree>;
+using EasyHandle = std::unique_ptr<CURL, FreeWith<curl_easy_cleanup>>;
+using MultiHandle = std::unique_ptr<CURLM, FreeWith<curl_multi_cleanup>>;
+using HeaderList = std::unique_ptr<curl_slist, FreeWith<curl_slist_free_all>>;
 
 // Adds the easy handle to the multi handle for the life of one transfer.
 class MultiMembership {

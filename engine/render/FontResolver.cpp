@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "engine/base/FreeWith.h"
 #include "engine/base/Log.h"
 #include "engine/platform/FileUtils.h"
 
@@ -62,14 +63,8 @@ std::optional<FontFileRef> refFromPattern(FcPattern* match) {
 }
 
 // Owners of fontconfig's objects.
-struct PatternDestroy {
-  void operator()(FcPattern* pattern) const { FcPatternDestroy(pattern); }
-};
-struct CharSetDestroy {
-  void operator()(FcCharSet* chars) const { FcCharSetDestroy(chars); }
-};
-using Pattern = std::unique_ptr<FcPattern, PatternDestroy>;
-using CharSet = std::unique_ptr<FcCharSet, CharSetDestroy>;
+using Pattern = std::unique_ptr<FcPattern, FreeWith<FcPatternDestroy>>;
+using CharSet = std::unique_ptr<FcCharSet, FreeWith<FcCharSetDestroy>>;
 
 Pattern parsePattern(const char* name) {
   return Pattern(FcNameParse(reinterpret_cast<const FcChar8*>(name)));
