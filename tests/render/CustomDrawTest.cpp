@@ -1,11 +1,13 @@
 // Custom draw steps of sprite subclasses: a program with its own float uniform, set per sprite
 // after flushing, and a closed outline drawn with lines through the sprite's corners.
+#include <GLES2/gl2.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
 
 #include "RenderTestSupport.h"
 #include "engine/render/GLProgram.h"
+#include "engine/render/ProgramBuilder.h"
 #include "engine/scene/Sprite.h"
 
 namespace kvtest {
@@ -145,6 +147,21 @@ TEST_F(CustomDrawTest, BrokenProgramsAreRefusedWithTheCompilerMessage) {
   kv::LogCapture capture;
   EXPECT_FALSE(GLProgram::createWithFiles((tempDir / "none.vsh").string(), "none.fsh"));
   EXPECT_TRUE(capture.contains("none.vsh"));
+}
+
+// The builder that GLProgram, the window view and the benchmarks share: the locations it is given
+// hold after linking, and a failure names the owner that asked.
+TEST_F(CustomDrawTest, ProgramBuilderBindsTheGivenLocationsAndNamesItsOwner) {
+  const GLuint program = kv::buildGLProgram("Present", kVertexShader, kBrightnessShader,
+                                            {{5, "a_position"}, {6, "a_texCoord"}, {7, "a_color"}});
+  ASSERT_NE(program, 0u);
+  EXPECT_EQ(glGetAttribLocation(program, "a_position"), 5);
+  EXPECT_EQ(glGetAttribLocation(program, "a_texCoord"), 6);
+  EXPECT_EQ(glGetAttribLocation(program, "a_color"), 7);
+  glDeleteProgram(program);
+  kv::LogCapture capture;
+  EXPECT_EQ(kv::buildGLProgram("Present", "void main() { nonsense }", kConstantShader, {}), 0u);
+  EXPECT_TRUE(capture.contains("Present: vertex shader does not compile: "));
 }
 
 TEST_F(CustomDrawTest, OutlineIsTwoPixelsOfRedRoundTheSprite) {
