@@ -293,14 +293,7 @@ bool Image::decodePng(const uint8_t* data, size_t size) {
   int width = 0, height = 0;
   bool ok = runPngDecode(png, info, m_pixels, rows, width, height);
   png_destroy_read_struct(&png, &info, nullptr);
-  if (!ok) {
-    clear();
-    log("Image: corrupt PNG: %s", source.message);
-    return false;
-  }
-  m_width = width;
-  m_height = height;
-  return true;
+  return adoptDecoded(ok, width, height, "PNG", source.message);
 }
 
 bool Image::decodeJpeg(const uint8_t* data, size_t size) {
@@ -314,9 +307,14 @@ bool Image::decodeJpeg(const uint8_t* data, size_t size) {
   int width = 0, height = 0;
   bool ok = runJpegDecode(cinfo, errors, data, size, m_pixels, width, height);
   jpeg_destroy_decompress(&cinfo);
+  return adoptDecoded(ok, width, height, "JPEG", errors.message);
+}
+
+// The decoders' common end: the pixels decoded into m_pixels become the image, or nothing does.
+bool Image::adoptDecoded(bool ok, int width, int height, const char* format, const char* message) {
   if (!ok) {
     clear();
-    log("Image: corrupt JPEG: %s", errors.message);
+    log("Image: corrupt %s: %s", format, message);
     return false;
   }
   m_width = width;

@@ -48,6 +48,7 @@ class Image {
  private:
   bool decodePng(const uint8_t* data, size_t size);
   bool decodeJpeg(const uint8_t* data, size_t size);
+  bool adoptDecoded(bool ok, int width, int height, const char* format, const char* message);
   void clear();
 
   int m_width = 0;

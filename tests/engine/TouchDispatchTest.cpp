@@ -4,6 +4,7 @@
 #include "EngineTestSupport.h"
 #include "engine/input/Touch.h"
 #include "engine/input/TouchDispatcher.h"
+#include "engine/input/TouchOwner.h"
 #include "engine/scene/Layer.h"
 
 namespace {
@@ -162,3 +163,47 @@ TEST_F(TouchDispatchTest, HandlerMayRemoveItsLayerDuringDispatch) {
 }
 
 }  // namespace
+
+// The input layer knows its receivers' owners only as TouchOwner: any owner serves, its
+// receivers act only while it takes touches, and it stays alive while its own handler runs.
+// Like a node, it ends its registrations when it goes.
+class SwitchOwner : public kv::TouchOwner {
+ public:
+  SwitchOwner(kv::TouchDispatcher& dispatcher, bool& ended)
+      : m_dispatcher(dispatcher), m_ended(ended) {}
+  ~SwitchOwner() override {
+    m_dispatcher.removeAllFor(this);
+    m_ended = true;
+  }
+  bool acceptsTouches() const override { return on; }
+  bool on = false;
+
+ private:
+  kv::TouchDispatcher& m_dispatcher;
+  bool& m_ended;
+};
+
+TEST(TouchOwnerTest, ReceiversActWhileTheirOwnerTakesTouchesAndKeepItAlive) {
+  kv::TouchDispatcher dispatcher;
+  bool ended = false;
+  kv::RefPtr<SwitchOwner> owner = kv::makeRef<SwitchOwner>(dispatcher, ended);
+  std::vector<std::string> seen;
+  kv::OneByOneHandlers handlers;
+  handlers.began = [&](kv::Touch* t) {
+    seen.push_back("began " + std::to_string(t->getId()));
+    return true;
+  };
+  handlers.ended = [&](kv::Touch* t) {
+    owner.reset();  // the last outside reference goes inside the handler
+    seen.push_back(std::string("ended ") + std::to_string(t->getId()) +
+                   (ended ? " after its owner" : " with its owner alive"));
+  };
+  dispatcher.addOneByOne(owner.get(), 0, true, handlers);
+  dispatcher.touchDown(1, kv::Vec2(10, 10));  // owner off: nothing
+  dispatcher.touchUp(1, kv::Vec2(10, 10));
+  owner->on = true;
+  dispatcher.touchDown(2, kv::Vec2(10, 10));
+  dispatcher.touchUp(2, kv::Vec2(10, 10));
+  EXPECT_EQ(seen, (std::vector<std::string>{"began 2", "ended 2 with its owner alive"}));
+  EXPECT_TRUE(ended);  // and released once the handler returned
+}
