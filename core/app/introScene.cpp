@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/bridge/HostBridge.h"
-#include "core/bridge/HostCommands.h"
+#include "core/state/HostCommands.h"
 #include "core/screens/editor/EditScene.h"
 #include "core/screens/editor/GalleryFile.h"
 #include "core/state/CMDParser.h"

@@ -8,7 +8,7 @@
 #include <cmath>
 
 #include "core/bridge/HostBridge.h"
-#include "core/bridge/HostCommands.h"
+#include "core/state/HostCommands.h"
 #include "core/canvas/ZuRenderManager.h"
 #include "core/screens/editor/EditHelpPopUp.h"
 #include "core/screens/editor/GallerySaver.h"
@@ -16,7 +16,7 @@
 #include "core/screens/popups/AdPopUp.h"
 #include "core/screens/popups/KakaoPopUp.h"
 #include "core/screens/shop/ShopListScene.h"
-#include "core/state/EditorLayout.h"
+#include "core/state/AppLayout.h"
 #include "core/state/LanguageManager.h"
 #include "core/state/ZuGlobalVal.h"
 #include "core/store/ZuHttp.h"
@@ -114,7 +114,7 @@ void EditScene::bindButton(kv::Button* button,
 bool EditScene::init() {
   // 1. The layouts are made for 1136 points: the whole layer follows the top of the screen.
   mImp = this;
-  m_height_surplus = EditorLayout::heightSurplus();
+  m_height_surplus = AppLayout::heightSurplus();
   setPositionY(static_cast<float>(m_height_surplus));
 
   // 2.
@@ -122,7 +122,7 @@ bool EditScene::init() {
   if (!kv::Layer::init()) return false;
 
   // 3.
-  m_ui_layer = EditorLayout::load(this, kLayoutFile).layer;
+  m_ui_layer = AppLayout::load(this, kLayoutFile).layer;
 
   // 4.
   m_content = widget<kv::ScrollView>("sv_content");
@@ -190,14 +190,14 @@ bool EditScene::init() {
   m_bottom_panel = widget<kv::Widget>("panel_bottom");
   if (m_bottom_panel)
     m_bottom_panel->setPositionY(m_bottom_panel->getPositionY() - m_height_surplus);
-  EditorLayout::reachDown(m_ui_layer->getRootWidget(), m_height_surplus);
+  AppLayout::reachDown(m_ui_layer->getRootWidget(), m_height_surplus);
   // On short screens the paper's lower edge is under the bottom menu already.
-  EditorLayout::reachDown(widget<kv::Widget>("panel_paper"), std::max(0, m_height_surplus));
-  EditorLayout::reachDown(m_top_menu_panel, m_height_surplus);
+  AppLayout::reachDown(widget<kv::Widget>("panel_paper"), std::max(0, m_height_surplus));
+  AppLayout::reachDown(m_top_menu_panel, m_height_surplus);
   // The part of a point that H leaves above the top bar is the top bar's too.
-  const float remainder = EditorLayout::heightRemainder();
-  EditorLayout::reachUp(m_ui_layer->getRootWidget(), remainder);
-  EditorLayout::reachUp(widget<kv::Widget>("panel_top_bar"), remainder);
+  const float remainder = AppLayout::heightRemainder();
+  AppLayout::reachUp(m_ui_layer->getRootWidget(), remainder);
+  AppLayout::reachUp(widget<kv::Widget>("panel_top_bar"), remainder);
 
   // 11, 12.
   if (m_render_manager) {
@@ -249,7 +249,7 @@ bool EditScene::init() {
     settings->flush();
     addPopUp(EditHelpPopUp::create().get());
   } else if (!ZuGlobalVal::m_vt_ad.empty()) {
-    addPopUp(AdPopUp::create().get());
+    addPopUp(AdPopUp::create(this).get());
   }
 
   // 17. The scroll indicator stands upright along the right edge of the grid.
@@ -455,7 +455,7 @@ void EditScene::onClickOption(kv::Widget*, kv::TouchEventType type) {
   ZuRenderManager::SEL_ITEM = -1;
   if (m_render_manager) m_render_manager->allDisableBox();
   showPanel(m_face_panel, false);
-  if (kv::RefPtr<OptionPopUpScene> options = OptionPopUpScene::create())
+  if (kv::RefPtr<OptionPopUpScene> options = OptionPopUpScene::create(this))
     addChild(options.get(), 0, kPopUpTag);
   // The push registration goes to the server once per run.
   if (ZuGlobalVal::GCM != kGcmDone) {
@@ -603,7 +603,7 @@ void EditScene::onBackKey() {
 
   kv::Settings* settings = kv::Settings::getInstance();
   if (!settings->getBoolForKey(kSettingKakaoPopup, false)) {
-    addPopUp(KakaoPopUp::create().get());
+    addPopUp(KakaoPopUp::create(this).get());
     settings->setBoolForKey(kSettingKakaoPopup, true);
     settings->flush();
   }

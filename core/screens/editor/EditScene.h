@@ -14,6 +14,7 @@
 #include "core/canvas/CanvasListener.h"
 #include "core/screens/editor/EditorItem.h"
 #include "core/screens/editor/HistoryItem.h"
+#include "core/screens/popups/PopUpOwner.h"
 #include "engine/scene/Layer.h"
 #include "engine/ui/Widget.h"
 
@@ -30,7 +31,7 @@ class Scene;
 class ZuRenderManager;
 class ZuImageButton;
 
-class EditScene : public kv::Layer, public CanvasListener {
+class EditScene : public kv::Layer, public CanvasListener, public PopUpOwner {
  public:
   // Tag of the one popup child the back key closes first (help, ad, Kakao, options).
   static constexpr int kPopUpTag = 1000;
@@ -61,7 +62,7 @@ class EditScene : public kv::Layer, public CanvasListener {
   void onClickShop(kv::Widget* sender, kv::TouchEventType type);
   void onClickSave(kv::Widget* sender, kv::TouchEventType type);
   void onClickGoShop(kv::Widget* sender, kv::TouchEventType type);
-  void adPopUpGoSticker(const std::string& packageCode);
+  void adPopUpGoSticker(const std::string& packageCode) override;
   void onClickOption(kv::Widget* sender, kv::TouchEventType type);
 
   // ---- tool panels
@@ -92,11 +93,11 @@ class EditScene : public kv::Layer, public CanvasListener {
   const CanvasHistory& getCanvasHistory() const { return m_canvas_history; }
 
   // ---- canvas touch switching
-  void disableTouch();
-  void enableRenderTouch();
+  void disableTouch() override;
+  void enableRenderTouch() override;
   void touchEnable(float dt);
   void resetBackkey(float dt);
-  void chageLanguage();
+  void chageLanguage() override;
 
   // ---- face popup
   void onClickFacePopUpCancel(kv::Widget* sender, kv::TouchEventType type);

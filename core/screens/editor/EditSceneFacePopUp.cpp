@@ -3,10 +3,10 @@
 #include <string>
 
 #include "core/bridge/HostBridge.h"
-#include "core/bridge/HostCommands.h"
+#include "core/state/HostCommands.h"
 #include "core/canvas/ZuRenderManager.h"
 #include "core/screens/editor/EditScene.h"
-#include "core/state/EditorLayout.h"
+#include "core/state/AppLayout.h"
 #include "engine/base/Log.h"
 #include "engine/scene/Director.h"
 #include "engine/ui/ImageView.h"
@@ -37,18 +37,18 @@ void EditScene::showFacePopUp(int id, const std::string& faceNo, int) {
   if (m_face_popup) m_face_popup->removeFromParent();
   m_face_popup = nullptr;
 
-  kv::ScreenLayout popup = EditorLayout::load(this, kLayoutFile, EditorLayout::kPopUpTouchPriority);
+  kv::ScreenLayout popup = AppLayout::load(this, kLayoutFile, AppLayout::kPopUpTouchPriority);
   m_face_popup = popup.layer;
   kv::Widget* root = popup.root;
-  EditorLayout::onEnded(root, "btn_cancel",
+  AppLayout::onEnded(root, "btn_cancel",
                         [this] { onClickFacePopUpCancel(nullptr, kv::TouchEventType::Ended); });
-  EditorLayout::onEnded(root, "btn_camera",
+  AppLayout::onEnded(root, "btn_camera",
                         [this] { onClickFacePopUpCamera(nullptr, kv::TouchEventType::Ended); });
-  EditorLayout::onEnded(root, "btn_photo",
+  AppLayout::onEnded(root, "btn_photo",
                         [this] { onClickFacePopUpPhoto(nullptr, kv::TouchEventType::Ended); });
-  EditorLayout::onEnded(root, "btn_face",
+  AppLayout::onEnded(root, "btn_face",
                         [this] { onClickFacePopUpFace(nullptr, kv::TouchEventType::Ended); });
-  kv::Widget* modify = EditorLayout::onEnded(
+  kv::Widget* modify = AppLayout::onEnded(
       root, "btn_modify", [this] { onClickFacePopUpModify(nullptr, kv::TouchEventType::Ended); });
 
   const FacePopUpSize& size = m_is_photo_face ? kTall : kShort;

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/bridge/HostBridge.h"
-#include "core/bridge/HostCommands.h"
+#include "core/state/HostCommands.h"
 #include "core/canvas/ZuRenderManager.h"
 #include "core/screens/editor/GalleryCapture.h"
 #include "core/screens/editor/GalleryFile.h"

@@ -1,6 +1,6 @@
-// What the editor and the popups laid over it share when they build themselves: the layout
-// file read through kv::ScreenLayout with its "lbl_" labels filled from the current string
-// table, buttons that act on touch end, and the vertical surplus of the screen.
+// AppLayout: what every screen of the app (editor, popups, shop, options) shares when it builds
+// itself: the layout file read through kv::ScreenLayout with its "lbl_" labels filled from the
+// current string table, buttons that act on touch end, and the vertical surplus of the screen.
 #pragma once
 
 #include <functional>
@@ -8,7 +8,7 @@
 
 #include "engine/ui/ScreenLayout.h"
 
-class EditorLayout {
+class AppLayout {
  public:
   // The height the layout files are made for.
   static constexpr int kLayoutHeight = 1136;
