@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "core/bridge/HostBridge.h"
-#include "core/state/HostCommands.h"
 #include "core/canvas/GIFSprite.h"
+#include "core/state/HostCommands.h"
 #include "core/state/ZuGlobalVal.h"
 #include "core/store/ZuHttp.h"
 #include "core/store/ZuStorage.h"

@@ -140,8 +140,8 @@ class ZuImageButton : public kv::ImageView {
   std::string m_within_budget;        // the server picture whose size was checked and passed
   int64_t m_last_click_time = 0;      // wall-clock seconds
   std::vector<ZuImageButton*>* m_top_menu_vector = nullptr;
-  TapAction m_tap_action;  // set by the creator; none: the tap does only the button's part
-  kv::Layout* m_bg_top = nullptr;        // the tab's background panel, this button's parent
+  TapAction m_tap_action;          // set by the creator; none: the tap does only the button's part
+  kv::Layout* m_bg_top = nullptr;  // the tab's background panel, this button's parent
   EDITOR_ITEM* m_editor_item = nullptr;  // owned by the editor
   std::string m_selected_item;
   int m_face_count = 0;

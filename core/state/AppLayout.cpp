@@ -6,7 +6,7 @@
 #include "engine/ui/Button.h"
 
 kv::ScreenLayout AppLayout::load(kv::Node* owner, const std::string& file, int touchPriority,
-                                    const kv::LayoutReader::ChildFilter& leaveChildrenOut) {
+                                 const kv::LayoutReader::ChildFilter& leaveChildrenOut) {
   return kv::ScreenLayout::load(
       owner, file,
       [](const std::string& key) { return LanguageManager::getInstance()->getStringForKey(key); },
@@ -14,7 +14,7 @@ kv::ScreenLayout AppLayout::load(kv::Node* owner, const std::string& file, int t
 }
 
 kv::Widget* AppLayout::onEnded(kv::Widget* root, const std::string& name,
-                                  std::function<void()> action) {
+                               std::function<void()> action) {
   auto* button = root ? dynamic_cast<kv::Button*>(root->findByName(name)) : nullptr;
   if (!button) {
     kv::log("layout: button %s missing", name.c_str());

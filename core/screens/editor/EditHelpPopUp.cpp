@@ -58,7 +58,7 @@ bool EditHelpPopUp::init() {
   m_ui_layer =
       AppLayout::load(this, kLayoutFile, AppLayout::kPopUpTouchPriority, otherLanguage).layer;
   AppLayout::onEnded(m_ui_layer->getRootWidget(), "btn_close",
-                        [this] { onClickClose(nullptr, kv::TouchEventType::Ended); });
+                     [this] { onClickClose(nullptr, kv::TouchEventType::Ended); });
   showLanguagePanel();
   if (auto* top = dynamic_cast<kv::Layout*>(m_ui_layer->findByName("panel_top")))
     top->requestDoLayout();

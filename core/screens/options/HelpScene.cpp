@@ -54,8 +54,7 @@ bool HelpScene::init() {
   kv::ScreenLayout ui = AppLayout::load(this, kLayoutFile);
   m_ui_layer = ui.layer;
   kv::Widget* root = ui.root;
-  AppLayout::onEnded(root, "btn_back",
-                        [this] { onClickBack(nullptr, kv::TouchEventType::Ended); });
+  AppLayout::onEnded(root, "btn_back", [this] { onClickBack(nullptr, kv::TouchEventType::Ended); });
   if (auto* title = root->findByName<kv::Text>("lbl_title"))
     title->setString(LanguageManager::getInstance()->getStringForKey(kTitleKey));
 

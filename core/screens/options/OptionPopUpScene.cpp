@@ -1,11 +1,11 @@
 #include "core/screens/options/OptionPopUpScene.h"
 
 #include "core/bridge/HostBridge.h"
-#include "core/state/HostCommands.h"
 #include "core/screens/options/HelpScene.h"
 #include "core/screens/options/LanguageScene.h"
 #include "core/screens/popups/PopUpOwner.h"
 #include "core/state/AppLayout.h"
+#include "core/state/HostCommands.h"
 #include "core/state/LanguageManager.h"
 #include "core/state/ZuGlobalVal.h"
 #include "engine/base/Log.h"

@@ -3,10 +3,10 @@
 #include <string>
 
 #include "core/bridge/HostBridge.h"
-#include "core/state/HostCommands.h"
 #include "core/canvas/ZuImageButton.h"
 #include "core/screens/popups/PopUpOwner.h"
 #include "core/state/AppLayout.h"
+#include "core/state/HostCommands.h"
 #include "core/state/ZuGlobalVal.h"
 #include "core/store/ZuHttp.h"
 #include "engine/base/Log.h"
@@ -26,7 +26,7 @@ constexpr const char* kActionWebPage = "2";
 }  // namespace
 
 kv::RefPtr<AdPopUp> AdPopUp::create(PopUpOwner* owner) {
-  kv::RefPtr<AdPopUp> popup(new AdPopUp());
+  kv::RefPtr<AdPopUp> popup(new AdPopUp(owner));
   if (!popup->init()) return nullptr;
   return popup;
 }
@@ -52,7 +52,7 @@ bool AdPopUp::init() {
   }
   m_ui_layer = AppLayout::load(this, kLayoutFile, AppLayout::kPopUpTouchPriority).layer;
   AppLayout::onEnded(m_ui_layer->getRootWidget(), kCloseButton,
-                        [this] { onClickClose(nullptr, kv::TouchEventType::Ended); });
+                     [this] { onClickClose(nullptr, kv::TouchEventType::Ended); });
   m_panel_ad = m_ui_layer->findByName(kAdPanel);
   if (!m_panel_ad) {
     // The banners still need a place; the root keeps them at its corner.

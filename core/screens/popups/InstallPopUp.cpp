@@ -1,8 +1,8 @@
 #include "core/screens/popups/InstallPopUp.h"
 
 #include "core/bridge/HostBridge.h"
-#include "core/state/HostCommands.h"
 #include "core/state/AppLayout.h"
+#include "core/state/HostCommands.h"
 #include "core/state/ZuGlobalVal.h"
 #include "engine/base/Log.h"
 #include "engine/scene/Scene.h"
@@ -47,7 +47,7 @@ bool InstallPopUp::init() {
   if (!kv::Layer::init()) return false;
   m_ui_layer = AppLayout::load(this, kLayoutFile, AppLayout::kPopUpTouchPriority).layer;
   AppLayout::onEnded(m_ui_layer->getRootWidget(), kInstallButton,
-                        [this] { onClickInstall(nullptr, kv::TouchEventType::Ended); });
+                     [this] { onClickInstall(nullptr, kv::TouchEventType::Ended); });
   mImp = this;
   return true;
 }

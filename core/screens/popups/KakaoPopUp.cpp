@@ -1,9 +1,9 @@
 #include "core/screens/popups/KakaoPopUp.h"
 
 #include "core/bridge/HostBridge.h"
-#include "core/state/HostCommands.h"
 #include "core/screens/popups/PopUpOwner.h"
 #include "core/state/AppLayout.h"
+#include "core/state/HostCommands.h"
 #include "engine/scene/Scene.h"
 #include "engine/ui/UILayer.h"
 
@@ -34,7 +34,7 @@ bool KakaoPopUp::init() {
   if (!kv::Layer::init()) return false;
   m_ui_layer = AppLayout::load(this, kLayoutFile, AppLayout::kPopUpTouchPriority).layer;
   AppLayout::onEnded(m_ui_layer->getRootWidget(), "btn_ok",
-                        [this] { onClickOk(nullptr, kv::TouchEventType::Ended); });
+                     [this] { onClickOk(nullptr, kv::TouchEventType::Ended); });
   mImp = this;
   return true;
 }
