@@ -118,6 +118,16 @@ void gatherDecoStickers(const std::string& folder, EDITOR_ITEM* records[4]) {
   }
 }
 
+// What the history keeps of a sticker button: the icon it showed and what it placed.
+template <class Record>
+std::unique_ptr<Record> historyRecord(const ZuImageButton& button) {
+  auto record = std::make_unique<Record>();
+  record->icon_path = button.getImagePath();
+  record->folder_path = button.getSelectedItem();
+  record->face_count = button.getFaceCount();
+  return record;
+}
+
 }  // namespace
 
 std::string ItemMenus::packageRoot() {
@@ -530,18 +540,9 @@ void ItemMenus::placeSticker(const ZuImageButton& button) {
   const std::string path = button.getSelectedItem();
   const int faces = button.getFaceCount();
   if (button.getImageType() == ZuImageButton::kTypeBodyItem) {
-    if (!m_editor.attachItemBodyCanvas(path, faces)) return;
-    auto record = std::make_unique<HISTORY_BODY_ITEM>();
-    record->icon_path = button.getImagePath();
-    record->folder_path = path;
-    record->face_count = faces;
-    m_editor.addHistoryBody(std::move(record));
-  } else {
-    if (!m_editor.attachItemDecoCanvas(path, faces)) return;
-    auto record = std::make_unique<HISTORY_DECO_ITEM>();
-    record->icon_path = button.getImagePath();
-    record->folder_path = path;
-    record->face_count = faces;
-    m_editor.addHistoryDeco(std::move(record));
+    if (m_editor.attachItemBodyCanvas(path, faces))
+      m_editor.addHistoryBody(historyRecord<HISTORY_BODY_ITEM>(button));
+  } else if (m_editor.attachItemDecoCanvas(path, faces)) {
+    m_editor.addHistoryDeco(historyRecord<HISTORY_DECO_ITEM>(button));
   }
 }
