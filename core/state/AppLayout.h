@@ -27,6 +27,17 @@ class AppLayout {
   // logged and left out. Returns the button or null.
   static kv::Widget* onEnded(kv::Widget* root, const std::string& name,
                              std::function<void()> action);
+  // The button (if any) takes touches and hands every touch event (began, moved, ended,
+  // cancelled) to the member `handler` of `screen`, which outlives its widgets.
+  template <class Screen>
+  static void bindTouches(kv::Widget* button, Screen* screen,
+                          void (Screen::*handler)(kv::Widget*, kv::TouchEventType)) {
+    if (!button) return;
+    button->setTouchEnabled(true);
+    button->addTouchEventListener([screen, handler](kv::Widget* sender, kv::TouchEventType type) {
+      (screen->*handler)(sender, type);
+    });
+  }
   // Moves the bottom edge of `panel` down by `surplus` points (up when negative) and keeps its
   // top edge and its children where they are on the screen: a panel laid out to end on the
   // bottom menu of a 1136-point screen ends on it on every height.

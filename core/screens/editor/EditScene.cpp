@@ -80,11 +80,7 @@ EditScene::~EditScene() {
 }
 
 void EditScene::bindButton(kv::Button* button, Handler handler) {
-  if (!button) return;
-  button->setTouchEnabled(true);
-  button->addTouchEventListener([this, handler](kv::Widget* sender, kv::TouchEventType type) {
-    (this->*handler)(sender, type);
-  });
+  AppLayout::bindTouches(button, this, handler);
 }
 
 bool EditScene::init() {

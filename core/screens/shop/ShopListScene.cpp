@@ -165,12 +165,7 @@ bool ShopListScene::init() {
   for (int tab = 0; tab < kTabCount; ++tab) {
     kv::Button* button = widget<kv::Button>(kTabs[tab].button);
     m_tab_buttons[tab] = button;
-    if (!button) continue;
-    button->setTouchEnabled(true);
-    const Handler handler = kHandlers[tab];
-    button->addTouchEventListener([this, handler](kv::Widget* sender, kv::TouchEventType type) {
-      (this->*handler)(sender, type);
-    });
+    AppLayout::bindTouches(button, this, kHandlers[tab]);
   }
   chageMenu(0);
 
