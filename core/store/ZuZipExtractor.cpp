@@ -15,12 +15,15 @@
 
 namespace {
 
-// Output is gathered in this much memory before it goes to the file: few system calls per entry.
+// Output is gathered in this much memory before it goes to the file: few system calls per entry,
+// and each inflated piece is still in the cache when its CRC is taken and it is written.
 constexpr size_t kOutputBufferBytes = 256 * 1024;
 constexpr mode_t kFolderMode = 0777;
 constexpr mode_t kFileMode = 0666;
 constexpr int kMethodStored = 0;
 constexpr unsigned long kFlagEncrypted = 1;
+// Open folders kept at most; past that they are closed and walked again when needed.
+constexpr size_t kMaxOpenFolders = 64;
 
 // Opens the sub-folder `name` of `parent`, making it when missing; -1 when it is a link, a file or
 // cannot be made.
@@ -31,12 +34,20 @@ int openSubFolder(int parent, const std::string& name) {
   return ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
 
+z_stream* inflaterOf(void* handle) {
+  return static_cast<z_stream*>(handle);
+}
+
 }  // namespace
 
-ZuZipExtractor::ZuZipExtractor() : m_output(kOutputBufferBytes) {}
+ZuZipExtractor::ZuZipExtractor() : m_input(new ZuZipInput()), m_output(kOutputBufferBytes) {}
 
 ZuZipExtractor::~ZuZipExtractor() {
   closeFolders();
+  if (m_inflater) {
+    inflateEnd(inflaterOf(m_inflater));
+    delete inflaterOf(m_inflater);
+  }
 }
 
 uint64_t ZuZipExtractor::limitFor(uint64_t archiveBytes) {
@@ -59,11 +70,11 @@ bool ZuZipExtractor::isSafeEntryName(const std::string& name) {
 }
 
 void ZuZipExtractor::closeFolders() {
-  if (m_folderFd >= 0 && m_folderFd != m_targetFd) ::close(m_folderFd);
+  for (const auto& [path, fd] : m_folders)
+    ::close(fd);
+  m_folders.clear();
   if (m_targetFd >= 0) ::close(m_targetFd);
-  m_folderFd = -1;
   m_targetFd = -1;
-  m_folderPath.clear();
 }
 
 int ZuZipExtractor::extract(const std::string& archive, const std::string& target) {
@@ -72,15 +83,14 @@ int ZuZipExtractor::extract(const std::string& archive, const std::string& targe
   m_total = 0;
   closeFolders();
   zlib_filefunc64_def input;
-  ZuZipInput::fill(input);
+  m_input->fill(input);
   unzFile zip = unzOpen2_64(archive.c_str(), &input);
   m_opened = zip != nullptr;
   if (!zip) {
     kv::log("zip open error: %s", archive.c_str());
     return 0;
   }
-  struct stat st {};
-  m_limit = limitFor(::stat(archive.c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0);
+  m_limit = limitFor(m_input->size());
   m_targetFd = ::open(target.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (m_targetFd < 0) {
     kv::log("zip target cannot be opened: %s", target.c_str());
@@ -88,7 +98,6 @@ int ZuZipExtractor::extract(const std::string& archive, const std::string& targe
     unzClose(zip);
     return 0;
   }
-  m_folderFd = m_targetFd;
   int written = 0;
   int step = unzGoToFirstFile(zip);
   if (step != UNZ_OK) kv::log("zip has no entry: %s", archive.c_str());
@@ -137,17 +146,29 @@ bool ZuZipExtractor::acceptName(const std::string& entry, const char* raw,
   return true;
 }
 
-// Walks (and makes) the folders of every part of `entry` but the last, from the target, never
-// through a link. The result belongs to the cache: callers do not close it.
+// Walks (and makes) the folders of every part of `entry` but the last, never through a link,
+// from the nearest folder already open. The result belongs to the cache: callers do not close it.
 int ZuZipExtractor::openFolderOf(const std::string& entry) {
   const size_t slash = entry.rfind('/', entry.size() >= 2 ? entry.size() - 2 : 0);
   const std::string folder = slash == std::string::npos ? std::string() : entry.substr(0, slash);
-  if (folder == m_folderPath && m_folderFd >= 0) return m_folderFd;
-  if (m_folderFd >= 0 && m_folderFd != m_targetFd) ::close(m_folderFd);
-  m_folderFd = -1;
-  m_folderPath.clear();
+  if (folder.empty()) return m_targetFd;
+  if (auto it = m_folders.find(folder); it != m_folders.end()) return it->second;
+  if (m_folders.size() >= kMaxOpenFolders) {
+    for (const auto& [path, fd] : m_folders)
+      ::close(fd);
+    m_folders.clear();
+  }
+  // The nearest open ancestor, else the target.
   int fd = m_targetFd;
   size_t start = 0;
+  for (size_t end = folder.rfind('/'); end != std::string::npos && end > 0;
+       end = folder.rfind('/', end - 1)) {
+    if (auto it = m_folders.find(folder.substr(0, end)); it != m_folders.end()) {
+      fd = it->second;
+      start = end + 1;
+      break;
+    }
+  }
   while (start < folder.size()) {
     size_t end = folder.find('/', start);
     if (end == std::string::npos) end = folder.size();
@@ -155,12 +176,10 @@ int ZuZipExtractor::openFolderOf(const std::string& entry) {
     start = end + 1;
     if (part.empty() || part == ".") continue;
     const int next = openSubFolder(fd, part);
-    if (fd != m_targetFd) ::close(fd);
     if (next < 0) return -1;
     fd = next;
+    m_folders.emplace(folder.substr(0, end), fd);
   }
-  m_folderFd = fd;
-  m_folderPath = folder;
   return fd;
 }
 
@@ -200,22 +219,32 @@ ZuZipExtractor::Outcome ZuZipExtractor::extractCurrent(void* handle) {
   }
   if (isFolder) return Outcome::Skipped;  // made by the first entry inside it
 
-  if (unzOpenCurrentFile(zip) != UNZ_OK) {
+  // minizip checks the local header; the data behind it is read here, in large pieces.
+  if (unzOpenCurrentFile2(zip, nullptr, nullptr, 1) != UNZ_OK) {
     kv::log("zip entry cannot be opened: %s", name);
+    return Outcome::Failed;
+  }
+  const uint64_t dataOffset = unzGetCurrentFileZStreamPos64(zip);
+  unzCloseCurrentFile(zip);
+  if (dataOffset > m_input->size() || info.compressed_size > m_input->size() - dataOffset) {
+    kv::log("zip entry data beyond the archive's end: %s", name);
     return Outcome::Failed;
   }
   const std::string leaf =
       entry.substr(entry.rfind('/') == std::string::npos ? 0 : entry.rfind('/') + 1);
-  const Outcome outcome = writeEntry(zip, folder, leaf, entry, info.uncompressed_size, info.crc);
+  const Entry current{entry,
+                      dataOffset,
+                      info.compressed_size,
+                      info.uncompressed_size,
+                      info.crc,
+                      info.compression_method == kMethodStored};
+  const Outcome outcome = writeEntry(folder, leaf, current);
   if (outcome == Outcome::Failed) ::unlinkat(folder, leaf.c_str(), 0);  // not a good file
   return outcome;
 }
 
-ZuZipExtractor::Outcome ZuZipExtractor::writeEntry(void* handle, int folder,
-                                                   const std::string& leaf,
-                                                   const std::string& entry, uint64_t declaredSize,
-                                                   unsigned long declaredCrc) {
-  unzFile zip = static_cast<unzFile>(handle);
+ZuZipExtractor::Outcome ZuZipExtractor::writeEntry(int folder, const std::string& leaf,
+                                                   const Entry& entry) {
   // An existing file is replaced by a new one rather than truncated in place: the content ends
   // the same, a link planted at the path goes instead of redirecting the write, and file systems
   // that flush a truncated-and-rewritten file on close (ext4) stay fast.
@@ -223,58 +252,108 @@ ZuZipExtractor::Outcome ZuZipExtractor::writeEntry(void* handle, int folder,
   const int fd = ::openat(folder, leaf.c_str(),
                           O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kFileMode);
   if (fd < 0) {
-    kv::log("zip entry cannot be written: %s", entry.c_str());
-    unzCloseCurrentFile(zip);
+    kv::log("zip entry cannot be written: %s", entry.name.c_str());
     return Outcome::Failed;
   }
-
-  // Blocks of 4096 bytes are read straight into the output buffer, which goes to the file when
-  // the next block would not fit: no copy in between, few writes per file.
-  bool ok = true;
-  size_t filled = 0;
   uint64_t size = 0;
-  uLong crc = crc32(0L, Z_NULL, 0);
-  for (;;) {
-    if (filled + kReadBlock > m_output.size()) {
-      ok = writeAll(fd, m_output.data(), filled, entry);
-      filled = 0;
-      if (!ok) break;
-    }
-    const int n = unzReadCurrentFile(zip, m_output.data() + filled, kReadBlock);
-    if (n == 0) break;
-    if (n < 0) {
-      kv::log("zip entry read error %d: %s", n, entry.c_str());
-      ok = false;
-      break;
-    }
-    crc =
-        crc32(crc, reinterpret_cast<const Bytef*>(m_output.data() + filled), static_cast<uInt>(n));
-    filled += static_cast<size_t>(n);
-    size += static_cast<uint64_t>(n);
-    if (size > declaredSize) {
-      kv::log("zip entry larger than declared: %s", entry.c_str());
-      ok = false;
-      break;
-    }
-  }
-  if (ok) ok = writeAll(fd, m_output.data(), filled, entry);
-  const int closed = unzCloseCurrentFile(zip);
-  if (ok && size != declaredSize) {
+  unsigned long crc = 0;
+  bool ok = entry.stored ? copyStored(fd, entry, size, crc) : inflateEntry(fd, entry, size, crc);
+  if (ok && size != entry.declaredSize) {
     kv::log("zip entry size error (%llu of %llu bytes): %s", static_cast<unsigned long long>(size),
-            static_cast<unsigned long long>(declaredSize), entry.c_str());
+            static_cast<unsigned long long>(entry.declaredSize), entry.name.c_str());
     ok = false;
   }
-  if (ok && (closed == UNZ_CRCERROR || crc != declaredCrc)) {
-    kv::log("zip entry crc error: %s", entry.c_str());
+  if (ok && crc != entry.declaredCrc) {
+    kv::log("zip entry crc error: %s", entry.name.c_str());
     ok = false;
   }
   if (::close(fd) != 0 && ok) {
-    kv::log("zip entry write error: %s", entry.c_str());
+    kv::log("zip entry write error: %s", entry.name.c_str());
     m_stopped = true;
     ok = false;
   }
   m_total += size;
   return ok ? Outcome::Written : Outcome::Failed;
+}
+
+bool ZuZipExtractor::copyStored(int fd, const Entry& entry, uint64_t& size, unsigned long& crc) {
+  if (entry.compressedSize > entry.declaredSize) {
+    kv::log("zip entry larger than declared: %s", entry.name.c_str());
+    return false;
+  }
+  // Straight from the archive's buffer to the file: no copy in between.
+  crc = crc32(0L, Z_NULL, 0);
+  while (size < entry.compressedSize) {
+    const char* data = nullptr;
+    size_t n = m_input->view(entry.dataOffset + size, data);
+    if (n == 0) {
+      kv::log("zip entry read error: %s", entry.name.c_str());
+      return false;
+    }
+    n = static_cast<size_t>(std::min<uint64_t>(n, entry.compressedSize - size));
+    crc = crc32(crc, reinterpret_cast<const Bytef*>(data), static_cast<uInt>(n));
+    size += n;
+    if (!writeAll(fd, data, n, entry.name)) return false;
+  }
+  return true;
+}
+
+bool ZuZipExtractor::inflateEntry(int fd, const Entry& entry, uint64_t& size, unsigned long& crc) {
+  if (!m_inflater) {
+    auto* stream = new z_stream();
+    // Raw deflate: zip entries carry no zlib header.
+    if (inflateInit2(stream, -MAX_WBITS) != Z_OK) {
+      delete stream;
+      kv::log("zip inflater cannot be made: %s", entry.name.c_str());
+      m_stopped = true;
+      return false;
+    }
+    m_inflater = stream;
+  } else {
+    inflateReset(inflaterOf(m_inflater));
+  }
+  z_stream& z = *inflaterOf(m_inflater);
+  crc = crc32(0L, Z_NULL, 0);
+  uint64_t consumed = 0;  // compressed bytes handed to the inflater
+  size_t filled = 0;
+  z.avail_in = 0;
+  for (;;) {
+    if (z.avail_in == 0 && consumed < entry.compressedSize) {
+      const char* data = nullptr;
+      size_t n = m_input->view(entry.dataOffset + consumed, data);
+      if (n == 0) {
+        kv::log("zip entry read error: %s", entry.name.c_str());
+        return false;
+      }
+      n = static_cast<size_t>(std::min<uint64_t>(n, entry.compressedSize - consumed));
+      z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
+      z.avail_in = static_cast<uInt>(n);
+      consumed += n;
+    }
+    char* out = m_output.data() + filled;
+    z.next_out = reinterpret_cast<Bytef*>(out);
+    z.avail_out = static_cast<uInt>(m_output.size() - filled);
+    const int result = inflate(&z, Z_NO_FLUSH);
+    const size_t produced = static_cast<size_t>(reinterpret_cast<char*>(z.next_out) - out);
+    crc = crc32(crc, reinterpret_cast<const Bytef*>(out), static_cast<uInt>(produced));
+    filled += produced;
+    size += produced;
+    if (size > entry.declaredSize) {
+      kv::log("zip entry larger than declared: %s", entry.name.c_str());
+      return false;
+    }
+    if (result == Z_STREAM_END) break;
+    const bool stuck = result == Z_BUF_ERROR && z.avail_in == 0 && consumed == entry.compressedSize;
+    if ((result != Z_OK && result != Z_BUF_ERROR) || stuck) {
+      kv::log("zip entry read error %d: %s", stuck ? Z_DATA_ERROR : result, entry.name.c_str());
+      return false;
+    }
+    if (filled == m_output.size()) {
+      if (!writeAll(fd, m_output.data(), filled, entry.name)) return false;
+      filled = 0;
+    }
+  }
+  return writeAll(fd, m_output.data(), filled, entry.name);
 }
 
 bool ZuZipExtractor::writeAll(int fd, const char* data, size_t size, const std::string& entry) {

@@ -1,6 +1,8 @@
-// Unpacks a zip archive (minizip) below a target folder, entry by entry in central-directory
-// order, each entry read in 4096-byte blocks into one reused output buffer. Folders of entry
-// paths are created as needed (0777).
+// Unpacks a zip archive below a target folder, entry by entry in central-directory order. minizip
+// reads the directory and checks each local header; the entry's data is then read through the
+// archive's input buffer and inflated (raw deflate) or copied straight into one large reused
+// output buffer, its CRC taken once, and written in large blocks. Folders of entry paths are
+// created as needed (0777) and stay open for the entries that follow.
 //
 // Never writes outside the target: names that start with "/" or hold a ".." part (also between
 // backslashes), names of 256 bytes or more, names with a NUL byte and names outside the required
@@ -12,13 +14,16 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
+
+class ZuZipInput;
 
 class ZuZipExtractor {
  public:
   static constexpr size_t kNameCapacity = 256;
-  static constexpr size_t kReadBlock = 4096;
   // An archive unpacks to at most this much, and at most kMaxExpansion times its own size.
   static constexpr uint64_t kMaxUnpackedBytes = uint64_t{512} << 20;
   static constexpr uint64_t kMaxExpansion = 200;
@@ -47,11 +52,24 @@ class ZuZipExtractor {
   Outcome extractCurrent(void* zip);
   bool acceptName(const std::string& entry, const char* raw, uint64_t nameBytes) const;
   int openFolderOf(const std::string& entry);
-  Outcome writeEntry(void* zip, int folder, const std::string& leaf, const std::string& entry,
-                     uint64_t declaredSize, unsigned long declaredCrc);
+  // What the extractor knows of the entry being written.
+  struct Entry {
+    const std::string& name;
+    uint64_t dataOffset;  // in the archive
+    uint64_t compressedSize;
+    uint64_t declaredSize;
+    unsigned long declaredCrc;
+    bool stored;
+  };
+  Outcome writeEntry(int folder, const std::string& leaf, const Entry& entry);
+  // Copies or inflates the entry's data into `fd`; `size` and `crc` receive what came out.
+  bool copyStored(int fd, const Entry& entry, uint64_t& size, unsigned long& crc);
+  bool inflateEntry(int fd, const Entry& entry, uint64_t& size, unsigned long& crc);
   bool writeAll(int fd, const char* data, size_t size, const std::string& entry);
   void closeFolders();
 
+  std::unique_ptr<ZuZipInput> m_input;
+  void* m_inflater = nullptr;  // a z_stream, made once and reset per entry
   std::vector<char> m_output;
   std::string m_prefix;
   bool m_opened = false;
@@ -60,7 +78,7 @@ class ZuZipExtractor {
   uint64_t m_limit = 0;
   uint64_t m_total = 0;
   int m_targetFd = -1;
-  // The folder of the previous entry stays open: entries of one folder come together.
-  std::string m_folderPath;
-  int m_folderFd = -1;
+  // Folders below the target opened so far (path without trailing "/" -> fd): an entry's folder
+  // is walked only from its nearest open ancestor.
+  std::map<std::string, int> m_folders;
 };

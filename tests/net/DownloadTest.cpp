@@ -13,9 +13,10 @@
 #include "core/store/ZuHttp.h"
 #include "engine/base/Log.h"
 #include "net/NetTestSupport.h"
-#include "net/ZipFixtures.h"
+#include "tools/zip-fixtures/ZipFixtures.h"
 
 using namespace nettest;
+using namespace kvzip;
 using kvserver::FaultRule;
 
 namespace {

@@ -17,9 +17,10 @@
 #include "core/store/ZuZipExtractor.h"
 #include "engine/base/Log.h"
 #include "net/NetTestSupport.h"
-#include "net/ZipFixtures.h"
+#include "tools/zip-fixtures/ZipFixtures.h"
 
 using namespace nettest;
+using namespace kvzip;
 
 namespace {
 
@@ -245,6 +246,36 @@ TEST(ExtractZip, TableOfArchives) {
        {},
        {},
        {"zip entry size error"},
+       false,
+       ""},
+      {"an entry whose data would run past the archive's end is removed",
+       {{"far.bin", payload, true}, {"after.txt", "A"}},
+       [&](const fs::path& archive, const fs::path&) {
+         patchHeaders(archive, "far.bin", 18, 20, le32(0x7fffffff));
+       },
+       {"after.txt"},
+       {{"after.txt", "A"}},
+       {"zip entry data beyond the archive's end: far.bin"},
+       false,
+       ""},
+      {"a compressed entry cut short is removed",
+       {{"cut.txt", bigText}, {"after.txt", "A"}},
+       [&](const fs::path& archive, const fs::path&) {
+         patchHeaders(archive, "cut.txt", 18, 20, le32(10));
+       },
+       {"after.txt"},
+       {{"after.txt", "A"}},
+       {"zip entry read error", "cut.txt"},
+       false,
+       ""},
+      {"a compressed entry inflating past its declared size is removed",
+       {{"grow.txt", bigText}, {"after.txt", "A"}},
+       [&](const fs::path& archive, const fs::path&) {
+         patchHeaders(archive, "grow.txt", 22, 24, le32(1000));
+       },
+       {"after.txt"},
+       {{"after.txt", "A"}},
+       {"zip entry larger than declared: grow.txt"},
        false,
        ""},
       {"past 200 times the archive size the unpacking stops",
