@@ -1,10 +1,14 @@
 #include "core/store/ZuHttp.h"
 
 #include <curl/curl.h>
+#include <fcntl.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <system_error>
 
 #include "core/bridge/HostBridge.h"
@@ -14,7 +18,6 @@
 #include "core/store/ZuZipExtractor.h"
 #include "engine/base/Log.h"
 #include "engine/net/HttpClient.h"
-#include "engine/platform/FileUtils.h"
 #include "engine/scene/Director.h"
 
 namespace {
@@ -31,6 +34,31 @@ std::string withoutLineBreaks(const std::string& text) {
     if (c != '\r' && c != '\n') out += c;
   }
   return out;
+}
+
+// A cached picture is trusted for ever, so it appears under its name only once complete: written
+// under a working name and renamed. It is not synced: this runs on the main thread, and a picture
+// a crash takes along is simply fetched again (the cache is disposable).
+bool writeCachedPicture(const std::string& path, const char* data, size_t size) {
+  const std::string working = path + ".tmp";
+  const int fd = ::open(working.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  bool ok = fd >= 0;
+  while (ok && size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    ok = n > 0;
+    if (ok) {
+      data += n;
+      size -= static_cast<size_t>(n);
+    }
+  }
+  if (fd >= 0) ok = ::close(fd) == 0 && ok;
+  ok = ok && ::rename(working.c_str(), path.c_str()) == 0;
+  if (!ok) {
+    kv::log("cannot write file %s: %s", path.c_str(), std::strerror(errno));
+    ::unlink(working.c_str());
+  }
+  return ok;
 }
 
 }  // namespace
@@ -175,9 +203,8 @@ void ZuHttp::onHttpPNGImageComplete(kv::HttpClient*, kv::HttpResponse* response)
     kv::log("error buffer: %s", response->getErrorBuffer().c_str());
     return;
   }
-  // A cached picture is trusted for ever, so it appears under its name only once complete.
   const auto& body = response->getResponseData();
-  if (!kv::FileUtils::getInstance()->writeDataToFile(path, body.data(), body.size(), true)) return;
+  if (!writeCachedPicture(path, body.data(), body.size())) return;
   const int id = static_cast<int>(reinterpret_cast<intptr_t>(request->getUserData()));
   if (m_imageDelivery) m_imageDelivery(id, path);
 }

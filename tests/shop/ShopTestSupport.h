@@ -25,10 +25,10 @@
 #include "engine/ui/ScrollView.h"
 #include "engine/ui/Text.h"
 #include "net/NetTestSupport.h"
-#include "tools/zip-fixtures/ZipFixtures.h"
 #include "support/HeadlessTestSupport.h"
 #include "support/RunUntil.h"
 #include "tools/content-server/ContentServer.h"
+#include "tools/zip-fixtures/ZipFixtures.h"
 
 namespace shoptest {
 

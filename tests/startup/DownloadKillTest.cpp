@@ -10,9 +10,9 @@
 #include <ostream>
 
 #include "net/NetTestSupport.h"
-#include "tools/zip-fixtures/ZipFixtures.h"
 #include "support/HeadlessTestSupport.h"
 #include "tools/content-server/ContentServer.h"
+#include "tools/zip-fixtures/ZipFixtures.h"
 
 namespace {
 
