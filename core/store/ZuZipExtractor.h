@@ -1,23 +1,26 @@
 // Unpacks a zip archive below a target folder, entry by entry in central-directory order. minizip
-// reads the directory and checks each local header; the entry's data is then read through the
-// archive's input buffer and inflated (raw deflate) or copied straight into one large reused
-// output buffer, its CRC taken once, and written in large blocks. Folders of entry paths are
-// created as needed (0777) and stay open for the entries that follow.
+// reads the directory and checks each local header on the calling thread, which also does every
+// name operation in entry order: folders are walked and made (0777) and stay open for the
+// entries that follow, each file is created anew. The entries' data is then read (pread), inflated
+// (raw deflate) or copied, its size and CRC checked and written in large blocks by a few worker
+// threads, several entries at once; their results are taken in entry order.
 //
 // Never writes outside the target: names that start with "/" or hold a ".." part (also between
 // backslashes), names of 256 bytes or more, names with a NUL byte and names outside the required
 // prefix are skipped with a log line; no link below the target is ever followed (folders are
 // walked with O_NOFOLLOW, files replaced, never written through). An entry fails when it is
 // neither stored nor deflated, encrypted, cannot be written, or its bytes differ from its declared
-// size or CRC; its partial file is removed. Unpacking stops at the size limit or a write error
-// (a full disk). complete() tells whether every entry that was to be written was written whole.
+// size or CRC; its partial file is removed. Unpacking stops at the size limit (counted on the
+// declared sizes, which no written entry exceeds) or a write error (a full disk); after a write
+// error the files of the entries behind it are removed again, as if they had not been tried.
+// complete() tells whether every entry that was to be written was written whole.
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
-#include <vector>
 
 class ZuZipInput;
 
@@ -47,36 +50,31 @@ class ZuZipExtractor {
   // True when writing `name` below a target cannot leave the target.
   static bool isSafeEntryName(const std::string& name);
 
+  struct Job;
+  class Workers;
+
  private:
-  enum class Outcome { Written, Skipped, Failed };
+  enum class Outcome { Queued, Skipped, Failed };
   Outcome extractCurrent(void* zip);
   bool acceptName(const std::string& entry, const char* raw, uint64_t nameBytes) const;
   int openFolderOf(const std::string& entry);
-  // What the extractor knows of the entry being written.
-  struct Entry {
-    const std::string& name;
-    uint64_t dataOffset;  // in the archive
-    uint64_t compressedSize;
-    uint64_t declaredSize;
-    unsigned long declaredCrc;
-    bool stored;
-  };
-  Outcome writeEntry(int folder, const std::string& leaf, const Entry& entry);
-  // Copies or inflates the entry's data into `fd`; `size` and `crc` receive what came out.
-  bool copyStored(int fd, const Entry& entry, uint64_t& size, unsigned long& crc);
-  bool inflateEntry(int fd, const Entry& entry, uint64_t& size, unsigned long& crc);
-  bool writeAll(int fd, const char* data, size_t size, const std::string& entry);
+  // Takes the result of the oldest queued entry (waiting for it); all of them.
+  void finishOldest();
+  void finishAll();
   void closeFolders();
 
   std::unique_ptr<ZuZipInput> m_input;
-  void* m_inflater = nullptr;  // a z_stream, made once and reset per entry
-  std::vector<char> m_output;
+  Workers* m_workers = nullptr;  // during extract()
+  std::deque<std::unique_ptr<Job>> m_queued;
   std::string m_prefix;
   bool m_opened = false;
+  int m_written = 0;
   int m_failed = 0;
   bool m_stopped = false;
+  bool m_writeFailed = false;  // a queued entry's write failed: the ones behind it are undone
   uint64_t m_limit = 0;
   uint64_t m_total = 0;
+  uint64_t m_sequence = 0;  // of the next file entry
   int m_targetFd = -1;
   // Folders below the target opened so far (path without trailing "/" -> fd): an entry's folder
   // is walked only from its nearest open ancestor.

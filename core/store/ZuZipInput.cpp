@@ -161,10 +161,6 @@ uint64_t ZuZipInput::size() const {
   return m_file ? m_file->size : 0;
 }
 
-size_t ZuZipInput::view(uint64_t offset, const char*& data) {
-  if (!m_file || offset >= m_file->size) return 0;
-  if (!m_file->inBuffer(offset) && !m_file->refill(offset)) return 0;
-  const size_t from = static_cast<size_t>(offset - m_file->bufferStart);
-  data = m_file->buffer.data() + from;
-  return m_file->bufferLength - from;
+int ZuZipInput::fd() const {
+  return m_file ? m_file->fd : -1;
 }

@@ -278,6 +278,14 @@ TEST(ExtractZip, TableOfArchives) {
        {"zip entry larger than declared: grow.txt"},
        false,
        ""},
+      {"a name given twice ends with the later entry",
+       {{"dup.txt", "FIRST AND LONGER"}, {"other.txt", "O"}, {"dup.txt", "SECOND"}},
+       nullptr,
+       {"dup.txt", "other.txt"},
+       {{"dup.txt", "SECOND"}, {"other.txt", "O"}},
+       {},
+       true,
+       ""},
       {"past 200 times the archive size the unpacking stops",
        {{"small.txt", "S"}, {"bomb.bin", std::string(400000, '\0')}, {"after.txt", "A"}},
        nullptr,
@@ -366,8 +374,10 @@ TEST(ExtractZip, AWriteErrorStopsTheUnpacking) {
   const fs::path archive = dir.path / "pkg.zip";
   const fs::path target = dir.path / "target";
   fs::create_directories(target);
-  ASSERT_TRUE(writeZip(archive.string(),
-                       {{"big.bin", std::string(300000, 'b'), true}, {"after.txt", "A"}}));
+  ASSERT_TRUE(writeZip(archive.string(), {{"before.txt", "B"},
+                                          {"big.bin", std::string(300000, 'b'), true},
+                                          {"after.txt", "A"},
+                                          {"later/more.txt", "M"}}));
   struct rlimit saved {};
   ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
   auto* previous = std::signal(SIGXFSZ, SIG_IGN);
@@ -381,7 +391,12 @@ TEST(ExtractZip, AWriteErrorStopsTheUnpacking) {
   std::signal(SIGXFSZ, previous);
   EXPECT_FALSE(extractor.complete());
   EXPECT_TRUE(log.contains("zip entry write error (File too large): big.bin"));
-  EXPECT_TRUE(listTree(target).empty()) << "the entry behind is not tried";
+  // The entries behind are not kept (a folder made for one of them may stay, empty).
+  std::set<std::string> files;
+  for (const auto& p : listTree(target))
+    if (p.back() != '/') files.insert(p);
+  EXPECT_EQ(files, std::set<std::string>{"before.txt"});
+  EXPECT_EQ(readFile(target / "before.txt"), "B");
 }
 
 TEST(ExtractZip, EntryNameSafety) {
