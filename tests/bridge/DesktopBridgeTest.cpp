@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "BridgeCases.h"
+#include "core/app/ProcessState.h"
 #include "core/bridge/HostBridge.h"
 #include "core/state/ZuGlobalVal.h"
 #include "engine/base/Log.h"
@@ -299,13 +300,7 @@ TEST_F(DesktopBridge, GlobalValuesFromTheHostText) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     // Load-time defaults before each case.
-    ZuGlobalVal::LANGUAGE = "EN";
-    ZuGlobalVal::ACCOUNT = "test";
-    ZuGlobalVal::HTTP_URL = "http://content.kelvoria.app:8080/sticker309/action";
-    ZuGlobalVal::APP_VERSION = "3.0.9";
-    ZuGlobalVal::OS = "AND";
-    ZuGlobalVal::LOCAl_PATH = "";
-    ZuGlobalVal::android_sdk_version = 0;
+    ProcessState::reset();
     TextHost host;
     host.text = c.text;
     HostBridge::setBackend(&host);
