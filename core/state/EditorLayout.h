@@ -1,12 +1,14 @@
 // What the editor and the popups laid over it share when they build themselves: the layout
 // file read through kv::ScreenLayout with its "lbl_" labels filled from the current string
-// table, buttons that act on touch end, and the vertical surplus of the screen.
+// table, buttons that act on touch end or hand their touch events to a handler, and the
+// vertical surplus of the screen.
 #pragma once
 
 #include <functional>
 #include <string>
 
 #include "engine/ui/ScreenLayout.h"
+#include "engine/ui/Widget.h"
 
 class EditorLayout {
  public:
@@ -27,6 +29,17 @@ class EditorLayout {
   // logged and left out. Returns the button or null.
   static kv::Widget* onEnded(kv::Widget* root, const std::string& name,
                              std::function<void()> action);
+  // `button` takes touches and hands every touch event on it to `handler` of `owner`; a missing
+  // button (null) is left out.
+  template <typename Owner>
+  static void bindTouch(kv::Widget* button, Owner* owner,
+                        void (Owner::*handler)(kv::Widget*, kv::TouchEventType)) {
+    if (!button) return;
+    button->setTouchEnabled(true);
+    button->addTouchEventListener([owner, handler](kv::Widget* sender, kv::TouchEventType type) {
+      (owner->*handler)(sender, type);
+    });
+  }
   // Moves the bottom edge of `panel` down by `surplus` points (up when negative) and keeps its
   // top edge and its children where they are on the screen: a panel laid out to end on the
   // bottom menu of a 1136-point screen ends on it on every height.

@@ -18,6 +18,7 @@
 #include "hosts/desktop/CanvasDemo.h"
 #include "hosts/desktop/DesktopApp.h"
 #include "hosts/desktop/EngineDemo.h"
+#include "hosts/desktop/FileHandle.h"
 #include "hosts/desktop/RunnerOptions.h"
 #include "hosts/desktop/SceneScriptCommands.h"
 #include "hosts/desktop/Screenshot.h"
@@ -66,30 +67,28 @@ void runWindowLoop(kv::Director* d) {
 // the terminal as well; the terminal otherwise shows only the runner's own outcome lines.
 class AppLogFile {
  public:
-  AppLogFile(const std::string& path, bool verbose) {
-    m_file = std::fopen(path.c_str(), "w");
+  AppLogFile(const std::string& path, bool verbose) : m_file(kvdesk::openFile(path, "w")) {
     kv::setLogToStderr(verbose);
     if (!m_file) {
       kv::setLogToStderr(true);
       kv::log("kelvoria: cannot write the log file %s", path.c_str());
       return;
     }
-    FILE* file = m_file;
+    FILE* file = m_file.get();
     m_sink = kv::addLogSink([file](const std::string& line) {
       std::fprintf(file, "%s\n", line.c_str());
       std::fflush(file);
     });
   }
+  // The sink goes before the file it writes to.
   ~AppLogFile() {
-    if (!m_file) return;
-    kv::removeLogSink(m_sink);
-    std::fclose(m_file);
+    if (m_file) kv::removeLogSink(m_sink);
   }
   AppLogFile(const AppLogFile&) = delete;
   AppLogFile& operator=(const AppLogFile&) = delete;
 
  private:
-  FILE* m_file = nullptr;
+  kvdesk::FileHandle m_file;
   int m_sink = 0;
 };
 

@@ -26,69 +26,67 @@ class ScopedEnv {
   bool m_attached = false;
 };
 
-template <typename T>
-class LocalRef {
+// A reference that `Release` gives back when the owner goes; move-only.
+template <typename T, typename Release>
+class OwnedRef {
  public:
-  LocalRef() = default;
-  LocalRef(JNIEnv* env, T ref) : m_env(env), m_ref(ref) {}
-  ~LocalRef() { reset(); }
-  LocalRef(LocalRef&& other) noexcept
-      : m_env(other.m_env), m_ref(std::exchange(other.m_ref, nullptr)) {}
-  LocalRef& operator=(LocalRef&& other) noexcept {
+  OwnedRef() = default;
+  OwnedRef(Release release, T ref) : m_release(release), m_ref(ref) {}
+  ~OwnedRef() { reset(); }
+  OwnedRef(OwnedRef&& other) noexcept
+      : m_release(other.m_release), m_ref(std::exchange(other.m_ref, nullptr)) {}
+  OwnedRef& operator=(OwnedRef&& other) noexcept {
     if (this != &other) {
       reset();
-      m_env = other.m_env;
+      m_release = other.m_release;
       m_ref = std::exchange(other.m_ref, nullptr);
     }
     return *this;
   }
-  LocalRef(const LocalRef&) = delete;
-  LocalRef& operator=(const LocalRef&) = delete;
+  OwnedRef(const OwnedRef&) = delete;
+  OwnedRef& operator=(const OwnedRef&) = delete;
 
   T get() const { return m_ref; }
   explicit operator bool() const { return m_ref != nullptr; }
   void reset() {
-    if (m_ref) m_env->DeleteLocalRef(m_ref);
+    if (m_ref) m_release(m_ref);
     m_ref = nullptr;
   }
 
  private:
-  JNIEnv* m_env = nullptr;
+  Release m_release{};
   T m_ref = nullptr;
 };
 
-class GlobalRef {
+struct LocalRelease {
+  JNIEnv* env = nullptr;
+  void operator()(jobject ref) const { env->DeleteLocalRef(ref); }
+};
+
+// Global references may be dropped on any thread, attached for the moment if it is not.
+struct GlobalRelease {
+  JavaVM* vm = nullptr;
+  void operator()(jobject ref) const {
+    ScopedEnv scoped(vm);
+    if (scoped.get()) scoped.get()->DeleteGlobalRef(ref);
+  }
+};
+
+// A local reference of the calling thread's frame: LocalRef<jstring> text(env, env->NewString...).
+template <typename T>
+class LocalRef : public OwnedRef<T, LocalRelease> {
+ public:
+  LocalRef() = default;
+  LocalRef(JNIEnv* env, T ref) : OwnedRef<T, LocalRelease>(LocalRelease{env}, ref) {}
+};
+
+class GlobalRef : public OwnedRef<jobject, GlobalRelease> {
  public:
   GlobalRef() = default;
   // A new global reference to `local` (which stays the caller's); empty when `local` is null.
   GlobalRef(JavaVM* vm, JNIEnv* env, jobject local)
-      : m_vm(vm), m_ref(local ? env->NewGlobalRef(local) : nullptr) {}
-  ~GlobalRef() { reset(); }
-  GlobalRef(GlobalRef&& other) noexcept
-      : m_vm(other.m_vm), m_ref(std::exchange(other.m_ref, nullptr)) {}
-  GlobalRef& operator=(GlobalRef&& other) noexcept {
-    if (this != &other) {
-      reset();
-      m_vm = other.m_vm;
-      m_ref = std::exchange(other.m_ref, nullptr);
-    }
-    return *this;
-  }
-  GlobalRef(const GlobalRef&) = delete;
-  GlobalRef& operator=(const GlobalRef&) = delete;
-
-  jobject get() const { return m_ref; }
-  explicit operator bool() const { return m_ref != nullptr; }
-  void reset() {
-    if (!m_ref) return;
-    ScopedEnv scoped(m_vm);
-    if (scoped.get()) scoped.get()->DeleteGlobalRef(m_ref);
-    m_ref = nullptr;
-  }
-
- private:
-  JavaVM* m_vm = nullptr;
-  jobject m_ref = nullptr;
+      : OwnedRef<jobject, GlobalRelease>(GlobalRelease{vm},
+                                         local ? env->NewGlobalRef(local) : nullptr) {}
 };
 
 }  // namespace kvjni

@@ -104,11 +104,7 @@ T* EditScene::widget(const std::string& name) {
 
 void EditScene::bindButton(kv::Button* button,
                            void (EditScene::*handler)(kv::Widget*, kv::TouchEventType)) {
-  if (!button) return;
-  button->setTouchEnabled(true);
-  button->addTouchEventListener([this, handler](kv::Widget* sender, kv::TouchEventType type) {
-    (this->*handler)(sender, type);
-  });
+  EditorLayout::bindTouch(button, this, handler);
 }
 
 bool EditScene::init() {

@@ -64,12 +64,7 @@ T* LanguageScene::widget(const std::string& name) const {
 }
 
 void LanguageScene::bind(const std::string& name, Handler handler) {
-  auto* button = widget<kv::Widget>(name);
-  if (!button) return;
-  button->setTouchEnabled(true);
-  button->addTouchEventListener([this, handler](kv::Widget* sender, kv::TouchEventType type) {
-    (this->*handler)(sender, type);
-  });
+  EditorLayout::bindTouch(widget<kv::Widget>(name), this, handler);
 }
 
 bool LanguageScene::init() {

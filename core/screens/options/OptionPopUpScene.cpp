@@ -77,12 +77,7 @@ T* OptionPopUpScene::widget(const std::string& name) const {
 }
 
 void OptionPopUpScene::bind(const std::string& name, Handler handler) {
-  auto* button = widget<kv::Widget>(name);
-  if (!button) return;
-  button->setTouchEnabled(true);
-  button->addTouchEventListener([this, handler](kv::Widget* sender, kv::TouchEventType type) {
-    (this->*handler)(sender, type);
-  });
+  EditorLayout::bindTouch(widget<kv::Widget>(name), this, handler);
 }
 
 bool OptionPopUpScene::init() {
