@@ -11,6 +11,7 @@
 #include "core/screens/shop/ShopDetailScene.h"
 #include "core/screens/shop/ShopListScene.h"
 #include "core/state/ZuGlobalVal.h"
+#include "core/store/ZuHttp.h"
 
 void ProcessState::reset() {
   ZuGlobalVal::resetToLoadTimeValues();
@@ -32,6 +33,9 @@ void ProcessState::reset() {
   InstallPopUp::event_str.clear();
   ShopDetailScene::m_item = nullptr;
   ShopListScene::m_ad_type = ShopListScene::kNoPackage;
+
+  // No screen listens to a package download any more.
+  ZuHttp::getInstance()->setDownloadHandlers(nullptr, nullptr);
 
   // The canvas selection.
   ZuRenderManager::SEL_ITEM = -1;
