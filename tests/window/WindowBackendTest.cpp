@@ -284,6 +284,22 @@ TEST_F(WindowBackendTest, BackKeysAndClosing) {
   EXPECT_TRUE(view->shouldClose());
 }
 
+// The view reports to the sink it was given and to nothing else.
+TEST_F(WindowBackendTest, WithoutAnInputSinkNothingArrives) {
+  addRecorder();
+  kv::InputSink* sink = view->getInputSink();
+  ASSERT_NE(sink, nullptr);
+  view->setInputSink(nullptr);
+  mouseButton(SDL_MOUSEBUTTONDOWN, 100, 200);
+  mouseButton(SDL_MOUSEBUTTONUP, 100, 200);
+  key(SDL_KEYDOWN, SDLK_ESCAPE);
+  key(SDL_KEYDOWN, SDLK_z, KMOD_LCTRL);
+  EXPECT_TRUE(deliver().empty());
+  view->setInputSink(sink);
+  key(SDL_KEYDOWN, SDLK_ESCAPE);
+  EXPECT_EQ(deliver(), (std::vector<std::string>{"back"}));
+}
+
 // Letter keys reach the layers with the modifiers held (the editor's undo and redo keys).
 TEST_F(WindowBackendTest, LetterKeysCarryTheirModifiers) {
   addRecorder();
