@@ -19,6 +19,7 @@
 #include "engine/scene/Director.h"
 #include "hosts/desktop/FacePicture.h"
 #include "hosts/desktop/SimulatedHost.h"
+#include "support/HostLogLines.h"
 
 namespace {
 
@@ -75,13 +76,7 @@ class DesktopBridge : public ::testing::Test {
     fs::remove_all(dir);
   }
   static kv::TaskQueue& queue() { return kv::Director::getInstance()->getTaskQueue(); }
-  std::vector<std::string> hostLogLines() const {
-    std::ifstream in(options.hostLog);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);)
-      lines.push_back(line);
-    return lines;
-  }
+  std::vector<std::string> hostLogLines() const { return kvtest::hostLogLines(options.hostLog); }
   // Drains the main-thread queue until `done` holds or the host's face jobs are over.
   template <typename Pred>
   void drainUntil(kvdesk::SimulatedHost& host, Pred done) {

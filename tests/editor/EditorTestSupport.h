@@ -37,6 +37,7 @@
 #include "hosts/desktop/ScriptRunner.h"
 #include "hosts/desktop/SimulatedHost.h"
 #include "support/Fingers.h"
+#include "support/HostLogLines.h"
 
 // Starts the editor and leaves the test when there is no GL or the start failed.
 #define START_EDITOR(...)                         \
@@ -152,20 +153,9 @@ class EditorTest : public ::testing::Test {
   void frames(double seconds) { kvdesk::ScriptRunner::runFrames(seconds); }
 
   // Every host log line, "METHOD<TAB>ARG...".
-  std::vector<std::string> hostLog() const {
-    std::vector<std::string> lines;
-    std::ifstream in(hostLogPath());
-    for (std::string line; std::getline(in, line);)
-      lines.push_back(line);
-    return lines;
-  }
+  std::vector<std::string> hostLog() const { return hostLogLines(hostLogPath()); }
   // The commands sent through native_order, in order.
-  std::vector<std::string> commands() const {
-    std::vector<std::string> out;
-    for (const std::string& line : hostLog())
-      if (line.rfind("native_order\t", 0) == 0) out.push_back(line.substr(13));
-    return out;
-  }
+  std::vector<std::string> commands() const { return hostCommands(hostLog()); }
   int count(const std::vector<std::string>& lines, const std::string& line) const {
     return static_cast<int>(std::count(lines.begin(), lines.end(), line));
   }

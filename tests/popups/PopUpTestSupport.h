@@ -42,6 +42,7 @@
 #include "hosts/desktop/ScriptRunner.h"
 #include "hosts/desktop/SimulatedHost.h"
 #include "hosts/headless/HeadlessGLView.h"
+#include "support/HostLogLines.h"
 #include "support/RunUntil.h"
 #include "support/TempDir.h"
 #include "tools/content-server/ContentServer.h"
@@ -211,20 +212,9 @@ class PopUpTest : public ::testing::Test {
     return {p[0], p[1], p[2]};
   }
 
-  std::vector<std::string> hostLog() const {
-    std::vector<std::string> lines;
-    std::ifstream in(temp.path / "host.log");
-    for (std::string line; std::getline(in, line);)
-      lines.push_back(line);
-    return lines;
-  }
+  std::vector<std::string> hostLog() const { return kvtest::hostLogLines(temp.path / "host.log"); }
   // The commands sent through native_order, in order.
-  std::vector<std::string> commands() const {
-    std::vector<std::string> out;
-    for (const std::string& line : hostLog())
-      if (line.rfind("native_order\t", 0) == 0) out.push_back(line.substr(13));
-    return out;
-  }
+  std::vector<std::string> commands() const { return kvtest::hostCommands(hostLog()); }
   int commandsStartingWith(const std::string& prefix) const {
     int n = 0;
     for (const std::string& c : commands())

@@ -37,6 +37,7 @@
 #include "hosts/desktop/SimulatedHost.h"
 #include "hosts/headless/HeadlessGLView.h"
 #include "net/ZipFixtures.h"
+#include "support/HostLogLines.h"
 #include "support/RunUntil.h"
 #include "support/TempDir.h"
 
@@ -139,13 +140,7 @@ class StartupTest : public ::testing::Test {
     return kvtest::runUntil(done, limit);
   }
 
-  std::vector<std::string> hostLog() const {
-    std::vector<std::string> lines;
-    std::ifstream in(options.hostLog);
-    for (std::string line; std::getline(in, line);)
-      lines.push_back(line);
-    return lines;
-  }
+  std::vector<std::string> hostLog() const { return kvtest::hostLogLines(options.hostLog); }
   bool hostGot(const std::string& line) const {
     for (const auto& l : hostLog()) {
       if (l == line) return true;
