@@ -1,16 +1,14 @@
-// What the editor and the popups laid over it share when they build themselves: the layout
-// file read through kv::ScreenLayout with its "lbl_" labels filled from the current string
-// table, buttons that act on touch end or hand their touch events to a handler, and the
-// vertical surplus of the screen.
+// AppLayout: what every screen of the app (editor, popups, shop, options) shares when it builds
+// itself: the layout file read through kv::ScreenLayout with its "lbl_" labels filled from the
+// current string table, buttons that act on touch end, and the vertical surplus of the screen.
 #pragma once
 
 #include <functional>
 #include <string>
 
 #include "engine/ui/ScreenLayout.h"
-#include "engine/ui/Widget.h"
 
-class EditorLayout {
+class AppLayout {
  public:
   // The height the layout files are made for.
   static constexpr int kLayoutHeight = 1136;
@@ -29,15 +27,15 @@ class EditorLayout {
   // logged and left out. Returns the button or null.
   static kv::Widget* onEnded(kv::Widget* root, const std::string& name,
                              std::function<void()> action);
-  // `button` takes touches and hands every touch event on it to `handler` of `owner`; a missing
-  // button (null) is left out.
-  template <typename Owner>
-  static void bindTouch(kv::Widget* button, Owner* owner,
-                        void (Owner::*handler)(kv::Widget*, kv::TouchEventType)) {
+  // The button (if any) takes touches and hands every touch event (began, moved, ended,
+  // cancelled) to the member `handler` of `screen`, which outlives its widgets.
+  template <class Screen>
+  static void bindTouches(kv::Widget* button, Screen* screen,
+                          void (Screen::*handler)(kv::Widget*, kv::TouchEventType)) {
     if (!button) return;
     button->setTouchEnabled(true);
-    button->addTouchEventListener([owner, handler](kv::Widget* sender, kv::TouchEventType type) {
-      (owner->*handler)(sender, type);
+    button->addTouchEventListener([screen, handler](kv::Widget* sender, kv::TouchEventType type) {
+      (screen->*handler)(sender, type);
     });
   }
   // Moves the bottom edge of `panel` down by `surplus` points (up when negative) and keeps its
