@@ -89,8 +89,8 @@ bool PaletteTexture::createGLObjects(const Texture2D& probe) {
   for (Slot& slot : m_slots)
     slot.reloadedSinceObjects = false;
   m_paletteSent = false;
-  // Only errors of these calls count.
-  while (glGetError() != GL_NO_ERROR) {
+  // Only errors of these calls count (a bounded drain: a lost context may repeat its error).
+  for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) {
   }
   glActiveTexture(GL_TEXTURE0);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);

@@ -134,15 +134,6 @@ void Texture2D::updateRGBA(const uint8_t* straightRGBA) {
   m_premultipliedCopy = std::move(pixels);
 }
 
-void Texture2D::commitPixels() {
-  if (m_premultipliedCopy.empty() || !m_name) return;
-  glActiveTexture(GL_TEXTURE0);
-  glBindTexture(GL_TEXTURE_2D, m_name);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, m_width, m_height, GL_RGBA, GL_UNSIGNED_BYTE,
-                  m_premultipliedCopy.data());
-}
-
 bool Texture2D::reload() {
   // The old name belonged to the lost context; deleting it could hit a new object.
   m_name = 0;

@@ -30,19 +30,6 @@ class Texture2D : public Ref {
   // Replaces every pixel; the size stays. Draws already queued in the renderer see the new
   // pixels, so call it outside a frame's visit or flush the renderer first.
   void updateRGBA(const uint8_t* straightRGBA);
-  // The premultiplied pixels a texture made from pixels keeps for its rebuild (width x height x
-  // 4 bytes, rows top-first); null for a file texture. A texture rewritten often, such as an
-  // animation's frame, is written here in place and sent with commitPixels(): no copy, no
-  // allocation per update.
-  uint8_t* pixelBuffer() {
-    return m_premultipliedCopy.empty() ? nullptr : m_premultipliedCopy.data();
-  }
-  const uint8_t* pixelBuffer() const {
-    return m_premultipliedCopy.empty() ? nullptr : m_premultipliedCopy.data();
-  }
-  // Sends pixelBuffer() to GL; queued draws see it as with updateRGBA.
-  void commitPixels();
-
   int getPixelsWide() const { return m_width; }
   int getPixelsHigh() const { return m_height; }
   Size getContentSize() const { return Size(float(m_width), float(m_height)); }
