@@ -107,7 +107,7 @@ class BareGL {
     kv::premultiplyAlpha(premultiplied.data(), premultiplied.size() / 4);
     glGenTextures(1, &m_texture);
     glBindTexture(GL_TEXTURE_2D, m_texture);
-    kv::setLinearClampSampling();
+    kv::setClampedSampling();
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, kSpriteSide, kSpriteSide, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                  premultiplied.data());
     const kv::Color4B white{255, 255, 255, 255};

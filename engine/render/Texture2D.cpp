@@ -8,10 +8,11 @@
 
 namespace kv {
 
-void setLinearClampSampling() {
+void setClampedSampling(TextureFilter filter) {
   // Any width: GLES 2 samples non-power-of-two textures when they clamp and have no mipmaps.
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  const GLint f = filter == TextureFilter::Nearest ? GL_NEAREST : GL_LINEAR;
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, f);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, f);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 }
@@ -67,6 +68,13 @@ RefPtr<Texture2D> Texture2D::createWithFile(const std::string& fullPath) {
   return texture;
 }
 
+RefPtr<Texture2D> Texture2D::createForDrawing(int width, int height) {
+  RefPtr<Texture2D> texture(new Texture2D());
+  texture->m_drawnOnGpu = true;
+  if (!texture->uploadNew(nullptr, width, height)) return nullptr;
+  return texture;
+}
+
 Texture2D::~Texture2D() {
   TextureCache::getInstance()->unregisterTexture(this);
   if (m_name) glDeleteTextures(1, &m_name);
@@ -82,7 +90,8 @@ bool Texture2D::upload(const Image& image) {
 bool Texture2D::uploadNew(const uint8_t* premultiplied, int width, int height) {
   GLint maxSide = 0;
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSide);
-  if (!premultiplied || width <= 0 || height <= 0 || width > maxSide || height > maxSide) {
+  if ((!premultiplied && !m_drawnOnGpu) || width <= 0 || height <= 0 || width > maxSide ||
+      height > maxSide) {
     log("Texture2D: %dx%d is beyond the GL limit %d", width, height, int(maxSide));
     return false;
   }
@@ -102,7 +111,7 @@ bool Texture2D::uploadPremultiplied(const uint8_t* premultiplied) {
   }
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, m_name);
-  setLinearClampSampling();
+  setClampedSampling();
   glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, m_width, m_height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                premultiplied);
@@ -130,19 +139,17 @@ void Texture2D::updateRGBA(const uint8_t* straightRGBA) {
   m_premultipliedCopy = std::move(pixels);
 }
 
-void Texture2D::commitPixels() {
-  if (m_premultipliedCopy.empty() || !m_name) return;
-  glActiveTexture(GL_TEXTURE0);
-  glBindTexture(GL_TEXTURE_2D, m_name);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, m_width, m_height, GL_RGBA, GL_UNSIGNED_BYTE,
-                  m_premultipliedCopy.data());
-}
-
 bool Texture2D::reload() {
   // The old name belonged to the lost context; deleting it could hit a new object.
   m_name = 0;
+  const bool rebuilt = rebuild();
+  if (rebuilt && m_reloadListener) m_reloadListener();
+  return rebuilt;
+}
+
+bool Texture2D::rebuild() {
   if (!m_premultipliedCopy.empty()) return uploadPremultiplied(m_premultipliedCopy.data());
+  if (m_drawnOnGpu) return uploadPremultiplied(nullptr);
   if (!m_path.empty()) {
     Image image;
     if (!image.initWithFile(m_path)) return false;

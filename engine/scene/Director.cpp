@@ -34,6 +34,7 @@ void Director::teardown() {
   m_touch->cancelAll();
   if (m_running && m_running->isRunning()) m_running->onExit();
   m_running.reset();
+  setNotificationNode(nullptr);
   m_stack.clear();
   m_queue->clear();
   if (m_renderer) TextureCache::getInstance()->removeAllTextures();
@@ -96,6 +97,11 @@ Vec2 Director::frameToView(Vec2 p) const {
   return {p.x / scale, p.y / scale};
 }
 
+Vec2 Director::worldToFrame(Vec2 world) const {
+  const float scale = getContentScale();
+  return {world.x * scale, (getVisibleSize().height - world.y) * scale};
+}
+
 // ---------------------------------------------------------------- scenes
 
 void Director::runWithScene(Scene* scene) {
@@ -149,6 +155,13 @@ void Director::setNextScene() {
   if (m_running) m_running->onEnter();
 }
 
+void Director::setNotificationNode(Node* node) {
+  if (node == m_notification.get()) return;
+  if (m_notification && m_notification->isRunning()) m_notification->onExit();
+  m_notification = RefPtr<Node>(node);
+  if (m_notification) m_notification->onEnter();
+}
+
 void Director::end() {
   m_ended = true;
 }
@@ -186,6 +199,7 @@ void Director::drawScene() {
   m_renderer->beginFrame(static_cast<int>(frame.width), static_cast<int>(frame.height),
                          getVisibleSize(), m_clearColor);
   if (m_running) m_running->visit(*m_renderer, AffineTransform::identity());
+  if (m_notification) m_notification->visit(*m_renderer, AffineTransform::identity());
   m_renderer->endFrame();
 }
 
