@@ -10,16 +10,16 @@ namespace kvlayers {
 
 const std::vector<std::string> kEngineModules = {"base",  "platform", "render", "input",
                                                  "scene", "ui",       "anim",   "net"};
-const std::vector<std::string> kCoreFolders = {
-    "bridge",         "state",         "store",           "canvas", "screens/popups",
-    "screens/shop",   "screens/options", "screens/editor", "app"};
+const std::vector<std::string> kCoreFolders = {"bridge",          "state",          "store",
+                                               "canvas",          "screens/popups", "screens/shop",
+                                               "screens/options", "screens/editor", "app"};
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const std::vector<std::string> kCheckedFolders = {"engine", "core",  "hosts", "tests",
-                                                  "bench",  "fuzz",  "tools"};
+const std::vector<std::string> kCheckedFolders = {"engine", "core", "hosts", "tests",
+                                                  "bench",  "fuzz", "tools"};
 const std::vector<std::string> kSourceExtensions = {".h", ".hpp", ".inl", ".c", ".cc", ".cpp"};
 
 bool startsWith(const std::string& text, const std::string& prefix) {
@@ -58,7 +58,8 @@ Place placeOf(const std::string& rel) {
 
 std::string joined(const std::string& area, const std::vector<std::string>& order, int upTo) {
   std::string text;
-  for (int i = 0; i <= upTo; ++i) text += (i ? ", " : "") + area + "/" + order[i];
+  for (int i = 0; i <= upTo; ++i)
+    text += (i ? ", " : "") + area + "/" + order[i];
   return text;
 }
 
@@ -109,9 +110,7 @@ struct PlatformHeader {
 const std::vector<PlatformHeader>& platformHeaders() {
   static const std::vector<PlatformHeader> headers = {
       {"SDL", std::regex("^SDL[0-9]*([_./].*)?$"), {"hosts/desktop/", "tests/window/"}},
-      {"EGL",
-       std::regex("^EGL/.*"),
-       {"hosts/headless/", "hosts/jni/", "tests/jni-surface/"}},
+      {"EGL", std::regex("^EGL/.*"), {"hosts/headless/", "hosts/jni/", "tests/jni-surface/"}},
       {"JNI",
        std::regex("^jni(_md)?\\.h$"),
        {"hosts/jni/", "tests/jni/", "tests/jni-surface/", "tests/support/TestJvm.h"}},
@@ -126,7 +125,8 @@ std::optional<std::string> platformRule(const std::string& rel, const std::strin
       if (rel == allowed || (allowed.back() == '/' && startsWith(rel, allowed)))
         return std::nullopt;
     std::string places;
-    for (const std::string& allowed : family.allowed) places += (places.empty() ? "" : ", ") + allowed;
+    for (const std::string& allowed : family.allowed)
+      places += (places.empty() ? "" : ", ") + allowed;
     return family.name + " headers only in " + places;
   }
   return std::nullopt;
@@ -142,7 +142,8 @@ std::string resolve(const fs::path& root, const std::string& rel, const std::str
                     bool quoted) {
   std::vector<fs::path> candidates;
   if (quoted) candidates.push_back(fs::path(rel).parent_path() / header);
-  for (const char* base : {"", "core", "tests"}) candidates.push_back(fs::path(base) / header);
+  for (const char* base : {"", "core", "tests"})
+    candidates.push_back(fs::path(base) / header);
   for (const fs::path& candidate : candidates) {
     const fs::path normal = candidate.lexically_normal();
     if (normal.empty() || startsWith(normal.generic_string(), "..")) continue;
@@ -203,14 +204,15 @@ Report checkTree(const fs::path& root) {
   std::sort(files.begin(), files.end());
   Report report;
   report.files = static_cast<int>(files.size());
-  for (const std::string& rel : files) checkFile(root, rel, report.violations);
+  for (const std::string& rel : files)
+    checkFile(root, rel, report.violations);
   return report;
 }
 
 std::string formatViolation(const Violation& violation) {
   if (violation.line == 0) return violation.file + ": " + violation.rule;
-  return violation.file + ":" + std::to_string(violation.line) + ": #include " +
-         violation.include + ": " + violation.rule;
+  return violation.file + ":" + std::to_string(violation.line) + ": #include " + violation.include +
+         ": " + violation.rule;
 }
 
 }  // namespace kvlayers
