@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "core/bridge/HostBridge.h"
-#include "core/bridge/HostCommands.h"
 #include "core/screens/editor/EditScene.h"
 #include "core/screens/editor/GalleryFile.h"
 #include "core/state/CMDParser.h"
+#include "core/state/HostCommands.h"
 #include "core/state/LanguageManager.h"
 #include "core/state/StringUtil.h"
 #include "core/state/ZuGlobalVal.h"

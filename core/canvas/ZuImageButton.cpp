@@ -4,15 +4,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 
 #include "core/bridge/HostBridge.h"
-#include "core/bridge/HostCommands.h"
 #include "core/canvas/GIFSprite.h"
-#include "core/screens/editor/EditScene.h"
-#include "core/screens/editor/HistoryItem.h"
-#include "core/screens/popups/AdPopUp.h"
-#include "core/screens/shop/ShopListScene.h"
+#include "core/state/HostCommands.h"
 #include "core/state/ZuGlobalVal.h"
 #include "core/store/ZuHttp.h"
 #include "core/store/ZuStorage.h"
@@ -34,8 +29,9 @@ constexpr const char* kActionWebPage = "2";
 // ---------------------------------------------------------------- creating and registering
 
 kv::RefPtr<ZuImageButton> ZuImageButton::create() {
-  // The picture cache hands finished downloads to whichever button is registered by then.
-  ZuHttp::getInstance()->setImageDelivery(&ZuImageButton::deliverImage);
+  // The store hands pictures (local, cached or finished downloads) to whichever button is
+  // registered under their id by then.
+  ZuStorage::getInstance()->setImageDelivery(&ZuImageButton::deliverImage);
   return kv::RefPtr<ZuImageButton>(new ZuImageButton());
 }
 
@@ -92,16 +88,6 @@ void ZuImageButton::installTapListener() {
   addTouchEventListener(
       [this](kv::Widget* sender, kv::TouchEventType type) { onClickMe(sender, type); });
   setTouchEnabled(true);
-}
-
-void ZuImageButton::setSelectedItem(const std::string& path, EditScene* editor) {
-  m_selected_item = path;
-  m_edit_scene = editor;
-}
-
-void ZuImageButton::setTopMenuVector(std::vector<ZuImageButton*>* buttons, EditScene* editor) {
-  m_top_menu_vector = buttons;
-  m_edit_scene = editor;
 }
 
 // ---------------------------------------------------------------- pictures
@@ -245,55 +231,27 @@ void ZuImageButton::onClickMe(kv::Widget*, kv::TouchEventType type) {
   kv::RefPtr<ZuImageButton> keepAlive(this);
   switch (m_image_type) {
     case kTypeShopBanner:
-      if (m_banner_action == kActionInApp && ShopListScene::mImp)
-        ShopListScene::mImp->goDetail(m_link);
+      if (m_banner_action == kActionInApp && m_tap_action)
+        m_tap_action(*this);
       else if (m_banner_action == kActionWebPage)
-        HostBridge::native_order(HostCommands::openUrl(m_link));
+        openWebPage();
       break;
     case kTypeAdImage:
-      if (AdPopUp::mImp) AdPopUp::mImp->close();
       kv::log("acton %s", m_banner_action.c_str());
       sendAdLog();
-      if (m_banner_action == kActionInApp && EditScene::mImp)
-        EditScene::mImp->adPopUpGoSticker(m_link);
+      if (m_banner_action == kActionInApp && m_tap_action)
+        m_tap_action(*this);
       else if (m_banner_action == kActionWebPage)
-        HostBridge::native_order(HostCommands::openUrl(m_link));
-      break;
-    case kTypeBodyTab:
-      if (m_edit_scene) m_edit_scene->selectedTopBodyMenu(m_id);
-      break;
-    case kTypeDecoTab:
-      if (m_edit_scene) m_edit_scene->selectedTopDecoMenu(m_id);
-      break;
-    case kTypeBodyItem:
-      // A sticker that placed nothing is not remembered.
-      if (m_edit_scene && m_edit_scene->attachItemBodyCanvas(m_selected_item, m_face_count)) {
-        auto record = std::make_unique<HISTORY_BODY_ITEM>();
-        record->icon_path = m_image_path;
-        record->folder_path = m_selected_item;
-        record->face_count = m_face_count;
-        m_edit_scene->addHistoryBody(std::move(record));
-      }
-      break;
-    case kTypeDecoItem:
-      // A sticker that placed nothing is not remembered.
-      if (m_edit_scene && m_edit_scene->attachItemDecoCanvas(m_selected_item, m_face_count)) {
-        auto record = std::make_unique<HISTORY_DECO_ITEM>();
-        record->icon_path = m_image_path;
-        record->folder_path = m_selected_item;
-        record->face_count = m_face_count;
-        m_edit_scene->addHistoryDeco(std::move(record));
-      }
-      break;
-    case kTypeBodyHistoryTab:
-      if (m_edit_scene) m_edit_scene->historyBodyMenu(m_id);
-      break;
-    case kTypeDecoHistoryTab:
-      if (m_edit_scene) m_edit_scene->historyDecoMenu(m_id);
+        openWebPage();
       break;
     default:
+      if (m_tap_action) m_tap_action(*this);
       break;
   }
+}
+
+void ZuImageButton::openWebPage() {
+  HostBridge::native_order(HostCommands::openUrl(m_link));
 }
 
 void ZuImageButton::sendAdLog() {

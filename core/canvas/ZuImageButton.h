@@ -4,11 +4,14 @@
 // file or through the picture cache, and shows the placeholder again far outside the band. A GIF
 // is decoded once while the button lives: out of the band its player is hidden, not dropped, and
 // a picture that could not be shown is not read again. Server pictures over
-// kMaxServerPicturePixels are refused unread. A tap acts by the button's image type. Main thread
-// only.
+// kMaxServerPicturePixels are refused unread. A tap is filtered here (touch end, one per second)
+// and acts by the button's image type: a web page or the ad report the button sends itself; what
+// a tap does in a screen (switch a tab, place a sticker, open a package) is the tap action the
+// code that creates the button gives it. Main thread only.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,7 +21,6 @@ namespace kv {
 class Layout;
 }
 
-class EditScene;
 class GIFSprite;
 struct EDITOR_ITEM;
 
@@ -48,6 +50,10 @@ class ZuImageButton : public kv::ImageView {
   // A picture from the server is shown at most screen-sized (the design screen is 640 x 1136); at
   // twice that resolution it still fits this budget, which stops a hostile one before decoding.
   static constexpr int64_t kMaxServerPicturePixels = int64_t(2048) * 2048;
+
+  // What a tap does in the screen that made the button: menu tabs and stickers, history tabs,
+  // and the in-app action ("1") of banners and ad images.
+  using TapAction = std::function<void(ZuImageButton& button)>;
 
   static kv::RefPtr<ZuImageButton> create();
   ~ZuImageButton() override;
@@ -89,9 +95,10 @@ class ZuImageButton : public kv::ImageView {
   int getFaceCount() const { return m_face_count; }
   int getID() const { return m_id; }
   float getHeight() const { return m_size; }
-  void setSelectedItem(const std::string& path, EditScene* editor);
+  void setSelectedItem(const std::string& path) { m_selected_item = path; }
   const std::string& getSelectedItem() const { return m_selected_item; }
-  void setTopMenuVector(std::vector<ZuImageButton*>* buttons, EditScene* editor);
+  void setTopMenuVector(std::vector<ZuImageButton*>* buttons) { m_top_menu_vector = buttons; }
+  void setTapAction(TapAction action) { m_tap_action = std::move(action); }
 
   const std::string& getImagePath() const { return m_image_path; }
   bool isInView() const { return m_is_in_view; }
@@ -99,6 +106,7 @@ class ZuImageButton : public kv::ImageView {
   bool isGif() const { return m_is_gif; }
   bool isCenter() const { return m_is_center; }
   const std::string& getLink() const { return m_link; }
+  const std::string& getBannerAction() const { return m_banner_action; }
   GIFSprite* getGifSprite() const { return m_gif_sprite; }
 
  protected:
@@ -106,6 +114,7 @@ class ZuImageButton : public kv::ImageView {
 
  private:
   void installTapListener();
+  void openWebPage();
   void requestPicture();
   void removeGif();
   void showGif(const std::string& path, float size);
@@ -131,8 +140,8 @@ class ZuImageButton : public kv::ImageView {
   std::string m_within_budget;        // the server picture whose size was checked and passed
   int64_t m_last_click_time = 0;      // wall-clock seconds
   std::vector<ZuImageButton*>* m_top_menu_vector = nullptr;
-  EditScene* m_edit_scene = nullptr;
-  kv::Layout* m_bg_top = nullptr;        // the tab's background panel, this button's parent
+  TapAction m_tap_action;          // set by the creator; none: the tap does only the button's part
+  kv::Layout* m_bg_top = nullptr;  // the tab's background panel, this button's parent
   EDITOR_ITEM* m_editor_item = nullptr;  // owned by the editor
   std::string m_selected_item;
   int m_face_count = 0;

@@ -7,7 +7,6 @@
 #include <memory>
 #include <vector>
 
-#include "core/canvas/ZuImageButton.h"
 #include "core/state/StringUtil.h"
 #include "core/state/ZuGlobalVal.h"
 #include "core/store/ZuHttp.h"
@@ -105,10 +104,13 @@ void ZuStorage::loadImage(int id, const std::string& url) const {
   loadImageLocal(id, cached);
 }
 
+void ZuStorage::setImageDelivery(const ImageDelivery& delivery) {
+  m_image_delivery = delivery;
+  ZuHttp::getInstance()->setImageDelivery(delivery);
+}
+
 void ZuStorage::loadImageLocal(int id, const std::string& path) const {
-  auto entry = ZuGlobalVal::hs_http_png.find(id);
-  if (entry == ZuGlobalVal::hs_http_png.end() || !entry->second) return;
-  entry->second->showTexture(path, entry->second->getHeight());
+  if (m_image_delivery) m_image_delivery(id, path);
 }
 
 bool ZuStorage::isInstalled(const std::string& url) const {

@@ -8,6 +8,7 @@
 // no archive name can take; leftovers of a killed process are removed at the next start.
 #pragma once
 
+#include <functional>
 #include <string>
 
 class ZuStorage {
@@ -22,10 +23,14 @@ class ZuStorage {
   std::string getDownloadPath(const std::string& url) const;
   // Empty when the address gives no acceptable file name.
   std::string getCachePath(const std::string& url) const;
-  // Shows the remote picture `url` on the button registered under `id`, fetching it into the
-  // cache first when it is not there yet.
+  // Where a picture asked for under an id goes once it is a local file: the picture buttons
+  // register their own routing (the store knows no button). The downloads get the same one.
+  using ImageDelivery = std::function<void(int id, const std::string& path)>;
+  void setImageDelivery(const ImageDelivery& delivery);
+  // Delivers the remote picture `url` for `id`, fetching it into the cache first when it is not
+  // there yet.
   void loadImage(int id, const std::string& url) const;
-  // Shows the local picture `path` on the button registered under `id`.
+  // Delivers the local picture `path` for `id`.
   void loadImageLocal(int id, const std::string& path) const;
 
   // A package counts as installed exactly when its marker exists.
@@ -42,4 +47,6 @@ class ZuStorage {
 
  private:
   ZuStorage() = default;
+
+  ImageDelivery m_image_delivery;
 };

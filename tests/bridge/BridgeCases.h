@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/bridge/HostCommands.h"
+#include "core/state/HostCommands.h"
 #include "core/state/ZuGlobalVal.h"
 
 namespace bridgecases {

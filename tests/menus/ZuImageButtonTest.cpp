@@ -415,6 +415,45 @@ TEST_F(ZuImageButtonTest, TapsActByImageTypeOncePerSecondAtMost) {
   }
 }
 
+// The button does what needs no screen (a web page, the ad report) itself; everything else a
+// tap does is the action its creator gave it, run once per accepted tap.
+TEST_F(ZuImageButtonTest, TheCreatorsTapActionDoesWhatTheButtonCannot) {
+  START_EDITOR();
+  const std::string link = "https://example.invalid/page";
+  const std::string openUrl = "open_url;" + link + ";aaa";
+  struct Case {
+    int type;
+    const char* bannerAction;
+    bool runsAction;
+    bool opensPage;
+    bool reportsAd;
+  };
+  const Case cases[] = {
+      {ZuImageButton::kTypeShopBanner, "1", true, false, false},
+      {ZuImageButton::kTypeShopBanner, "2", false, true, false},
+      {ZuImageButton::kTypeAdImage, "1", true, false, true},
+      {ZuImageButton::kTypeAdImage, "3", false, false, true},
+      {ZuImageButton::kTypeBodyTab, "", true, false, false},
+      {ZuImageButton::kTypeDecoItem, "", true, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.type) + " action " + c.bannerAction);
+    kv::RefPtr<ZuImageButton> b = addButton({320, 600});
+    b->loadImage("", "", 100, false, false, c.type, link, "");
+    b->setBannerAction(c.bannerAction);
+    std::vector<ZuImageButton*> tapped;
+    b->setTapAction([&tapped](ZuImageButton& button) { tapped.push_back(&button); });
+    const int pagesBefore = count(commands(), openUrl);
+    kv::LogCapture log;
+    tapButton(b.get());
+    EXPECT_EQ(tapped,
+              c.runsAction ? std::vector<ZuImageButton*>{b.get()} : std::vector<ZuImageButton*>{});
+    EXPECT_EQ(count(commands(), openUrl) - pagesBefore, c.opensPage ? 1 : 0);
+    EXPECT_EQ(log.contains("ad_id"), c.reportsAd);
+    b->removeFromParent();
+  }
+}
+
 TEST_F(ZuImageButtonTest, MenuTabsReachTheEditor) {
   START_EDITOR();
   installDefaultPackage();

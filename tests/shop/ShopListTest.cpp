@@ -132,6 +132,8 @@ TEST_F(ShopTest, ABannerTappedWhileTheListLoadsOpensItsPackageWhenTheListArrives
          ownButton->loadImage("", "", 640, false, false, ZuImageButton::kTypeShopBanner,
                               "pk_new.zip", "");
          ownButton->setBannerAction("1");
+         // What its creator gives a banner that opens a package.
+         ownButton->setTapAction([shop](ZuImageButton& b) { shop->goDetail(b.getLink()); });
          ownButton->setPosition(kv::Vec2(0, 0));
          shop->getBannerPanel()->addChild(ownButton.get(), 10);
          return ownButton.get();

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "core/screens/editor/EditScene.h"
-#include "core/state/EditorLayout.h"
+#include "core/state/AppLayout.h"
 #include "core/state/ZuGlobalVal.h"
 #include "engine/base/Log.h"
 #include "engine/scene/Scene.h"
@@ -56,9 +56,9 @@ bool EditHelpPopUp::init() {
            (name == kPanelKo || name == kPanelEn || name == kPanelJa || name == kPanelZh);
   };
   m_ui_layer =
-      EditorLayout::load(this, kLayoutFile, EditorLayout::kPopUpTouchPriority, otherLanguage).layer;
-  EditorLayout::onEnded(m_ui_layer->getRootWidget(), "btn_close",
-                        [this] { onClickClose(nullptr, kv::TouchEventType::Ended); });
+      AppLayout::load(this, kLayoutFile, AppLayout::kPopUpTouchPriority, otherLanguage).layer;
+  AppLayout::onEnded(m_ui_layer->getRootWidget(), "btn_close",
+                     [this] { onClickClose(nullptr, kv::TouchEventType::Ended); });
   showLanguagePanel();
   if (auto* top = dynamic_cast<kv::Layout*>(m_ui_layer->findByName("panel_top")))
     top->requestDoLayout();
@@ -66,7 +66,7 @@ bool EditHelpPopUp::init() {
 }
 
 void EditHelpPopUp::showLanguagePanel() {
-  const int surplus = EditorLayout::heightSurplus();
+  const int surplus = AppLayout::heightSurplus();
   auto* reference = m_ui_layer->findByName(kPanelKo);
   // Every panel takes the height of the Korean one (its size is read even when its pages are
   // not), grown or shrunk with the screen.

@@ -1,6 +1,5 @@
-// The editor screen: building it, the bottom menu, the tool panels, the slider and scroll
-// indicator, canvas touch switching and the back key. The face chooser is in
-// EditSceneFacePopUp.cpp.
+// The editor screen: its build steps, the bottom-menu choice, what the canvas reports, canvas
+// touch switching, the back key, and the entry points that hand over to the parts.
 #include "core/screens/editor/EditScene.h"
 
 #include <algorithm>
@@ -8,7 +7,6 @@
 #include <cmath>
 
 #include "core/bridge/HostBridge.h"
-#include "core/bridge/HostCommands.h"
 #include "core/canvas/ZuRenderManager.h"
 #include "core/screens/editor/EditHelpPopUp.h"
 #include "core/screens/editor/GallerySaver.h"
@@ -16,7 +14,8 @@
 #include "core/screens/popups/AdPopUp.h"
 #include "core/screens/popups/KakaoPopUp.h"
 #include "core/screens/shop/ShopListScene.h"
-#include "core/state/EditorLayout.h"
+#include "core/state/AppLayout.h"
+#include "core/state/HostCommands.h"
 #include "core/state/LanguageManager.h"
 #include "core/state/ZuGlobalVal.h"
 #include "core/store/ZuHttp.h"
@@ -37,36 +36,19 @@ std::string EditScene::m_face_path;
 
 namespace {
 
-constexpr const char* kLayoutFile = "editor/editor.ExportJson";
-constexpr int kBrightnessStart = 50;  // percent: no brightness offset
-// The scroll indicator: shorter than the grid by this much, this thick, this far from the left.
-constexpr float kScrollbarShortening = 50;
-constexpr float kScrollbarThickness = 8;
-constexpr float kScrollbarMarginLeft = 637;
-constexpr float kScrollbarMarginTopBase = 88;
-constexpr int kIndicatorAtTop = 100;
 constexpr const char* kGcmDone = "done";
+// Where the start face goes, in canvas units; the stock face's y moves with half of H.
+constexpr kv::Vec2 kSavedFacePosition{430, 600};
+constexpr float kStockFaceX = 425;
+constexpr int kStockFaceY = 400;
 
-// Bottom-menu choices.
-enum Menu {
-  kMenuNone = 0,
-  kMenuBody,
-  kMenuDeco,
-  kMenuGallery,
-  kMenuShop,
-  kMenuSave,
-  kMenuLast = kMenuSave
-};
-
-constexpr const char* kBodyNormal = "png/btn_bottom_menu_body_normal.png";
-constexpr const char* kBodyPush = "png/btn_bottom_menu_body_push.png";
-constexpr const char* kDecoNormal = "png/btn_bottom_menu_deco_normal.png";
-constexpr const char* kDecoPush = "png/btn_bottom_menu_deco_push.png";
-constexpr const char* kGalleryNormal = "png/btn_bottom_menu_garally_normal.png";
-constexpr const char* kShopNormal = "png/btn_bottom_menu_shop_normal.png";
-constexpr const char* kShopPush = "png/btn_bottom_menu_shop_push.png";
-constexpr const char* kSaveNormal = "png/btn_bottom_menu_save_normal.png";
-constexpr const char* kSavePush = "png/btn_bottom_menu_save_push.png";
+constexpr int kMenuNone = BottomMenu::kNone;
+constexpr int kMenuBody = BottomMenu::kBody;
+constexpr int kMenuDeco = BottomMenu::kDeco;
+constexpr int kMenuGallery = BottomMenu::kGallery;
+constexpr int kMenuShop = BottomMenu::kShop;
+constexpr int kMenuSave = BottomMenu::kSave;
+constexpr int kMenuLast = BottomMenu::kLast;
 
 // Settings-store keys.
 constexpr const char* kSettingEditHelp = "edit_help";
@@ -97,55 +79,42 @@ EditScene::~EditScene() {
   if (mImp == this) mImp = nullptr;
 }
 
-template <class T>
-T* EditScene::widget(const std::string& name) {
-  return kv::ScreenLayout::lookUp<T>(m_ui_layer, name, kLayoutFile);
-}
-
-void EditScene::bindButton(kv::Button* button,
-                           void (EditScene::*handler)(kv::Widget*, kv::TouchEventType)) {
-  if (!button) return;
-  button->setTouchEnabled(true);
-  button->addTouchEventListener([this, handler](kv::Widget* sender, kv::TouchEventType type) {
-    (this->*handler)(sender, type);
-  });
+void EditScene::bindButton(kv::Button* button, Handler handler) {
+  AppLayout::bindTouches(button, this, handler);
 }
 
 bool EditScene::init() {
-  // 1. The layouts are made for 1136 points: the whole layer follows the top of the screen.
   mImp = this;
-  m_height_surplus = EditorLayout::heightSurplus();
-  setPositionY(static_cast<float>(m_height_surplus));
-
-  // 2.
+  followScreenTop();
   setKeypadEnabled(true);
   if (!kv::Layer::init()) return false;
-
-  // 3.
-  m_ui_layer = EditorLayout::load(this, kLayoutFile).layer;
-
-  // 4.
-  m_content = widget<kv::ScrollView>("sv_content");
-  m_tab_strip = widget<kv::ScrollView>("sv_sub_menu");
-  m_top_menu_panel = widget<kv::Widget>("panel_top_menu");
-  m_btn_body = widget<kv::Button>("btn_body");
-  m_btn_deco = widget<kv::Button>("btn_deco");
-  m_btn_gallery = widget<kv::Button>("btn_gallery");
-  m_btn_shop = widget<kv::Button>("btn_shop");
-  m_btn_save = widget<kv::Button>("btn_save");
-  m_btn_option = widget<kv::Button>("btn_option");
+  m_ui_layer = AppLayout::load(this, kLayoutFile).layer;
   m_title = widget<kv::Text>("lbl_title");
-  m_editor_panel = widget<kv::Widget>("panel_editor");
-  m_item_panel = widget<kv::Widget>("panel_item_editor");
-  m_face_panel = widget<kv::Widget>("panel_face_editor");
-  m_scrollbar = widget<kv::Slider>("scrollbar");
-  if (m_content) {
-    m_content->addEventListener([this](kv::ScrollView* sender, kv::ScrollViewEventType type) {
-      if (type == kv::ScrollViewEventType::Scrolling) onScroll(sender);
-    });
-  }
+  m_item_menus.build();
+  buildCanvas();
+  m_tool_panels.build(*this);
+  m_bottom_buttons.build(*this);
+  bindTopBar();
+  choiceBottomMenu(kMenuNone);
+  fitToScreenHeight();
+  placeStartItems();
+  resetChoices();
+  openStartPopUp();
+  setUpCanvasHistory();
+  startHostSession();
+  return true;
+}
 
-  // 5. The canvas is a plain node of the panel, outside the panel's arrangement.
+// The layouts are made for 1136 points: the whole layer follows the top of the screen.
+void EditScene::followScreenTop() {
+  m_height_surplus = AppLayout::heightSurplus();
+  setPositionY(static_cast<float>(m_height_surplus));
+}
+
+// The canvas is a plain node of "panel_editor", outside the panel's arrangement; canvas items
+// map touches to canvas units from the panel's corner.
+void EditScene::buildCanvas() {
+  m_editor_panel = widget<kv::Widget>("panel_editor");
   kv::RefPtr<ZuRenderManager> canvas = ZuRenderManager::create();
   if (canvas) {
     m_render_manager = canvas.get();
@@ -156,130 +125,74 @@ bool EditScene::init() {
     else
       m_ui_layer->addChild(m_render_manager);
   }
-
-  // 6.
-  m_slider_brightness = widget<kv::Slider>("slider_brightness");
-  if (m_slider_brightness) {
-    m_slider_brightness->setPercent(kBrightnessStart);
-    m_slider_brightness->addEventListener([this](kv::Slider* sender, kv::SliderEventType type) {
-      if (type == kv::SliderEventType::PercentChanged) sliderEvent(sender);
-    });
-  }
-
-  // 7. Canvas items map touches to canvas units from here.
   if (m_editor_panel) {
     kv::Vec2 origin = m_editor_panel->convertToWorldSpace(kv::Vec2(0, 0));
     ZuGlobalVal::PANEL_Y = origin.y;
     ZuGlobalVal::PANEL_X = origin.x;
   }
+}
 
-  // 8.
-  bindButton(m_btn_body, &EditScene::onClickBody);
-  bindButton(m_btn_deco, &EditScene::onClickDeco);
-  bindButton(m_btn_gallery, &EditScene::onClickGallery);
-  bindButton(m_btn_shop, &EditScene::onClickShop);
-  bindButton(m_btn_save, &EditScene::onClickSave);
+void EditScene::bindTopBar() {
+  m_btn_option = widget<kv::Button>("btn_option");
   bindButton(m_btn_option, &EditScene::onClickOption);
+}
 
-  // 9.
-  m_top_menu_buttons.clear();
-  choiceBottomMenu(kMenuNone);
-
-  // 10. The bottom menu keeps to the bottom edge whatever the screen height; the paper and the
-  // item menu reach down to it, so no strip of the screen is left undrawn on tall screens.
-  m_bottom_panel = widget<kv::Widget>("panel_bottom");
-  if (m_bottom_panel)
-    m_bottom_panel->setPositionY(m_bottom_panel->getPositionY() - m_height_surplus);
-  EditorLayout::reachDown(m_ui_layer->getRootWidget(), m_height_surplus);
+// The bottom menu and the tool panels keep to the bottom edge whatever the screen height; the
+// background, the paper and the item menu reach down to it, so no strip of the screen is left
+// undrawn on tall screens. The grid takes the surplus.
+void EditScene::fitToScreenHeight() {
+  m_bottom_buttons.keepToBottom(*this, m_height_surplus);
+  AppLayout::reachDown(m_ui_layer->getRootWidget(), m_height_surplus);
   // On short screens the paper's lower edge is under the bottom menu already.
-  EditorLayout::reachDown(widget<kv::Widget>("panel_paper"), std::max(0, m_height_surplus));
-  EditorLayout::reachDown(m_top_menu_panel, m_height_surplus);
+  AppLayout::reachDown(widget<kv::Widget>("panel_paper"), std::max(0, m_height_surplus));
+  AppLayout::reachDown(widget<kv::Widget>("panel_top_menu"), m_height_surplus);
   // The part of a point that H leaves above the top bar is the top bar's too.
-  const float remainder = EditorLayout::heightRemainder();
-  EditorLayout::reachUp(m_ui_layer->getRootWidget(), remainder);
-  EditorLayout::reachUp(widget<kv::Widget>("panel_top_bar"), remainder);
+  const float remainder = AppLayout::heightRemainder();
+  AppLayout::reachUp(m_ui_layer->getRootWidget(), remainder);
+  AppLayout::reachUp(widget<kv::Widget>("panel_top_bar"), remainder);
+  m_tool_panels.keepToBottom(m_height_surplus);
+  m_item_menus.fitToScreen(m_height_surplus);
+}
 
-  // 11, 12.
-  if (m_render_manager) {
-    m_render_manager->addDefaultBody01();
-    m_render_manager->addDefaultBody02();
-    placeStartFace();
-  }
+// The two default bodies and the start face.
+void EditScene::placeStartItems() {
+  if (!m_render_manager) return;
+  m_render_manager->addDefaultBody01();
+  m_render_manager->addDefaultBody02();
+  placeStartFace();
+}
 
-  // 13.
-  m_body_tab_index = -1;
-  m_body_tab_key.clear();
-  m_deco_tab_index = -1;
+void EditScene::resetChoices() {
+  m_item_menus.resetChoices();
   m_bottom_menu = -1;
   m_back_pressed = false;
-  m_is_photo_face = false;
-  m_face_source = 0;
+}
 
-  // 14.
-  for (kv::Widget* panel : {m_item_panel, m_face_panel}) {
-    if (!panel) continue;
-    panel->setEnabled(false);
-    panel->setPositionY(panel->getPositionY() - m_height_surplus);
-  }
-  m_btn_edit_reverse = widget<kv::Button>("btn_edit_reverse");
-  m_btn_edit_copy = widget<kv::Button>("btn_edit_copy");
-  m_btn_edit_del = widget<kv::Button>("btn_edit_del");
-  m_btn_edit_close = widget<kv::Button>("btn_edit_close");
-  m_btn_face_close = widget<kv::Button>("btn_face_close");
-  m_btn_face_reverse = widget<kv::Button>("btn_face_reverse");
-  bindButton(m_btn_edit_reverse, &EditScene::onClickEditReverse);
-  bindButton(m_btn_edit_copy, &EditScene::onClickEditCopy);
-  bindButton(m_btn_edit_del, &EditScene::onClickEditDelete);
-  bindButton(m_btn_edit_close, &EditScene::onClickEditClose);
-  bindButton(m_btn_face_close, &EditScene::onClickFaceClose);
-  bindButton(m_btn_face_reverse, &EditScene::onClickFaceReverse);
-  if (m_btn_face_close) m_btn_face_close->setTouchAreaMargin(kFaceCloseTouchMargin);
-
-  // 15. The grid keeps its top under the tab strip and its bottom over the bottom menu.
-  if (m_content) {
-    kv::Size s = m_content->getContentSize();
-    m_content->setContentSize(kv::Size(s.width, s.height + m_height_surplus));
-    m_content->jumpToTop();
-  }
-
-  // 16. First start: the help overlay; later starts: the ad banners.
+// First start: the help overlay; later starts: the ad banners.
+void EditScene::openStartPopUp() {
   kv::Settings* settings = kv::Settings::getInstance();
   if (!settings->getBoolForKey(kSettingEditHelp, false)) {
     settings->setBoolForKey(kSettingEditHelp, true);
     settings->flush();
     addPopUp(EditHelpPopUp::create().get());
   } else if (!ZuGlobalVal::m_vt_ad.empty()) {
-    addPopUp(AdPopUp::create().get());
+    addPopUp(AdPopUp::create(this).get());
   }
+}
 
-  // 17. The scroll indicator stands upright along the right edge of the grid.
-  mImp = this;
-  if (m_scrollbar && m_content) {
-    float gridHeight = m_content->getContentSize().height;
-    m_scrollbar->setContentSize(kv::Size(gridHeight - kScrollbarShortening, kScrollbarThickness));
-    if (auto* holder = widget<kv::Widget>("panel_scrollbar")) {
-      kv::LinearLayoutParameter parameter;
-      if (const kv::LinearLayoutParameter* old = holder->getLayoutParameter()) parameter = *old;
-      parameter.margin = {kScrollbarMarginLeft, kScrollbarMarginTopBase - 0.5f * gridHeight, 0, 0};
-      holder->setLayoutParameter(parameter);
-    }
-  }
-
-  // The canvas as it starts is where undo stops.
-  setUpCanvasHistory();
-
-  // 18, 19.
-  OptionPopUpScene::m_is_no_floating = settings->getBoolForKey(kSettingFloating, false);
+// The host learns the floating-button setting and may show its full-screen ad.
+void EditScene::startHostSession() {
+  OptionPopUpScene::m_is_no_floating =
+      kv::Settings::getInstance()->getBoolForKey(kSettingFloating, false);
   sendFloatingState();
   HostBridge::native_order(HostCommands::fullAd());
-  return true;
 }
 
 void EditScene::placeStartFace() {
   std::string saved = HostBridge::getDefaultFace();
   if (saved == "no") {
     placeStockStartFace();
-  } else if (!m_render_manager->addFace(saved, kv::Vec2(430, 600))) {
+  } else if (!m_render_manager->addFace(saved, kSavedFacePosition)) {
     // A saved face that is gone or unreadable (or the bridge's empty fallback) must not leave
     // the canvas without a face to double-tap.
     kv::log("saved face unreadable, stock face instead: %s", saved.c_str());
@@ -289,8 +202,8 @@ void EditScene::placeStartFace() {
 
 void EditScene::placeStockStartFace() {
   // H / 2 truncates toward zero, as C++ integer division does.
-  m_render_manager->addDefaultFace(kv::Vec2(425.0f, static_cast<float>(400 - m_height_surplus / 2)),
-                                   "1");
+  m_render_manager->addDefaultFace(
+      kv::Vec2(kStockFaceX, static_cast<float>(kStockFaceY - m_height_surplus / 2)), "1");
 }
 
 void EditScene::sendFloatingState() {
@@ -311,8 +224,7 @@ void EditScene::onEnter() {
   // Whatever happened while another screen was on top, the editor comes back with its item
   // menu either open and shown or closed.
   const bool menuOpen = m_bottom_menu == kMenuBody || m_bottom_menu == kMenuDeco;
-  const bool menuShown = m_top_menu_panel && m_top_menu_panel->isVisible();
-  if (menuOpen != menuShown) choiceBottomMenu(kMenuNone);
+  if (menuOpen != m_item_menus.isShown()) choiceBottomMenu(kMenuNone);
   // A popup or an open item menu keeps the canvas still; it gives the touch back on closing.
   if (m_render_manager) m_render_manager->setTouchEnable(!isCanvasCovered());
   loadHistory();
@@ -325,28 +237,14 @@ void EditScene::onExit() {
 }
 
 bool EditScene::isCanvasCovered() const {
-  return !isRunning() || getChildByTag(kPopUpTag) || m_face_popup || m_bottom_menu == kMenuBody ||
-         m_bottom_menu == kMenuDeco;
+  return !isRunning() || getChildByTag(kPopUpTag) || m_face_chooser.getPopUp() ||
+         m_bottom_menu == kMenuBody || m_bottom_menu == kMenuDeco;
 }
 
 // ---------------------------------------------------------------- bottom menu
 
-void EditScene::setButtonImage(kv::Button* button, const std::string& picture) {
-  if (button) button->loadTextures(picture, picture, picture);
-}
-
-void EditScene::setBottomImages(int pushed) {
-  setButtonImage(m_btn_body, pushed == kMenuBody ? kBodyPush : kBodyNormal);
-  setButtonImage(m_btn_deco, pushed == kMenuDeco ? kDecoPush : kDecoNormal);
-  setButtonImage(m_btn_gallery, kGalleryNormal);
-  setButtonImage(m_btn_shop, kShopNormal);
-  setButtonImage(m_btn_save, kSaveNormal);
-}
-
-void EditScene::showPanel(kv::Widget* panel, bool shown) {
-  if (!panel) return;
-  panel->setEnabled(shown);
-  panel->setVisible(shown);
+void EditScene::showTitle(const char* key) {
+  if (m_title) m_title->setString(LanguageManager::getInstance()->getStringForKey(key));
 }
 
 void EditScene::choiceBottomMenu(int type) {
@@ -355,26 +253,26 @@ void EditScene::choiceBottomMenu(int type) {
     m_bottom_menu = type;
     return;
   }
-  setBottomImages(type);
+  m_bottom_buttons.showChoice(type);
   bool menuOpen = type == kMenuBody || type == kMenuDeco;
-  showPanel(m_top_menu_panel, menuOpen);
+  m_item_menus.show(menuOpen);
   const char* titleKey = "editor_title";
   switch (type) {
     case kMenuNone:
-      clearTabs();
+      m_item_menus.clearTabs();
       break;
     case kMenuBody:
-      showSubMenuBody();
+      m_item_menus.showSubMenuBody();
       titleKey = "editor_title01";
       break;
     case kMenuDeco:
-      showSubMenuDeco();
+      m_item_menus.showSubMenuDeco();
       titleKey = "editor_title02";
       break;
     default:
       break;
   }
-  if (m_title) m_title->setString(LanguageManager::getInstance()->getStringForKey(titleKey));
+  showTitle(titleKey);
   bool canvasTouch = !(menuOpen || type == kMenuShop);
   if (m_render_manager) m_render_manager->setTouchEnable(canvasTouch);
   m_bottom_menu = type;
@@ -397,10 +295,10 @@ void EditScene::onClickGallery(kv::Widget*, kv::TouchEventType type) {
 void EditScene::onClickShop(kv::Widget*, kv::TouchEventType type) {
   switch (type) {
     case kv::TouchEventType::Began:
-      setButtonImage(m_btn_shop, kShopPush);
+      m_bottom_buttons.showShopPressed(true);
       break;
     case kv::TouchEventType::Cancelled:
-      setButtonImage(m_btn_shop, kShopNormal);
+      m_bottom_buttons.showShopPressed(false);
       break;
     case kv::TouchEventType::Ended:
       choiceBottomMenu(kMenuShop);
@@ -414,10 +312,10 @@ void EditScene::onClickShop(kv::Widget*, kv::TouchEventType type) {
 void EditScene::onClickSave(kv::Widget*, kv::TouchEventType type) {
   switch (type) {
     case kv::TouchEventType::Began:
-      setButtonImage(m_btn_save, kSavePush);
+      m_bottom_buttons.showSavePressed(true);
       break;
     case kv::TouchEventType::Cancelled:
-      setButtonImage(m_btn_save, kSaveNormal);
+      m_bottom_buttons.showSavePressed(false);
       break;
     case kv::TouchEventType::Ended:
       choiceBottomMenu(kMenuSave);  // hides the item menu before the capture
@@ -428,16 +326,10 @@ void EditScene::onClickSave(kv::Widget*, kv::TouchEventType type) {
   }
 }
 
-// The tool panels lie in the band a saved picture shows: they stay out of the picture and
-// come back as they were in the same frame.
+// The tool panels lie in the band a saved picture shows: they stay out of the picture.
 void EditScene::saveWithoutToolPanels() {
-  const bool itemShown = m_item_panel && m_item_panel->isVisible();
-  const bool faceShown = m_face_panel && m_face_panel->isVisible();
-  if (m_item_panel) m_item_panel->setVisible(false);
-  if (m_face_panel) m_face_panel->setVisible(false);
-  GallerySaver::saveEditorPicture(this, m_render_manager, m_height_surplus);
-  if (m_item_panel) m_item_panel->setVisible(itemShown);
-  if (m_face_panel) m_face_panel->setVisible(faceShown);
+  m_tool_panels.hiddenDuring(
+      [this] { GallerySaver::saveEditorPicture(this, m_render_manager, m_height_surplus); });
 }
 
 void EditScene::onClickGoShop(kv::Widget*, kv::TouchEventType type) {
@@ -454,8 +346,8 @@ void EditScene::onClickOption(kv::Widget*, kv::TouchEventType type) {
   if (!isEnded(type)) return;
   ZuRenderManager::SEL_ITEM = -1;
   if (m_render_manager) m_render_manager->allDisableBox();
-  showPanel(m_face_panel, false);
-  if (kv::RefPtr<OptionPopUpScene> options = OptionPopUpScene::create())
+  m_tool_panels.showFacePanel(false);
+  if (kv::RefPtr<OptionPopUpScene> options = OptionPopUpScene::create(this))
     addChild(options.get(), 0, kPopUpTag);
   // The push registration goes to the server once per run.
   if (ZuGlobalVal::GCM != kGcmDone) {
@@ -475,15 +367,8 @@ void EditScene::chageLanguage() {
 // ---------------------------------------------------------------- tool panels
 
 void EditScene::showEditorPopup() {
-  const bool faceLayer = ZuRenderManager::SEL_ITEM_ZODER == ZuRenderManager::kFaceZOrder;
-  const bool selected = ZuRenderManager::SEL_ITEM >= 0;
-  if (faceLayer) {
-    showPanel(m_face_panel, selected);
-    if (selected) showPanel(m_item_panel, false);
-  } else {
-    showPanel(m_item_panel, selected);
-    if (selected) showPanel(m_face_panel, false);
-  }
+  m_tool_panels.showFor(ZuRenderManager::SEL_ITEM_ZODER == ZuRenderManager::kFaceZOrder,
+                        ZuRenderManager::SEL_ITEM >= 0);
 }
 
 void EditScene::onClickEditReverse(kv::Widget*, kv::TouchEventType type) {
@@ -513,14 +398,14 @@ void EditScene::onClickEditClose(kv::Widget*, kv::TouchEventType type) {
   if (!isEnded(type)) return;
   ZuRenderManager::SEL_ITEM = -1;
   if (m_render_manager) m_render_manager->allDisableBox();
-  showPanel(m_item_panel, false);
+  m_tool_panels.showItemPanel(false);
 }
 
 void EditScene::onClickFaceClose(kv::Widget*, kv::TouchEventType type) {
   if (!isEnded(type)) return;
   ZuRenderManager::SEL_ITEM = -1;
   if (m_render_manager) m_render_manager->allDisableBox();
-  showPanel(m_face_panel, false);
+  m_tool_panels.showFacePanel(false);
 }
 
 // ---------------------------------------------------------------- slider and scroll indicator
@@ -531,22 +416,133 @@ void EditScene::sliderEvent(kv::Slider* sender) {
 }
 
 void EditScene::setFaceProgress(float brightness) {
-  if (m_slider_brightness)
-    // Rounded, so that the slider shows again the percent that set the brightness (a cut would
-    // turn 0.8 - 0.5 + 0.5 into 79).
-    m_slider_brightness->setPercent(static_cast<int>(std::lround((brightness + 0.5f) * 100)));
+  // Rounded, so that the slider shows again the percent that set the brightness (a cut would
+  // turn 0.8 - 0.5 + 0.5 into 79).
+  m_tool_panels.showBrightness(static_cast<int>(std::lround((brightness + 0.5f) * 100)));
 }
 
 void EditScene::setScrollRange(int range) {
-  m_scroll_range = range;
-  if (m_scrollbar) m_scrollbar->setPercent(kIndicatorAtTop);
+  m_item_menus.setScrollRange(range);
 }
 
 void EditScene::onScroll(kv::ScrollView* sender) {
-  // A grid no taller than its view cannot scroll: the indicator stays at the top.
-  if (!m_scrollbar || !sender || m_scroll_range == 0) return;
-  float y = sender->getInnerContainerPosition().y;
-  m_scrollbar->setPercent(static_cast<int>(std::fabs(y / m_scroll_range * 100)));
+  m_item_menus.onScroll(sender);
+}
+
+// ---------------------------------------------------------------- item menus and history
+
+std::string EditScene::packageRoot() {
+  return ItemMenus::packageRoot();
+}
+
+void EditScene::showSubMenuBody() {
+  m_item_menus.showSubMenuBody();
+}
+
+void EditScene::showSubMenuDeco() {
+  m_item_menus.showSubMenuDeco();
+}
+
+void EditScene::selectedTopBodyMenu(int id) {
+  m_item_menus.selectedTopBodyMenu(id);
+}
+
+void EditScene::selectedTopDecoMenu(int id) {
+  m_item_menus.selectedTopDecoMenu(id);
+}
+
+void EditScene::addDecoIcon(const std::string& iconPath, int category, EDITOR_ITEM* item) {
+  m_item_menus.addDecoIcon(iconPath, category, item);
+}
+
+bool EditScene::attachItemBodyCanvas(const std::string& path, int faceCount) {
+  choiceBottomMenu(kMenuNone);
+  const bool placed = m_render_manager && m_render_manager->addItemBody(path, faceCount);
+  recordCanvasEdit();
+  return placed;
+}
+
+bool EditScene::attachItemDecoCanvas(const std::string& path, int faceCount) {
+  choiceBottomMenu(kMenuNone);
+  const bool placed = m_render_manager && m_render_manager->addItemDeco(path, faceCount);
+  recordCanvasEdit();
+  return placed;
+}
+
+void EditScene::historyBodyMenu(int id) {
+  m_item_menus.historyBodyMenu(id);
+}
+
+void EditScene::historyDecoMenu(int id) {
+  m_item_menus.historyDecoMenu(id);
+}
+
+void EditScene::addHistoryBody(std::unique_ptr<HISTORY_BODY_ITEM> item) {
+  m_recent_items.addBody(std::move(item));
+}
+
+void EditScene::addHistoryDeco(std::unique_ptr<HISTORY_DECO_ITEM> item) {
+  m_recent_items.addDeco(std::move(item));
+}
+
+void EditScene::loadHistory() {
+  m_recent_items.load();
+}
+
+void EditScene::saveHistory() {
+  m_recent_items.save();
+}
+
+bool EditScene::readHistory(const std::string& text, RecentItems::Bodies& bodies,
+                            RecentItems::Decos& decos) {
+  return RecentItems::read(text, bodies, decos);
+}
+
+std::string EditScene::historyFilePath() {
+  return RecentItems::filePath();
+}
+
+// ---------------------------------------------------------------- face chooser
+
+void EditScene::showFacePopUp(int id, const std::string& faceNo, int) {
+  m_face_chooser.show(id, faceNo);
+}
+
+void EditScene::onClickFacePopUpCancel(kv::Widget*, kv::TouchEventType type) {
+  if (isEnded(type)) m_face_chooser.cancel();
+}
+
+void EditScene::onClickFacePopUpCamera(kv::Widget*, kv::TouchEventType type) {
+  if (isEnded(type)) m_face_chooser.takePhoto();
+}
+
+void EditScene::onClickFacePopUpPhoto(kv::Widget*, kv::TouchEventType type) {
+  if (isEnded(type)) m_face_chooser.pickAlbumPhoto();
+}
+
+void EditScene::onClickFacePopUpFace(kv::Widget*, kv::TouchEventType type) {
+  if (isEnded(type)) m_face_chooser.pickStockFace();
+}
+
+void EditScene::onClickFacePopUpModify(kv::Widget*, kv::TouchEventType type) {
+  if (isEnded(type)) m_face_chooser.editFace();
+}
+
+// Any thread: the path goes to the main thread, where the chooser gives the answer a timer of
+// its own.
+void EditScene::onFaceCallback(const std::string& path) {
+  kv::Director::getInstance()->post([path] {
+    m_face_path = path;
+    if (!mImp) {
+      kv::log("face answer %s: no editor", path.c_str());
+      return;
+    }
+    mImp->m_face_chooser.answer(path);
+  });
+}
+
+void EditScene::faceCallbackImp(float dt) {
+  m_face_chooser.placeAnswer(dt);
 }
 
 // ---------------------------------------------------------------- canvas touch switching
@@ -603,7 +599,7 @@ void EditScene::onBackKey() {
 
   kv::Settings* settings = kv::Settings::getInstance();
   if (!settings->getBoolForKey(kSettingKakaoPopup, false)) {
-    addPopUp(KakaoPopUp::create().get());
+    addPopUp(KakaoPopUp::create(this).get());
     settings->setBoolForKey(kSettingKakaoPopup, true);
     settings->flush();
   }
@@ -616,24 +612,14 @@ void EditScene::onBackKey() {
 // The exit sequence removes every child; nothing may point into the old tree afterwards.
 void EditScene::forgetWidgets() {
   if (m_render_manager) m_render_manager->setListener(nullptr);
-  m_tab_strip = nullptr;
-  m_top_menu_panel = nullptr;
-  m_btn_body = m_btn_deco = m_btn_gallery = m_btn_shop = m_btn_save = nullptr;
-  m_top_menu_buttons.clear();
-  m_editor_items.clear();
-  m_content = nullptr;
-  m_bottom_panel = nullptr;
+  m_bottom_buttons.forget();
+  m_tool_panels.forget();
+  m_item_menus.forget();
+  m_face_chooser.forget();
   m_editor_panel = nullptr;
   m_render_manager = nullptr;
-  m_face_popup = nullptr;
   m_title = nullptr;
-  m_item_panel = nullptr;
-  m_btn_edit_reverse = m_btn_edit_copy = m_btn_edit_del = m_btn_edit_close = nullptr;
-  m_face_panel = nullptr;
-  m_btn_face_close = m_btn_face_reverse = nullptr;
   m_btn_option = nullptr;
   m_btn_undo = m_btn_redo = nullptr;
   m_ui_layer = nullptr;
-  m_slider_brightness = nullptr;
-  m_scrollbar = nullptr;
 }

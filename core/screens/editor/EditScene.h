@@ -1,20 +1,28 @@
-// EditScene: the editor screen. One layer holding the canvas, the bottom menu of five buttons,
-// the item menu panel, the two tool panels, the brightness slider, the scroll indicator and the
-// popups laid over it (help, Kakao, face chooser). The body and decoration menus are in
-// EditSceneMenus.cpp, the recent-items history in EditSceneHistory.cpp. The shop, options and
-// ad screens arrive later; their entry points are here already.
+// EditScene: the editor screen, one layer holding the widget layer of the editor layout and the
+// canvas, and the facade over the parts it owns, each with one job: the bottom menu
+// (BottomMenu), the tool panels (ToolPanels), the body and decoration menus (ItemMenus), the
+// recent-items history (RecentItems) and the face chooser (FaceChooser). It keeps what ties
+// them together: the bottom-menu choice, canvas touch switching, the back key, undo and redo
+// (EditSceneUndo.cpp), and the popups it lays over itself (help, ad, Kakao, options), which
+// reach it as their PopUpOwner.
 #pragma once
 
-#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "core/canvas/CanvasHistory.h"
 #include "core/canvas/CanvasListener.h"
+#include "core/screens/editor/BottomMenu.h"
 #include "core/screens/editor/EditorItem.h"
+#include "core/screens/editor/FaceChooser.h"
 #include "core/screens/editor/HistoryItem.h"
+#include "core/screens/editor/ItemMenus.h"
+#include "core/screens/editor/RecentItems.h"
+#include "core/screens/editor/ToolPanels.h"
+#include "core/screens/popups/PopUpOwner.h"
 #include "engine/scene/Layer.h"
+#include "engine/ui/ScreenLayout.h"
 #include "engine/ui/Widget.h"
 
 namespace kv {
@@ -30,14 +38,13 @@ class Scene;
 class ZuRenderManager;
 class ZuImageButton;
 
-class EditScene : public kv::Layer, public CanvasListener {
+class EditScene : public kv::Layer, public CanvasListener, public PopUpOwner {
  public:
   // Tag of the one popup child the back key closes first (help, ad, Kakao, options).
   static constexpr int kPopUpTag = 1000;
   static constexpr float kTouchSwitchDelay = 0.1f;  // seconds
   static constexpr float kBackKeyResetDelay = 3.0f;
-  static constexpr float kFaceAnswerDelay = 0.1f;
-  static constexpr float kFaceCloseTouchMargin = 30;  // points around "btn_face_close"
+  static constexpr const char* kLayoutFile = "editor/editor.ExportJson";
 
   // The live editor (set by the initialisation, every entering and the options button).
   static EditScene* mImp;
@@ -61,7 +68,7 @@ class EditScene : public kv::Layer, public CanvasListener {
   void onClickShop(kv::Widget* sender, kv::TouchEventType type);
   void onClickSave(kv::Widget* sender, kv::TouchEventType type);
   void onClickGoShop(kv::Widget* sender, kv::TouchEventType type);
-  void adPopUpGoSticker(const std::string& packageCode);
+  void adPopUpGoSticker(const std::string& packageCode) override;
   void onClickOption(kv::Widget* sender, kv::TouchEventType type);
 
   // ---- tool panels
@@ -92,11 +99,11 @@ class EditScene : public kv::Layer, public CanvasListener {
   const CanvasHistory& getCanvasHistory() const { return m_canvas_history; }
 
   // ---- canvas touch switching
-  void disableTouch();
-  void enableRenderTouch();
+  void disableTouch() override;
+  void enableRenderTouch() override;
   void touchEnable(float dt);
   void resetBackkey(float dt);
-  void chageLanguage();
+  void chageLanguage() override;
 
   // ---- face popup
   void onClickFacePopUpCancel(kv::Widget* sender, kv::TouchEventType type);
@@ -119,60 +126,68 @@ class EditScene : public kv::Layer, public CanvasListener {
   // sticker is then not worth remembering in the history).
   bool attachItemBodyCanvas(const std::string& path, int faceCount);
   bool attachItemDecoCanvas(const std::string& path, int faceCount);
-  const std::vector<ZuImageButton*>& getTopMenuButtons() const { return m_top_menu_buttons; }
-  int getBodyTabIndex() const { return m_body_tab_index; }
-  int getDecoTabIndex() const { return m_deco_tab_index; }
+  const std::vector<ZuImageButton*>& getTopMenuButtons() const {
+    return m_item_menus.getTopMenuButtons();
+  }
+  int getBodyTabIndex() const { return m_item_menus.getBodyTabIndex(); }
+  int getDecoTabIndex() const { return m_item_menus.getDecoTabIndex(); }
   // The root of the installed package tree, without a trailing "/".
   static std::string packageRoot();
 
   // ---- recent-items history (at most kHistoryLimit per list, newest first)
-  static constexpr size_t kHistoryLimit = 20;
+  static constexpr size_t kHistoryLimit = RecentItems::kLimit;
   void addHistoryBody(std::unique_ptr<HISTORY_BODY_ITEM> item);
   void addHistoryDeco(std::unique_ptr<HISTORY_DECO_ITEM> item);
   void historyBodyMenu(int id);
   void historyDecoMenu(int id);
   void loadHistory();
-  // Reads a history file's text into the two lists; false (lists untouched) when the text is not
-  // a history file.
-  static bool readHistory(const std::string& text,
-                          std::deque<std::unique_ptr<HISTORY_BODY_ITEM>>& bodies,
-                          std::deque<std::unique_ptr<HISTORY_DECO_ITEM>>& decos);
+  static bool readHistory(const std::string& text, RecentItems::Bodies& bodies,
+                          RecentItems::Decos& decos);
   void saveHistory();
   static std::string historyFilePath();
-  const std::deque<std::unique_ptr<HISTORY_BODY_ITEM>>& getHistoryBody() const {
-    return m_history_body;
-  }
-  const std::deque<std::unique_ptr<HISTORY_DECO_ITEM>>& getHistoryDeco() const {
-    return m_history_deco;
-  }
+  const RecentItems::Bodies& getHistoryBody() const { return m_recent_items.bodies(); }
+  const RecentItems::Decos& getHistoryDeco() const { return m_recent_items.decos(); }
 
   // ---- for the saving helper and tests
   int getHeightSurplus() const { return m_height_surplus; }
   ZuRenderManager* getRenderManager() const { return m_render_manager; }
   kv::UILayer* getUILayer() const { return m_ui_layer; }
-  kv::Layer* getFacePopUp() const { return m_face_popup; }
+  kv::Layer* getFacePopUp() const { return m_face_chooser.getPopUp(); }
   bool isBackPressed() const { return m_back_pressed; }
-  bool isPhotoFace() const { return m_is_photo_face; }
-  int getFaceSource() const { return m_face_source; }
-  int getScrollRange() const { return m_scroll_range; }
+  bool isPhotoFace() const { return m_face_chooser.isPhotoFace(); }
+  int getFaceSource() const { return m_face_chooser.getSource(); }
+  int getScrollRange() const { return m_item_menus.getScrollRange(); }
   // Set by the item menus once a grid is filled: the inner container's y at the top.
   void setScrollRange(int range);
 
- private:
-  EditScene() = default;
-  // Looks a widget of the editor layout up by name; logs the missing ones.
+  // ---- for the parts
+  // A widget of the editor layout by name; the missing ones are logged.
   template <class T>
-  T* widget(const std::string& name);
-  void bindButton(kv::Button* button, void (EditScene::*handler)(kv::Widget*, kv::TouchEventType));
-  void setBottomImages(int pushed);
-  void setButtonImage(kv::Button* button, const std::string& picture);
-  void showPanel(kv::Widget* panel, bool shown);
-  void addPopUp(kv::Node* popup);
-  void placeStartFace();
-  void placeStockStartFace();
+  T* widget(const std::string& name) const {
+    return kv::ScreenLayout::lookUp<T>(m_ui_layer, name, kLayoutFile);
+  }
+  using Handler = void (EditScene::*)(kv::Widget*, kv::TouchEventType);
+  // The button (if any) takes touches and hands every touch event to `handler`.
+  void bindButton(kv::Button* button, Handler handler);
   // A popup, the face chooser, an open item menu or a pushed screen lies over the canvas.
   bool isCanvasCovered() const;
-  void closeFacePopUp();
+
+ private:
+  EditScene() = default;
+  // ---- the build steps of init, in order
+  void followScreenTop();
+  void buildCanvas();
+  void bindTopBar();
+  void fitToScreenHeight();
+  void placeStartItems();
+  void resetChoices();
+  void openStartPopUp();
+  void startHostSession();
+
+  void placeStartFace();
+  void placeStockStartFace();
+  void addPopUp(kv::Node* popup);
+  void showTitle(const char* key);
   void forgetWidgets();
   void saveWithoutToolPanels();
   void sendFloatingState();
@@ -180,70 +195,23 @@ class EditScene : public kv::Layer, public CanvasListener {
   void setUpCanvasHistory();
   void restoreCanvas(const CanvasState& state);
   void updateUndoButtons();
-  // ---- menus
-  void clearTabs();
-  // A package or category tab; `name` lets scripts find it.
-  ZuImageButton* addImageTab(int imageType, const std::string& iconPath, EDITOR_ITEM* item,
-                             int zOrder, const std::string& name);
-  void addHistoryTab(int imageType);
-  void addShopTab();
-  void finishTabStrip();
-  // Colours the tab `id` pressed and the others normal; its index goes to `index`.
-  ZuImageButton* markSelectedTab(int id, int& index);
-  // The body tab is remembered by its package folder (the history tab by kHistoryTabKey).
-  static constexpr const char* kHistoryTabKey = "history";
-  static std::string tabKey(const ZuImageButton* tab);
-  static bool canOpenWithoutShop(const ZuImageButton* tab);
-  void addGridButton(int index, const std::string& iconPath, const std::string& itemPath,
-                     int imageType, const int* faceCount, kv::RefPtr<kv::Layout>& row);
-  void finishGrid(size_t count);
 
   int m_height_surplus = 0;
-  kv::ScrollView* m_tab_strip = nullptr;
-  std::vector<std::string> m_author_folders;
-  std::vector<std::string> m_package_folders;
-  std::deque<std::unique_ptr<HISTORY_BODY_ITEM>> m_history_body;
-  std::deque<std::unique_ptr<HISTORY_DECO_ITEM>> m_history_deco;
-  kv::Widget* m_top_menu_panel = nullptr;
-  kv::Button* m_btn_body = nullptr;
-  kv::Button* m_btn_deco = nullptr;
-  kv::Button* m_btn_gallery = nullptr;
-  kv::Button* m_btn_shop = nullptr;
-  kv::Button* m_btn_save = nullptr;
-  int m_bottom_menu = -1;
-  std::vector<ZuImageButton*> m_top_menu_buttons;
-  // The records of the tabs now in the strip; they live as long as their tab buttons.
-  std::vector<std::unique_ptr<EDITOR_ITEM>> m_editor_items;
-  kv::ScrollView* m_content = nullptr;
-  kv::Widget* m_bottom_panel = nullptr;
+  kv::UILayer* m_ui_layer = nullptr;  // a child of this layer
   kv::Widget* m_editor_panel = nullptr;
   ZuRenderManager* m_render_manager = nullptr;  // a child of the editor panel
-  kv::Layer* m_face_popup = nullptr;            // a child of this layer while shown
-  int m_face_item_id = -1;
   kv::Text* m_title = nullptr;
-  int m_body_tab_index = -1;
-  std::string m_body_tab_key;  // the package of the last chosen body tab; "" for none
-  int m_deco_tab_index = -1;
-  bool m_back_pressed = false;
-  bool m_is_photo_face = false;
-  int m_face_source = 0;
-  kv::Widget* m_item_panel = nullptr;
-  kv::Button* m_btn_edit_reverse = nullptr;
-  kv::Button* m_btn_edit_copy = nullptr;
-  kv::Button* m_btn_edit_del = nullptr;
-  kv::Button* m_btn_edit_close = nullptr;
-  kv::Widget* m_face_panel = nullptr;
-  kv::Button* m_btn_face_close = nullptr;
-  kv::Button* m_btn_face_reverse = nullptr;
   kv::Button* m_btn_option = nullptr;
-  kv::UILayer* m_ui_layer = nullptr;  // a child of this layer
-  kv::Slider* m_slider_brightness = nullptr;
-  kv::Slider* m_scrollbar = nullptr;
-  int m_scroll_range = 0;
-  std::string m_face_no;
-  unsigned m_face_answers = 0;  // numbers the timers of answers still on their way
+  int m_bottom_menu = -1;
+  bool m_back_pressed = false;
   // The canvas's undo and redo steps; they live as long as the editor and are never saved.
   CanvasHistory m_canvas_history;
   kv::Button* m_btn_undo = nullptr;
   kv::Button* m_btn_redo = nullptr;
+
+  BottomMenu m_bottom_buttons;
+  ToolPanels m_tool_panels;
+  ItemMenus m_item_menus{*this};
+  RecentItems m_recent_items;
+  FaceChooser m_face_chooser{*this};
 };

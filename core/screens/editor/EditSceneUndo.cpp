@@ -12,8 +12,8 @@ void EditScene::setUpCanvasHistory() {
   bindButton(m_btn_undo, &EditScene::onClickUndo);
   bindButton(m_btn_redo, &EditScene::onClickRedo);
   // One step per slider drag: the brightness counts once the finger lets go.
-  if (m_slider_brightness) {
-    m_slider_brightness->addTouchEventListener([this](kv::Widget*, kv::TouchEventType type) {
+  if (kv::Slider* slider = m_tool_panels.getBrightnessSlider()) {
+    slider->addTouchEventListener([this](kv::Widget*, kv::TouchEventType type) {
       if (type == kv::TouchEventType::Ended || type == kv::TouchEventType::Cancelled)
         recordCanvasEdit();
     });
@@ -45,8 +45,8 @@ void EditScene::restoreCanvas(const CanvasState& state) {
   if (m_render_manager) m_render_manager->restoreState(state);
   // Nothing is selected on a restored canvas, so no tool panel has an item to work on.
   ZuRenderManager::SEL_ITEM = -1;
-  showPanel(m_item_panel, false);
-  showPanel(m_face_panel, false);
+  m_tool_panels.showItemPanel(false);
+  m_tool_panels.showFacePanel(false);
   updateUndoButtons();
 }
 
@@ -67,7 +67,7 @@ void EditScene::onClickRedo(kv::Widget*, kv::TouchEventType type) {
 bool EditScene::onKeyDown(const kv::KeyEvent& key) {
   if (!key.ctrl) return false;
   // Under a popup the buttons cannot be reached; neither can their keys.
-  if (getChildByTag(kPopUpTag) || m_face_popup) return false;
+  if (getChildByTag(kPopUpTag) || m_face_chooser.getPopUp()) return false;
   if (key.key == 'z' && !key.shift) {
     undoCanvas();
     return true;

@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "core/bridge/HostBridge.h"
-#include "core/bridge/HostCommands.h"
 #include "core/canvas/ZuRenderManager.h"
 #include "core/screens/editor/GalleryCapture.h"
 #include "core/screens/editor/GalleryFile.h"
+#include "core/state/HostCommands.h"
 #include "core/state/ZuGlobalVal.h"
 #include "engine/base/Log.h"
 #include "engine/scene/Director.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "core/state/EditorLayout.h"
+#include "core/state/AppLayout.h"
 #include "core/state/LanguageManager.h"
 #include "core/state/ZuGlobalVal.h"
 #include "core/store/ZuHttp.h"
@@ -47,15 +47,14 @@ kv::RefPtr<kv::Scene> HelpScene::scene() {
 bool HelpScene::init() {
   // 1.
   setKeypadEnabled(true);
-  setPositionY(static_cast<float>(EditorLayout::heightSurplus()));
+  setPositionY(static_cast<float>(AppLayout::heightSurplus()));
   if (!kv::Layer::init()) return false;
 
   // 2, 3.
-  kv::ScreenLayout ui = EditorLayout::load(this, kLayoutFile);
+  kv::ScreenLayout ui = AppLayout::load(this, kLayoutFile);
   m_ui_layer = ui.layer;
   kv::Widget* root = ui.root;
-  EditorLayout::onEnded(root, "btn_back",
-                        [this] { onClickBack(nullptr, kv::TouchEventType::Ended); });
+  AppLayout::onEnded(root, "btn_back", [this] { onClickBack(nullptr, kv::TouchEventType::Ended); });
   if (auto* title = root->findByName<kv::Text>("lbl_title"))
     title->setString(LanguageManager::getInstance()->getStringForKey(kTitleKey));
 
@@ -96,7 +95,7 @@ HelpScene::PageFit HelpScene::fitPages(kv::Widget* root) {
   fit.bottom = first->getPositionY() - layoutHalf;
   fit.topGap = layoutPage.height - (first->getPositionY() + layoutHalf);
 
-  const float surplus = static_cast<float>(EditorLayout::heightSurplus());
+  const float surplus = static_cast<float>(AppLayout::heightSurplus());
   pages->setPositionY(pages->getPositionY() - surplus);
   pages->setContentSize(kv::Size(layoutPage.width, layoutPage.height + surplus));
   fit.width = layoutPage.width;

@@ -1,9 +1,9 @@
 #include "core/screens/options/LanguageScene.h"
 
 #include "core/bridge/HostBridge.h"
-#include "core/bridge/HostCommands.h"
-#include "core/screens/editor/EditScene.h"
-#include "core/state/EditorLayout.h"
+#include "core/screens/popups/PopUpOwner.h"
+#include "core/state/AppLayout.h"
+#include "core/state/HostCommands.h"
 #include "core/state/LanguageManager.h"
 #include "core/state/ZuGlobalVal.h"
 #include "engine/base/Log.h"
@@ -42,15 +42,15 @@ const char* LanguageScene::appTypeFor(const std::string& code) {
   return code == kKorean ? "FREE" : "G_FREE";
 }
 
-kv::RefPtr<LanguageScene> LanguageScene::create() {
-  kv::RefPtr<LanguageScene> screen(new LanguageScene());
+kv::RefPtr<LanguageScene> LanguageScene::create(PopUpOwner* owner) {
+  kv::RefPtr<LanguageScene> screen(new LanguageScene(owner));
   if (!screen->init()) return nullptr;
   return screen;
 }
 
-kv::RefPtr<kv::Scene> LanguageScene::scene() {
+kv::RefPtr<kv::Scene> LanguageScene::scene(PopUpOwner* owner) {
   kv::RefPtr<kv::Scene> scene = kv::Scene::create();
-  if (kv::RefPtr<LanguageScene> screen = create()) scene->addChild(screen.get());
+  if (kv::RefPtr<LanguageScene> screen = create(owner)) scene->addChild(screen.get());
   return scene;
 }
 
@@ -64,24 +64,19 @@ T* LanguageScene::widget(const std::string& name) const {
 }
 
 void LanguageScene::bind(const std::string& name, Handler handler) {
-  auto* button = widget<kv::Widget>(name);
-  if (!button) return;
-  button->setTouchEnabled(true);
-  button->addTouchEventListener([this, handler](kv::Widget* sender, kv::TouchEventType type) {
-    (this->*handler)(sender, type);
-  });
+  AppLayout::bindTouches(widget<kv::Widget>(name), this, handler);
 }
 
 bool LanguageScene::init() {
   // 1, 2. The back key is taken (so the editor underneath never sees it) and does nothing.
   mImp = this;
   if (!kv::Layer::init()) return false;
-  const int surplus = EditorLayout::heightSurplus();
+  const int surplus = AppLayout::heightSurplus();
   setPositionY(static_cast<float>(surplus));
   setKeypadEnabled(true);
 
   // 3, 4.
-  m_ui_layer = EditorLayout::load(this, kLayoutFile).layer;
+  m_ui_layer = AppLayout::load(this, kLayoutFile).layer;
   bind("btn_back", &LanguageScene::onClickClose);
   if (auto* list = widget<kv::ScrollView>("scrollview")) {
     list->setTouchEnabled(false);
@@ -128,7 +123,7 @@ void LanguageScene::selRadio() {
   // Every table text on the screen follows the new table; the title is keyed by the screen.
   if (m_ui_layer) kv::ScreenLayout::fillLabels(m_ui_layer->getRootWidget(), lookup);
   if (auto* title = widget<kv::Text>("lbl_title")) title->setString(lookup(kTitleKey));
-  if (EditScene::mImp) EditScene::mImp->chageLanguage();
+  if (m_owner) m_owner->chageLanguage();
 }
 
 void LanguageScene::pick(const std::string& code) {

@@ -14,6 +14,8 @@ class Scene;
 class UILayer;
 }  // namespace kv
 
+class PopUpOwner;
+
 class LanguageScene : public kv::Layer {
  public:
   static constexpr const char* kLayoutFile = "language_scene/language_scene.ExportJson";
@@ -22,8 +24,9 @@ class LanguageScene : public kv::Layer {
 
   static LanguageScene* mImp;
 
-  static kv::RefPtr<kv::Scene> scene();
-  static kv::RefPtr<LanguageScene> create();
+  // `owner` is the screen under the chooser; it writes its texts again at every pick.
+  static kv::RefPtr<kv::Scene> scene(PopUpOwner* owner);
+  static kv::RefPtr<LanguageScene> create(PopUpOwner* owner);
   ~LanguageScene() override;
 
   bool init() override;
@@ -42,13 +45,14 @@ class LanguageScene : public kv::Layer {
 
  private:
   using Handler = void (LanguageScene::*)(kv::Widget*, kv::TouchEventType);
-  LanguageScene() = default;
+  explicit LanguageScene(PopUpOwner* owner) : m_owner(owner) {}
   template <class T>
   T* widget(const std::string& name) const;
   void bind(const std::string& name, Handler handler);
   void pick(const std::string& code);
 
-  std::string str;  // the code shown as selected
+  PopUpOwner* m_owner;  // may be null: nobody to tell
+  std::string str;      // the code shown as selected
   kv::UILayer* m_ui_layer = nullptr;
   kv::ImageView* m_cb_korea = nullptr;
   kv::ImageView* m_cb_english = nullptr;

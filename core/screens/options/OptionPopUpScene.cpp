@@ -1,11 +1,11 @@
 #include "core/screens/options/OptionPopUpScene.h"
 
 #include "core/bridge/HostBridge.h"
-#include "core/bridge/HostCommands.h"
-#include "core/screens/editor/EditScene.h"
 #include "core/screens/options/HelpScene.h"
 #include "core/screens/options/LanguageScene.h"
-#include "core/state/EditorLayout.h"
+#include "core/screens/popups/PopUpOwner.h"
+#include "core/state/AppLayout.h"
+#include "core/state/HostCommands.h"
 #include "core/state/LanguageManager.h"
 #include "core/state/ZuGlobalVal.h"
 #include "engine/base/Log.h"
@@ -61,8 +61,8 @@ bool pressedOn(kv::TouchEventType type) {
 
 }  // namespace
 
-kv::RefPtr<OptionPopUpScene> OptionPopUpScene::create() {
-  kv::RefPtr<OptionPopUpScene> screen(new OptionPopUpScene());
+kv::RefPtr<OptionPopUpScene> OptionPopUpScene::create(PopUpOwner* owner) {
+  kv::RefPtr<OptionPopUpScene> screen(new OptionPopUpScene(owner));
   if (!screen->init()) return nullptr;
   return screen;
 }
@@ -77,19 +77,14 @@ T* OptionPopUpScene::widget(const std::string& name) const {
 }
 
 void OptionPopUpScene::bind(const std::string& name, Handler handler) {
-  auto* button = widget<kv::Widget>(name);
-  if (!button) return;
-  button->setTouchEnabled(true);
-  button->addTouchEventListener([this, handler](kv::Widget* sender, kv::TouchEventType type) {
-    (this->*handler)(sender, type);
-  });
+  AppLayout::bindTouches(widget<kv::Widget>(name), this, handler);
 }
 
 bool OptionPopUpScene::init() {
   // 1. The editor's back key closes the panel; this layer only has to be a receiver.
   setKeypadEnabled(true);
   if (!kv::Layer::init()) return false;
-  m_ui_layer = EditorLayout::load(this, kLayoutFile, EditorLayout::kPopUpTouchPriority).layer;
+  m_ui_layer = AppLayout::load(this, kLayoutFile, AppLayout::kPopUpTouchPriority).layer;
   fillLabels();
 
   // 2.
@@ -194,7 +189,7 @@ void OptionPopUpScene::showFloatingSwitch() {
 // the top of the window. The page view reaches down to the window's bottom edge, the title
 // stays on top and the scroll view takes the surplus.
 void OptionPopUpScene::fitToScreen() {
-  const int surplus = EditorLayout::heightSurplus();
+  const int surplus = AppLayout::heightSurplus();
   if (surplus == 0) return;
   const float h = static_cast<float>(surplus);
   if (m_page_view) {
@@ -213,7 +208,7 @@ void OptionPopUpScene::fitToScreen() {
 void OptionPopUpScene::onEnter() {
   kv::Layer::onEnter();
   mImp = this;
-  if (EditScene::mImp) EditScene::mImp->disableTouch();
+  if (m_owner) m_owner->disableTouch();
 }
 
 void OptionPopUpScene::onExit() {
@@ -222,7 +217,7 @@ void OptionPopUpScene::onExit() {
 }
 
 void OptionPopUpScene::close() {
-  if (EditScene::mImp) EditScene::mImp->enableRenderTouch();
+  if (m_owner) m_owner->enableRenderTouch();
   removeFromParent();
 }
 
@@ -275,7 +270,7 @@ void OptionPopUpScene::onClickBrevik(kv::Widget*, kv::TouchEventType type) {
 void OptionPopUpScene::onClickLanguage(kv::Widget*, kv::TouchEventType type) {
   if (!pressedOn(type)) return;
   // Made before closing: closing may free this panel.
-  kv::RefPtr<kv::Scene> chooser = LanguageScene::scene();
+  kv::RefPtr<kv::Scene> chooser = LanguageScene::scene(m_owner);
   close();
   kv::Director::getInstance()->pushScene(chooser.get());
 }

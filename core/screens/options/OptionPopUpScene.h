@@ -16,6 +16,8 @@ class Text;
 class UILayer;
 }  // namespace kv
 
+class PopUpOwner;
+
 class OptionPopUpScene : public kv::Layer {
  public:
   static constexpr const char* kLayoutFile = "option_menu/option_menu.ExportJson";
@@ -31,7 +33,9 @@ class OptionPopUpScene : public kv::Layer {
   // True when the user switched the host's floating button off (setting "floating").
   static inline bool m_is_no_floating = false;
 
-  static kv::RefPtr<OptionPopUpScene> create();
+  // `owner` is the screen the panel is laid over: its canvas stays still under the panel, and
+  // the language chooser tells it of a new language.
+  static kv::RefPtr<OptionPopUpScene> create(PopUpOwner* owner);
   ~OptionPopUpScene() override;
 
   bool init() override;
@@ -60,7 +64,7 @@ class OptionPopUpScene : public kv::Layer {
 
  private:
   using Handler = void (OptionPopUpScene::*)(kv::Widget*, kv::TouchEventType);
-  OptionPopUpScene() = default;
+  explicit OptionPopUpScene(PopUpOwner* owner) : m_owner(owner) {}
   template <class T>
   T* widget(const std::string& name) const;
   void bind(const std::string& name, Handler handler);
@@ -71,6 +75,7 @@ class OptionPopUpScene : public kv::Layer {
   // Gives the canvas its touches back and leaves the editor; the panel may be gone afterwards.
   void close();
 
+  PopUpOwner* m_owner;                // may be null: nothing to hand back
   kv::UILayer* m_ui_layer = nullptr;  // a child of this layer
   kv::PageView* m_page_view = nullptr;
   kv::ScrollView* m_scroll_view = nullptr;

@@ -3,10 +3,10 @@
 #include <string>
 
 #include "core/bridge/HostBridge.h"
-#include "core/bridge/HostCommands.h"
 #include "core/canvas/ZuImageButton.h"
-#include "core/screens/editor/EditScene.h"
-#include "core/state/EditorLayout.h"
+#include "core/screens/popups/PopUpOwner.h"
+#include "core/state/AppLayout.h"
+#include "core/state/HostCommands.h"
 #include "core/state/ZuGlobalVal.h"
 #include "core/store/ZuHttp.h"
 #include "engine/base/Log.h"
@@ -25,15 +25,15 @@ constexpr const char* kActionWebPage = "2";
 
 }  // namespace
 
-kv::RefPtr<AdPopUp> AdPopUp::create() {
-  kv::RefPtr<AdPopUp> popup(new AdPopUp());
+kv::RefPtr<AdPopUp> AdPopUp::create(PopUpOwner* owner) {
+  kv::RefPtr<AdPopUp> popup(new AdPopUp(owner));
   if (!popup->init()) return nullptr;
   return popup;
 }
 
-kv::RefPtr<kv::Scene> AdPopUp::scene() {
+kv::RefPtr<kv::Scene> AdPopUp::scene(PopUpOwner* owner) {
   kv::RefPtr<kv::Scene> scene = kv::Scene::create();
-  if (kv::RefPtr<AdPopUp> popup = create()) scene->addChild(popup.get());
+  if (kv::RefPtr<AdPopUp> popup = create(owner)) scene->addChild(popup.get());
   return scene;
 }
 
@@ -50,9 +50,9 @@ bool AdPopUp::init() {
     kv::log("ad popup: no ads");
     return false;
   }
-  m_ui_layer = EditorLayout::load(this, kLayoutFile, EditorLayout::kPopUpTouchPriority).layer;
-  EditorLayout::onEnded(m_ui_layer->getRootWidget(), kCloseButton,
-                        [this] { onClickClose(nullptr, kv::TouchEventType::Ended); });
+  m_ui_layer = AppLayout::load(this, kLayoutFile, AppLayout::kPopUpTouchPriority).layer;
+  AppLayout::onEnded(m_ui_layer->getRootWidget(), kCloseButton,
+                     [this] { onClickClose(nullptr, kv::TouchEventType::Ended); });
   m_panel_ad = m_ui_layer->findByName(kAdPanel);
   if (!m_panel_ad) {
     // The banners still need a place; the root keeps them at its corner.
@@ -105,7 +105,7 @@ void AdPopUp::close() {
   // The caller may hold this popup only through its parent.
   kv::RefPtr<AdPopUp> keepAlive(this);
   removeFromParent();
-  if (EditScene::mImp) EditScene::mImp->enableRenderTouch();
+  if (m_owner) m_owner->enableRenderTouch();
 }
 
 void AdPopUp::onClickClose(kv::Widget*, kv::TouchEventType type) {
@@ -123,7 +123,7 @@ void AdPopUp::onClickBanner(const AD_ITEM& ad, kv::TouchEventType type) {
   kv::log("acton %s", ad.action.c_str());
   if (banner) banner->sendAdLog();
   if (ad.action == kActionShop) {
-    if (EditScene::mImp) EditScene::mImp->adPopUpGoSticker(ad.target);
+    if (m_owner) m_owner->adPopUpGoSticker(ad.target);
   } else if (ad.action == kActionWebPage) {
     HostBridge::native_order(HostCommands::openUrl(ad.target));
   }

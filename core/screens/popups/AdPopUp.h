@@ -15,6 +15,7 @@ class UILayer;
 }  // namespace kv
 
 struct AD_ITEM;
+class PopUpOwner;
 class ZuImageButton;
 
 class AdPopUp : public kv::Layer {
@@ -26,8 +27,10 @@ class AdPopUp : public kv::Layer {
   // The live ad popup; null when none is shown.
   static AdPopUp* mImp;
 
-  static kv::RefPtr<AdPopUp> create();
-  static kv::RefPtr<kv::Scene> scene();
+  // `owner` is the screen the popup is laid over; it gets the canvas touch back and the
+  // package a banner opens.
+  static kv::RefPtr<AdPopUp> create(PopUpOwner* owner);
+  static kv::RefPtr<kv::Scene> scene(PopUpOwner* owner);
   ~AdPopUp() override;
 
   bool init() override;
@@ -45,10 +48,11 @@ class AdPopUp : public kv::Layer {
   std::size_t getAdIndex() const { return m_ad_index; }
 
  private:
-  AdPopUp() = default;
+  explicit AdPopUp(PopUpOwner* owner) : m_owner(owner) {}
   // Replaces whatever "panel_ad" holds with the banner of the ad at m_ad_index.
   void showBanner();
 
+  PopUpOwner* m_owner;                // may be null: nothing to hand back
   kv::UILayer* m_ui_layer = nullptr;  // a child of this layer
   kv::Widget* m_panel_ad = nullptr;   // "panel_ad", in the tree of m_ui_layer
   ZuImageButton* m_banner = nullptr;  // the current banner, a child of m_panel_ad

@@ -1,8 +1,8 @@
 #include "core/screens/popups/InstallPopUp.h"
 
 #include "core/bridge/HostBridge.h"
-#include "core/bridge/HostCommands.h"
-#include "core/state/EditorLayout.h"
+#include "core/state/AppLayout.h"
+#include "core/state/HostCommands.h"
 #include "core/state/ZuGlobalVal.h"
 #include "engine/base/Log.h"
 #include "engine/scene/Scene.h"
@@ -45,9 +45,9 @@ bool InstallPopUp::isEventTag(const std::string& tag) {
 bool InstallPopUp::init() {
   setKeypadEnabled(true);
   if (!kv::Layer::init()) return false;
-  m_ui_layer = EditorLayout::load(this, kLayoutFile, EditorLayout::kPopUpTouchPriority).layer;
-  EditorLayout::onEnded(m_ui_layer->getRootWidget(), kInstallButton,
-                        [this] { onClickInstall(nullptr, kv::TouchEventType::Ended); });
+  m_ui_layer = AppLayout::load(this, kLayoutFile, AppLayout::kPopUpTouchPriority).layer;
+  AppLayout::onEnded(m_ui_layer->getRootWidget(), kInstallButton,
+                     [this] { onClickInstall(nullptr, kv::TouchEventType::Ended); });
   mImp = this;
   return true;
 }

@@ -10,12 +10,15 @@ class Scene;
 class UILayer;
 }  // namespace kv
 
+class PopUpOwner;
+
 class KakaoPopUp : public kv::Layer {
  public:
   static KakaoPopUp* mImp;
 
-  static kv::RefPtr<KakaoPopUp> create();
-  static kv::RefPtr<kv::Scene> scene();
+  // `owner` is the screen the popup is laid over; it gets the canvas touch back.
+  static kv::RefPtr<KakaoPopUp> create(PopUpOwner* owner);
+  static kv::RefPtr<kv::Scene> scene(PopUpOwner* owner);
   ~KakaoPopUp() override;
 
   bool init() override;
@@ -24,7 +27,8 @@ class KakaoPopUp : public kv::Layer {
   kv::UILayer* getUILayer() const { return m_ui_layer; }
 
  private:
-  KakaoPopUp() = default;
+  explicit KakaoPopUp(PopUpOwner* owner) : m_owner(owner) {}
 
+  PopUpOwner* m_owner;                // may be null: nothing to hand back
   kv::UILayer* m_ui_layer = nullptr;  // a child of this layer
 };

@@ -8,7 +8,7 @@
 #include "core/screens/popups/InstallPopUp.h"
 #include "core/screens/shop/ShopListScene.h"
 #include "core/screens/shop/ShopText.h"
-#include "core/state/EditorLayout.h"
+#include "core/state/AppLayout.h"
 #include "core/state/LanguageManager.h"
 #include "core/state/StringUtil.h"
 #include "core/state/ZuGlobalVal.h"
@@ -118,12 +118,12 @@ bool ShopDetailScene::init() {
   const STICKER_ITEM& item = *m_record;
 
   // 2.
-  const int surplus = EditorLayout::heightSurplus();
+  const int surplus = AppLayout::heightSurplus();
   setPositionY(static_cast<float>(surplus));
   setKeypadEnabled(true);
 
   // 3.
-  m_ui_layer = EditorLayout::load(this, kLayoutFile).layer;
+  m_ui_layer = AppLayout::load(this, kLayoutFile).layer;
 
   // 4.
   if (auto* title = widget<kv::Text>("lbl_title")) title->setString(text(kTitleKey));

@@ -6,8 +6,8 @@
 #include "core/canvas/ZuImageButton.h"
 #include "core/screens/shop/ShopDetailScene.h"
 #include "core/screens/shop/ShopText.h"
+#include "core/state/AppLayout.h"
 #include "core/state/CMDParser.h"
-#include "core/state/EditorLayout.h"
 #include "core/state/LanguageManager.h"
 #include "core/store/ZuHttp.h"
 #include "core/store/ZuStorage.h"
@@ -128,11 +128,11 @@ bool ShopListScene::init() {
   if (!kv::Layer::init()) return false;
 
   // 2. The layout is made for 1136 points: the layer follows the top of the screen.
-  const int surplus = EditorLayout::heightSurplus();
+  const int surplus = AppLayout::heightSurplus();
   setPositionY(static_cast<float>(surplus));
 
   // 3.
-  m_ui_layer = EditorLayout::load(this, kLayoutFile).layer;
+  m_ui_layer = AppLayout::load(this, kLayoutFile).layer;
   if (auto* title = widget<kv::Text>("lbl_title"))
     title->setString(LanguageManager::getInstance()->getStringForKey("shop_list_text00"));
   setKeypadEnabled(true);
@@ -165,12 +165,7 @@ bool ShopListScene::init() {
   for (int tab = 0; tab < kTabCount; ++tab) {
     kv::Button* button = widget<kv::Button>(kTabs[tab].button);
     m_tab_buttons[tab] = button;
-    if (!button) continue;
-    button->setTouchEnabled(true);
-    const Handler handler = kHandlers[tab];
-    button->addTouchEventListener([this, handler](kv::Widget* sender, kv::TouchEventType type) {
-      (this->*handler)(sender, type);
-    });
+    AppLayout::bindTouches(button, this, kHandlers[tab]);
   }
   chageMenu(0);
 

@@ -1,6 +1,6 @@
-// What the editor and the popups laid over it share when they build themselves: the layout
-// file read through kv::ScreenLayout with its "lbl_" labels filled from the current string
-// table, buttons that act on touch end, and the vertical surplus of the screen.
+// AppLayout: what every screen of the app (editor, popups, shop, options) shares when it builds
+// itself: the layout file read through kv::ScreenLayout with its "lbl_" labels filled from the
+// current string table, buttons that act on touch end, and the vertical surplus of the screen.
 #pragma once
 
 #include <functional>
@@ -8,7 +8,7 @@
 
 #include "engine/ui/ScreenLayout.h"
 
-class EditorLayout {
+class AppLayout {
  public:
   // The height the layout files are made for.
   static constexpr int kLayoutHeight = 1136;
@@ -27,6 +27,17 @@ class EditorLayout {
   // logged and left out. Returns the button or null.
   static kv::Widget* onEnded(kv::Widget* root, const std::string& name,
                              std::function<void()> action);
+  // The button (if any) takes touches and hands every touch event (began, moved, ended,
+  // cancelled) to the member `handler` of `screen`, which outlives its widgets.
+  template <class Screen>
+  static void bindTouches(kv::Widget* button, Screen* screen,
+                          void (Screen::*handler)(kv::Widget*, kv::TouchEventType)) {
+    if (!button) return;
+    button->setTouchEnabled(true);
+    button->addTouchEventListener([screen, handler](kv::Widget* sender, kv::TouchEventType type) {
+      (screen->*handler)(sender, type);
+    });
+  }
   // Moves the bottom edge of `panel` down by `surplus` points (up when negative) and keeps its
   // top edge and its children where they are on the screen: a panel laid out to end on the
   // bottom menu of a 1136-point screen ends on it on every height.

@@ -1,18 +1,13 @@
-// The editor's recent-items history: the last bodies and decorations placed, newest first, shown
-// behind the history tabs and kept across runs in one JSON file. The file is replaced
-// atomically, so a crash while saving leaves the previous history in place.
+#include "core/screens/editor/RecentItems.h"
+
 #include <json/json.h>
 
 #include <memory>
 #include <sstream>
 
-#include "core/canvas/ZuImageButton.h"
-#include "core/screens/editor/EditScene.h"
 #include "core/state/ZuGlobalVal.h"
 #include "engine/base/Log.h"
 #include "engine/platform/FileUtils.h"
-#include "engine/ui/Layout.h"
-#include "engine/ui/ScrollView.h"
 
 namespace {
 
@@ -26,7 +21,7 @@ void addToHistory(std::deque<std::unique_ptr<Item>>& list, std::unique_ptr<Item>
   for (const auto& entry : list)
     if (entry->icon_path == item->icon_path) return;
   list.push_front(std::move(item));
-  if (list.size() > EditScene::kHistoryLimit) list.pop_back();
+  if (list.size() > RecentItems::kLimit) list.pop_back();
 }
 
 template <class Item>
@@ -64,76 +59,40 @@ void fromJson(const Json::Value& entries, std::deque<std::unique_ptr<Item>>& lis
 
 }  // namespace
 
-std::string EditScene::historyFilePath() {
+std::string RecentItems::filePath() {
   return ZuGlobalVal::LOCAl_PATH + kHistoryFile;
 }
 
-void EditScene::addHistoryBody(std::unique_ptr<HISTORY_BODY_ITEM> item) {
-  addToHistory(m_history_body, std::move(item));
+void RecentItems::addBody(std::unique_ptr<HISTORY_BODY_ITEM> item) {
+  addToHistory(m_bodies, std::move(item));
 }
 
-void EditScene::addHistoryDeco(std::unique_ptr<HISTORY_DECO_ITEM> item) {
-  addToHistory(m_history_deco, std::move(item));
-}
-
-// ---------------------------------------------------------------- showing
-
-void EditScene::historyBodyMenu(int id) {
-  int index = -1;
-  if (ZuImageButton* tab = markSelectedTab(id, index)) {
-    m_body_tab_index = index;
-    m_body_tab_key = tabKey(tab);
-  }
-  if (!m_content) return;
-  m_content->removeAllChildren();
-  kv::RefPtr<kv::Layout> row;
-  for (size_t i = 0; i < m_history_body.size(); ++i) {
-    const HISTORY_BODY_ITEM& item = *m_history_body[i];
-    addGridButton(static_cast<int>(i), item.icon_path, item.folder_path,
-                  ZuImageButton::kTypeBodyItem, &item.face_count, row);
-  }
-  finishGrid(m_history_body.size());
-}
-
-void EditScene::historyDecoMenu(int id) {
-  int index = -1;
-  if (markSelectedTab(id, index)) m_deco_tab_index = index;
-  if (!m_content) return;
-  m_content->removeAllChildren();
-  kv::RefPtr<kv::Layout> row;
-  for (size_t i = 0; i < m_history_deco.size(); ++i) {
-    const HISTORY_DECO_ITEM& item = *m_history_deco[i];
-    addGridButton(static_cast<int>(i), item.icon_path, item.folder_path,
-                  ZuImageButton::kTypeDecoItem, nullptr, row);
-  }
-  finishGrid(m_history_deco.size());
+void RecentItems::addDeco(std::unique_ptr<HISTORY_DECO_ITEM> item) {
+  addToHistory(m_decos, std::move(item));
 }
 
 // ---------------------------------------------------------------- the file
 
-void EditScene::saveHistory() {
+void RecentItems::save() const {
   Json::Value root(Json::objectValue);
-  root["body"] = toJson(m_history_body);
-  root["deco"] = toJson(m_history_deco);
+  root["body"] = toJson(m_bodies);
+  root["deco"] = toJson(m_decos);
   // The styled writer's layout (three spaces, "[" after the key, final newline) is the file's
   // format; the stream writers put array brackets on lines of their own.
   const std::string text = Json::StyledWriter().write(root);
-  if (!kv::FileUtils::getInstance()->writeStringToFile(historyFilePath(), text, true))
-    kv::log("history: cannot write %s", historyFilePath().c_str());
+  if (!kv::FileUtils::getInstance()->writeStringToFile(filePath(), text, true))
+    kv::log("history: cannot write %s", filePath().c_str());
 }
 
-// A file that is missing, unreadable or not a JSON object leaves the lists as they are.
-void EditScene::loadHistory() {
-  const std::string path = historyFilePath();
+void RecentItems::load() {
+  const std::string path = filePath();
   kv::FileUtils* files = kv::FileUtils::getInstance();
   if (!files->isFileExist(path)) return;
-  if (!readHistory(files->getStringFromFile(path), m_history_body, m_history_deco))
+  if (!read(files->getStringFromFile(path), m_bodies, m_decos))
     kv::log("history: %s is not a history file, kept the lists as they were", path.c_str());
 }
 
-bool EditScene::readHistory(const std::string& text,
-                            std::deque<std::unique_ptr<HISTORY_BODY_ITEM>>& bodies,
-                            std::deque<std::unique_ptr<HISTORY_DECO_ITEM>>& decos) {
+bool RecentItems::read(const std::string& text, Bodies& bodies, Decos& decos) {
   Json::CharReaderBuilder builder;
   Json::Value root;
   std::string errors;

@@ -1,4 +1,4 @@
-#include "core/bridge/HostCommands.h"
+#include "core/state/HostCommands.h"
 
 #include "core/state/ZuGlobalVal.h"
 

@@ -1,7 +1,8 @@
 // The texts of every command sent to the host through native_order, built in one place: one
 // function per command, fields joined by ";". Values named by the command (user code, nickname,
 // MAC address, language) are read from ZuGlobalVal when the text is built; every value goes
-// through field(), so none can add fields or lines to a command.
+// through field(), so none can add fields or lines to a command. It sits with the shared state it
+// reads, so the bridge below stays a plain channel.
 #pragma once
 
 #include <string>

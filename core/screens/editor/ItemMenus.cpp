@@ -1,13 +1,15 @@
-// The editor's body and decoration menus: tabs built from the installed package tree each time
-// a menu opens, the sticker grid of the chosen tab, and placing a chosen sticker on the canvas.
+#include "core/screens/editor/ItemMenus.h"
+
 #include <sys/stat.h>
 
 #include <climits>
+#include <cmath>
 #include <cstdint>
 
 #include "core/canvas/ZuImageButton.h"
 #include "core/canvas/ZuRenderManager.h"
 #include "core/screens/editor/EditScene.h"
+#include "core/screens/editor/HistoryItem.h"
 #include "core/screens/shop/ShopListScene.h"
 #include "core/state/StringUtil.h"
 #include "core/state/ZuGlobalVal.h"
@@ -18,6 +20,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Layout.h"
 #include "engine/ui/ScrollView.h"
+#include "engine/ui/Slider.h"
 
 namespace {
 
@@ -42,6 +45,13 @@ constexpr float kGridGap = 6;
 
 constexpr int kDecoCategories[] = {3, 5, 6, 7};
 
+// The scroll indicator: shorter than the grid by this much, this thick, this far from the left.
+constexpr float kScrollbarShortening = 50;
+constexpr float kScrollbarThickness = 8;
+constexpr float kScrollbarMarginLeft = 637;
+constexpr float kScrollbarMarginTopBase = 88;
+constexpr int kIndicatorAtTop = 100;
+
 // The default body packages come with their tabs only; their stickers are downloaded.
 struct DefaultPackage {
   const char* folder;
@@ -64,13 +74,13 @@ constexpr StickerIcon kStickerIcons[] = {
 // The default package whose folder is `folder`, or null.
 const DefaultPackage* defaultPackageAt(const std::string& folder) {
   for (const DefaultPackage& package : kDefaultPackages)
-    if (folder == EditScene::packageRoot() + "/" + package.folder) return &package;
+    if (folder == ItemMenus::packageRoot() + "/" + package.folder) return &package;
   return nullptr;
 }
 
 // A default package counts only once its first sticker folder has been downloaded.
 bool isDownloaded(const DefaultPackage& package) {
-  return ZuUtil::isExistFile(EditScene::packageRoot() + "/" + package.folder + "/00");
+  return ZuUtil::isExistFile(ItemMenus::packageRoot() + "/" + package.folder + "/00");
 }
 
 // Newest package leftmost: the tab's z-order is minus its icon's modification time.
@@ -108,15 +118,95 @@ void gatherDecoStickers(const std::string& folder, EDITOR_ITEM* records[4]) {
   }
 }
 
+// What the history keeps of a sticker button: the icon it showed and what it placed.
+template <class Record>
+std::unique_ptr<Record> historyRecord(const ZuImageButton& button) {
+  auto record = std::make_unique<Record>();
+  record->icon_path = button.getImagePath();
+  record->folder_path = button.getSelectedItem();
+  record->face_count = button.getFaceCount();
+  return record;
+}
+
 }  // namespace
 
-std::string EditScene::packageRoot() {
+std::string ItemMenus::packageRoot() {
   return ZuGlobalVal::LOCAl_PATH + kPackageRoot;
+}
+
+// ---------------------------------------------------------------- the panel
+
+void ItemMenus::build() {
+  m_content = m_editor.widget<kv::ScrollView>("sv_content");
+  m_tab_strip = m_editor.widget<kv::ScrollView>("sv_sub_menu");
+  m_top_menu_panel = m_editor.widget<kv::Widget>("panel_top_menu");
+  m_scrollbar = m_editor.widget<kv::Slider>("scrollbar");
+  if (m_content) {
+    m_content->addEventListener([this](kv::ScrollView* sender, kv::ScrollViewEventType type) {
+      if (type == kv::ScrollViewEventType::Scrolling) m_editor.onScroll(sender);
+    });
+  }
+  m_top_menu_buttons.clear();
+}
+
+void ItemMenus::fitToScreen(int heightSurplus) {
+  if (m_content) {
+    kv::Size s = m_content->getContentSize();
+    m_content->setContentSize(kv::Size(s.width, s.height + heightSurplus));
+    m_content->jumpToTop();
+  }
+  if (m_scrollbar && m_content) {
+    float gridHeight = m_content->getContentSize().height;
+    m_scrollbar->setContentSize(kv::Size(gridHeight - kScrollbarShortening, kScrollbarThickness));
+    if (auto* holder = m_editor.widget<kv::Widget>("panel_scrollbar")) {
+      kv::LinearLayoutParameter parameter;
+      if (const kv::LinearLayoutParameter* old = holder->getLayoutParameter()) parameter = *old;
+      parameter.margin = {kScrollbarMarginLeft, kScrollbarMarginTopBase - 0.5f * gridHeight, 0, 0};
+      holder->setLayoutParameter(parameter);
+    }
+  }
+}
+
+void ItemMenus::show(bool open) {
+  if (!m_top_menu_panel) return;
+  m_top_menu_panel->setEnabled(open);
+  m_top_menu_panel->setVisible(open);
+}
+
+bool ItemMenus::isShown() const {
+  return m_top_menu_panel && m_top_menu_panel->isVisible();
+}
+
+void ItemMenus::resetChoices() {
+  m_body_tab_index = -1;
+  m_body_tab_key.clear();
+  m_deco_tab_index = -1;
+}
+
+void ItemMenus::forget() {
+  m_tab_strip = nullptr;
+  m_top_menu_panel = nullptr;
+  m_top_menu_buttons.clear();
+  m_editor_items.clear();
+  m_content = nullptr;
+  m_scrollbar = nullptr;
+}
+
+void ItemMenus::setScrollRange(int range) {
+  m_scroll_range = range;
+  if (m_scrollbar) m_scrollbar->setPercent(kIndicatorAtTop);
+}
+
+void ItemMenus::onScroll(kv::ScrollView* sender) {
+  // A grid no taller than its view cannot scroll: the indicator stays at the top.
+  if (!m_scrollbar || !sender || m_scroll_range == 0) return;
+  float y = sender->getInnerContainerPosition().y;
+  m_scrollbar->setPercent(static_cast<int>(std::fabs(y / m_scroll_range * 100)));
 }
 
 // ---------------------------------------------------------------- tabs
 
-void EditScene::clearTabs() {
+void ItemMenus::clearTabs() {
   if (m_tab_strip) m_tab_strip->removeAllChildren();
   m_author_folders.clear();
   m_package_folders.clear();
@@ -124,7 +214,7 @@ void EditScene::clearTabs() {
   m_editor_items.clear();
 }
 
-ZuImageButton* EditScene::addImageTab(int imageType, const std::string& iconPath, EDITOR_ITEM* item,
+ZuImageButton* ItemMenus::addImageTab(int imageType, const std::string& iconPath, EDITOR_ITEM* item,
                                       int zOrder, const std::string& name) {
   if (!m_tab_strip) return nullptr;
   kv::RefPtr<kv::Layout> panel = kv::Layout::create();
@@ -135,7 +225,8 @@ ZuImageButton* EditScene::addImageTab(int imageType, const std::string& iconPath
   button->setPosition(kTabButtonPosition);
   button->setBGTop(panel.get());
   button->setEditorItem(item);
-  button->setTopMenuVector(&m_top_menu_buttons, this);
+  button->setTopMenuVector(&m_top_menu_buttons);
+  button->setTapAction([this, imageType](ZuImageButton& tab) { tapTab(imageType, tab.getID()); });
   button->setName(name);
   panel->addChild(button.get());
   m_tab_strip->addChild(panel.get(), zOrder);
@@ -143,7 +234,7 @@ ZuImageButton* EditScene::addImageTab(int imageType, const std::string& iconPath
   return button.get();
 }
 
-void EditScene::addHistoryTab(int imageType) {
+void ItemMenus::addHistoryTab(int imageType) {
   if (!m_tab_strip) return;
   kv::RefPtr<kv::Layout> panel = kv::Layout::create();
   panel->setContentSize(kTabSize);
@@ -154,14 +245,15 @@ void EditScene::addHistoryTab(int imageType) {
   button->setScale(kSmallTabScale);
   button->setImageType(imageType);
   button->setBGTop(panel.get());
-  button->setTopMenuVector(&m_top_menu_buttons, this);
+  button->setTopMenuVector(&m_top_menu_buttons);
+  button->setTapAction([this, imageType](ZuImageButton& tab) { tapTab(imageType, tab.getID()); });
   button->setName("tab_history");
   panel->addChild(button.get());
   m_tab_strip->addChild(panel.get(), kHistoryTabZOrder);
   m_top_menu_buttons.push_back(button.get());
 }
 
-void EditScene::addShopTab() {
+void ItemMenus::addShopTab() {
   if (!m_tab_strip) return;
   kv::RefPtr<kv::Layout> panel = kv::Layout::create();
   panel->setContentSize(kTabSize);
@@ -174,12 +266,12 @@ void EditScene::addShopTab() {
   plus->setPosition((kTabSize.width - own.width * kSmallTabScale) / 2,
                     (kTabSize.height - own.height * kSmallTabScale) / 2);
   plus->setName("tab_shop");
-  bindButton(plus.get(), &EditScene::onClickGoShop);
+  m_editor.bindButton(plus.get(), &EditScene::onClickGoShop);
   panel->addChild(plus.get());
   m_tab_strip->addChild(panel.get(), kShopTabZOrder);
 }
 
-void EditScene::finishTabStrip() {
+void ItemMenus::finishTabStrip() {
   if (!m_tab_strip) return;
   float width = 0, height = 0;
   for (const kv::RefPtr<kv::Node>& child : m_tab_strip->getChildren()) {
@@ -191,7 +283,26 @@ void EditScene::finishTabStrip() {
   m_tab_strip->jumpToLeft();
 }
 
-ZuImageButton* EditScene::markSelectedTab(int id, int& index) {
+void ItemMenus::tapTab(int imageType, int id) {
+  switch (imageType) {
+    case ZuImageButton::kTypeBodyTab:
+      selectedTopBodyMenu(id);
+      break;
+    case ZuImageButton::kTypeDecoTab:
+      selectedTopDecoMenu(id);
+      break;
+    case ZuImageButton::kTypeBodyHistoryTab:
+      historyBodyMenu(id);
+      break;
+    case ZuImageButton::kTypeDecoHistoryTab:
+      historyDecoMenu(id);
+      break;
+    default:
+      break;
+  }
+}
+
+ZuImageButton* ItemMenus::markSelectedTab(int id, int& index) {
   ZuImageButton* matched = nullptr;
   for (size_t i = 0; i < m_top_menu_buttons.size(); ++i) {
     ZuImageButton* tab = m_top_menu_buttons[i];
@@ -208,7 +319,7 @@ ZuImageButton* EditScene::markSelectedTab(int id, int& index) {
 
 // ---------------------------------------------------------------- body menu
 
-void EditScene::showSubMenuBody() {
+void ItemMenus::showSubMenuBody() {
   clearTabs();
   const std::string root = packageRoot();
   ZuUtil::searchSubFolder(m_author_folders, root);
@@ -257,20 +368,20 @@ void EditScene::showSubMenuBody() {
 }
 
 // What a tab is remembered by: its package folder, or the history tab's mark.
-std::string EditScene::tabKey(const ZuImageButton* tab) {
+std::string ItemMenus::tabKey(const ZuImageButton* tab) {
   const EDITOR_ITEM* item = tab ? tab->getEditorItem() : nullptr;
   return item ? item->m_folder_path : kHistoryTabKey;
 }
 
 // A default package that is not downloaded would open the shop when chosen.
-bool EditScene::canOpenWithoutShop(const ZuImageButton* tab) {
+bool ItemMenus::canOpenWithoutShop(const ZuImageButton* tab) {
   const EDITOR_ITEM* item = tab ? tab->getEditorItem() : nullptr;
   if (!item) return true;
   const DefaultPackage* preset = defaultPackageAt(item->m_folder_path);
   return !preset || isDownloaded(*preset);
 }
 
-void EditScene::selectedTopBodyMenu(int id) {
+void ItemMenus::selectedTopBodyMenu(int id) {
   int index = -1;
   ZuImageButton* tab = markSelectedTab(id, index);
   if (tab) {
@@ -287,7 +398,7 @@ void EditScene::selectedTopBodyMenu(int id) {
     m_body_tab_index = -1;
     m_body_tab_key.clear();
     const std::string archive = preset->archive;
-    choiceBottomMenu(0);  // frees the tabs and their records
+    m_editor.choiceBottomMenu(BottomMenu::kNone);  // frees the tabs and their records
     kv::Director::getInstance()->pushScene(ShopListScene::scene(archive));
     return;
   }
@@ -297,12 +408,12 @@ void EditScene::selectedTopBodyMenu(int id) {
     addGridButton(static_cast<int>(i), item->m_icon_paths[i], item->m_item_paths[i],
                   ZuImageButton::kTypeBodyItem, &item->m_face_counts[i], row);
   finishGrid(item->m_item_paths.size());
-  setScrollRange(static_cast<int>(m_content->getInnerContainerPosition().y));
+  m_editor.setScrollRange(static_cast<int>(m_content->getInnerContainerPosition().y));
 }
 
 // ---------------------------------------------------------------- decoration menu
 
-void EditScene::showSubMenuDeco() {
+void ItemMenus::showSubMenuDeco() {
   clearTabs();
   const std::string root = packageRoot();
   EDITOR_ITEM* records[std::size(kDecoCategories)] = {};
@@ -336,12 +447,12 @@ void EditScene::showSubMenuDeco() {
   selectedTopDecoMenu(m_top_menu_buttons[remembered ? m_deco_tab_index : 0]->getID());
 }
 
-void EditScene::addDecoIcon(const std::string& iconPath, int, EDITOR_ITEM* item) {
+void ItemMenus::addDecoIcon(const std::string& iconPath, int, EDITOR_ITEM* item) {
   addImageTab(ZuImageButton::kTypeDecoTab, iconPath, item, 0,
               "tab_" + (item ? item->m_category : std::string("deco")));
 }
 
-void EditScene::selectedTopDecoMenu(int id) {
+void ItemMenus::selectedTopDecoMenu(int id) {
   int index = -1;
   ZuImageButton* tab = markSelectedTab(id, index);
   if (tab) m_deco_tab_index = index;
@@ -353,12 +464,12 @@ void EditScene::selectedTopDecoMenu(int id) {
     addGridButton(static_cast<int>(i), item->m_icon_paths[i], item->m_item_paths[i],
                   ZuImageButton::kTypeDecoItem, nullptr, row);
   finishGrid(item->m_item_paths.size());
-  setScrollRange(static_cast<int>(m_content->getInnerContainerPosition().y));
+  m_editor.setScrollRange(static_cast<int>(m_content->getInnerContainerPosition().y));
 }
 
 // ---------------------------------------------------------------- the grid
 
-void EditScene::addGridButton(int index, const std::string& iconPath, const std::string& itemPath,
+void ItemMenus::addGridButton(int index, const std::string& iconPath, const std::string& itemPath,
                               int imageType, const int* faceCount, kv::RefPtr<kv::Layout>& row) {
   const bool firstInRow = index % kGridColumns == 0;
   if (firstInRow) {
@@ -368,7 +479,8 @@ void EditScene::addGridButton(int index, const std::string& iconPath, const std:
   }
   kv::RefPtr<ZuImageButton> button = ZuImageButton::create();
   button->loadImageLocal("", iconPath, kGridIconSize, false, true, imageType, "png", true);
-  button->setSelectedItem(itemPath, this);
+  button->setSelectedItem(itemPath);
+  button->setTapAction([this](ZuImageButton& sticker) { placeSticker(sticker); });
   if (faceCount) button->setFaceCount(*faceCount);
   button->setName("item_" + std::to_string(index));
   kv::LinearLayoutParameter place;
@@ -379,25 +491,58 @@ void EditScene::addGridButton(int index, const std::string& iconPath, const std:
   if (firstInRow) m_content->addChild(row.get());
 }
 
-void EditScene::finishGrid(size_t count) {
+void ItemMenus::finishGrid(size_t count) {
   const size_t rows = (count + kGridColumns - 1) / kGridColumns;
   m_content->setInnerContainerSize(kv::Size(kGridWidth, rows * kGridRowSize.height));
   m_content->requestDoLayout();
   m_content->jumpToTop();
 }
 
-// ---------------------------------------------------------------- placing a sticker
+// ---------------------------------------------------------------- the history tabs
 
-bool EditScene::attachItemBodyCanvas(const std::string& path, int faceCount) {
-  choiceBottomMenu(0);
-  const bool placed = m_render_manager && m_render_manager->addItemBody(path, faceCount);
-  recordCanvasEdit();
-  return placed;
+void ItemMenus::historyBodyMenu(int id) {
+  int index = -1;
+  if (ZuImageButton* tab = markSelectedTab(id, index)) {
+    m_body_tab_index = index;
+    m_body_tab_key = tabKey(tab);
+  }
+  if (!m_content) return;
+  m_content->removeAllChildren();
+  kv::RefPtr<kv::Layout> row;
+  const RecentItems::Bodies& history = m_editor.getHistoryBody();
+  for (size_t i = 0; i < history.size(); ++i) {
+    const HISTORY_BODY_ITEM& item = *history[i];
+    addGridButton(static_cast<int>(i), item.icon_path, item.folder_path,
+                  ZuImageButton::kTypeBodyItem, &item.face_count, row);
+  }
+  finishGrid(history.size());
 }
 
-bool EditScene::attachItemDecoCanvas(const std::string& path, int faceCount) {
-  choiceBottomMenu(0);
-  const bool placed = m_render_manager && m_render_manager->addItemDeco(path, faceCount);
-  recordCanvasEdit();
-  return placed;
+void ItemMenus::historyDecoMenu(int id) {
+  int index = -1;
+  if (markSelectedTab(id, index)) m_deco_tab_index = index;
+  if (!m_content) return;
+  m_content->removeAllChildren();
+  kv::RefPtr<kv::Layout> row;
+  const RecentItems::Decos& history = m_editor.getHistoryDeco();
+  for (size_t i = 0; i < history.size(); ++i) {
+    const HISTORY_DECO_ITEM& item = *history[i];
+    addGridButton(static_cast<int>(i), item.icon_path, item.folder_path,
+                  ZuImageButton::kTypeDecoItem, nullptr, row);
+  }
+  finishGrid(history.size());
+}
+
+// ---------------------------------------------------------------- placing a sticker
+
+// The editor closes the menu and places the sticker; one that placed nothing is not remembered.
+void ItemMenus::placeSticker(const ZuImageButton& button) {
+  const std::string path = button.getSelectedItem();
+  const int faces = button.getFaceCount();
+  if (button.getImageType() == ZuImageButton::kTypeBodyItem) {
+    if (m_editor.attachItemBodyCanvas(path, faces))
+      m_editor.addHistoryBody(historyRecord<HISTORY_BODY_ITEM>(button));
+  } else if (m_editor.attachItemDecoCanvas(path, faces)) {
+    m_editor.addHistoryDeco(historyRecord<HISTORY_DECO_ITEM>(button));
+  }
 }
