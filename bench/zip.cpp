@@ -1,154 +1,184 @@
-// Package extraction speed: ZuHttp::extractZip against `unzip -o -q` and `bsdtar -xf` on the same
-// generated package archive (a few hundred pictures of 20-200 KB in a package tree), as
-// throughput, followed by the ratios. Reports only; nothing is gated on the numbers.
+// Package extraction speed on three generated packs (pictures, text, stored; tools/zip-fixtures):
+// ZuZipExtractor against bsdtar reading 4 KB blocks (`bsdtar -x -b 8`), `unzip` on the pictures
+// pack, and a bare minizip loop that inflates in 4096-byte reads without writing anything. Every
+// unpack gets a fresh target folder (made and removed outside the timing); peers are spawned
+// directly, no shell in between. Medians of interleaved rounds; the ratios are the peer's time
+// over ours (higher is better). --rounds=N sets the number of rounds.
 #include <benchmark/benchmark.h>
+#include <minizip/unzip.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
+#include <chrono>
 #include <cstdio>
-#include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
-#include <random>
 #include <string>
 
+#include "bench/BenchProcess.h"
 #include "bench/BenchTable.h"
-#include "core/store/ZuHttp.h"
+#include "core/store/ZuZipExtractor.h"
 #include "engine/base/Log.h"
-#include "tests/net/ZipFixtures.h"
+#include "tools/zip-fixtures/ZipPacks.h"
 
 namespace fs = std::filesystem;
+using kvzip::PackKind;
 
 namespace {
 
-constexpr int kPictures = 300;
-constexpr size_t kMinPicture = 20 * 1024;
-constexpr size_t kMaxPicture = 200 * 1024;
+constexpr int kEntries = 300;
+constexpr size_t kMinEntry = 20 * 1024;
+constexpr size_t kMaxEntry = 200 * 1024;
+constexpr size_t kPeerReadBytes = 4096;
 
-// Memory-backed when the machine has it: disk write-back would otherwise decide the numbers.
-// KELVORIA_BENCH_DIR picks another folder (for example one on the disk).
-fs::path scratchRoot() {
-  if (const char* dir = std::getenv("KELVORIA_BENCH_DIR")) return dir;
-  if (fs::is_directory("/dev/shm")) return "/dev/shm";
-  return fs::temp_directory_path();
-}
-
-struct Package {
+struct Pack {
+  PackKind kind;
   fs::path dir;
   fs::path archive;
   int64_t bytes = 0;  // unpacked size
-  Package() {
-    dir = scratchRoot() / ("kelvoria-bench-zip-" + std::to_string(getpid()));
+  int targets = 0;
+
+  explicit Pack(PackKind k) : kind(k) {
+    dir = kvbench::scratchRoot() /
+          ("kelvoria-bench-zip-" + std::to_string(getpid()) + "-" + kvzip::packName(k));
     fs::create_directories(dir);
     archive = dir / "package.zip";
-    // Picture-like content: mostly noise (pictures are compressed already) with some flat runs.
-    std::mt19937 random(309);
-    std::uniform_int_distribution<size_t> size(kMinPicture, kMaxPicture);
-    std::vector<nettest::ZipEntry> entries;
-    for (int i = 0; i < kPictures; ++i) {
-      std::string data(size(random), '\0');
-      for (size_t k = 0; k < data.size(); ++k) {
-        data[k] = (k / 512) % 4 == 0 ? '\x7f' : static_cast<char>(random() & 0xff);
-      }
-      bytes += static_cast<int64_t>(data.size());
-      const std::string name = ".package/author" + std::to_string(i % 3) + "/pkg" +
-                               std::to_string(i % 7) + "/" + std::to_string(i % 5) + "/item_" +
-                               std::to_string(i) + ".png";
-      entries.push_back({name, std::move(data), false});
-    }
-    if (!nettest::writeZip(archive.string(), entries)) std::fprintf(stderr, "cannot write zip\n");
+    const auto entries = kvzip::packEntries(kind, kEntries, kMinEntry, kMaxEntry, bytes);
+    if (!kvzip::writeZip(archive.string(), entries)) std::fprintf(stderr, "cannot write zip\n");
   }
-  ~Package() { fs::remove_all(dir); }
-  fs::path target(const char* tool) const {
-    fs::path t = dir / tool;
+  ~Pack() { fs::remove_all(dir); }
+  // A folder nobody wrote into yet.
+  fs::path freshTarget() {
+    fs::path t = dir / ("target-" + std::to_string(targets++));
     fs::create_directories(t);
     return t;
   }
 };
 
-Package& package() {
-  static Package p;
-  return p;
+Pack& pack(PackKind kind) {
+  static std::array<Pack, 3> packs{Pack(PackKind::Pictures), Pack(PackKind::Text),
+                                   Pack(PackKind::Stored)};
+  return packs[static_cast<size_t>(kind)];
 }
 
-void runTool(benchmark::State& state, const std::string& command) {
-  for (auto _ : state) {
-    if (std::system(command.c_str()) != 0) state.SkipWithError(("failed: " + command).c_str());
+using Clock = std::chrono::steady_clock;
+
+// One timed unpack into a fresh folder (made and removed untimed); milliseconds, or -1 on failure.
+double timeUnpack(Pack& p, const std::function<bool(const fs::path& target)>& unpack) {
+  const fs::path target = p.freshTarget();
+  const auto start = Clock::now();
+  const bool ok = unpack(target);
+  const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+  fs::remove_all(target);
+  return ok ? ms : -1;
+}
+
+bool extractor(const Pack& p, const fs::path& target) {
+  ZuZipExtractor extractor;
+  extractor.setRequiredPrefix(".package/");
+  extractor.extract(p.archive.string(), target.string());
+  return extractor.complete();
+}
+
+bool bsdtar(const Pack& p, const fs::path& target) {
+  return kvbench::runProgram(
+      {"bsdtar", "-x", "-b", "8", "-f", p.archive.string(), "-C", target.string()});
+}
+
+bool unzip(const Pack& p, const fs::path& target) {
+  return kvbench::runProgram({"unzip", "-o", "-q", p.archive.string(), "-d", target.string()});
+}
+
+// The least any minizip unpacker does: every entry opened, inflated in 4096-byte reads (CRC
+// checked at the end) and closed; nothing written.
+bool minizipNoWrite(const Pack& p, const fs::path&) {
+  std::vector<char> block(kPeerReadBytes);
+  unzFile zip = unzOpen64(p.archive.string().c_str());
+  if (!zip) return false;
+  bool ok = true;
+  for (int step = unzGoToFirstFile(zip); step == UNZ_OK && ok; step = unzGoToNextFile(zip)) {
+    ok = unzOpenCurrentFile(zip) == UNZ_OK;
+    int n = 0;
+    while (ok && (n = unzReadCurrentFile(zip, block.data(), kPeerReadBytes)) > 0)
+      benchmark::DoNotOptimize(block.data());
+    ok = ok && n == 0 && unzCloseCurrentFile(zip) == UNZ_OK;
   }
-  state.SetBytesProcessed(state.iterations() * package().bytes);
+  unzClose(zip);
+  return ok;
 }
 
-void BM_ExtractZip(benchmark::State& state) {
-  const std::string target = package().target("extractZip").string();
-  for (auto _ : state)
-    ZuHttp::extractZip(package().archive.string(), target);
-  state.SetBytesProcessed(state.iterations() * package().bytes);
-}
-
-void BM_UnzipCommand(benchmark::State& state) {
-  runTool(state, "unzip -o -q " + package().archive.string() + " -d " +
-                     package().target("unzip").string());
-}
-
-void BM_BsdtarCommand(benchmark::State& state) {
-  runTool(state, "bsdtar -xf " + package().archive.string() + " -C " +
-                     package().target("bsdtar").string());
-}
-
-// Medians of several runs: the tools share the machine's CPU and file system with everything else.
-constexpr int kRepetitions = 5;
-constexpr double kMinSeconds = 1.0;
-BENCHMARK(BM_ExtractZip)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->MinTime(kMinSeconds)
-    ->Repetitions(kRepetitions)
-    ->ReportAggregatesOnly(true);
-BENCHMARK(BM_UnzipCommand)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->MinTime(kMinSeconds)
-    ->Repetitions(kRepetitions)
-    ->ReportAggregatesOnly(true);
-BENCHMARK(BM_BsdtarCommand)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->MinTime(kMinSeconds)
-    ->Repetitions(kRepetitions)
-    ->ReportAggregatesOnly(true);
-
-// Prints the usual table and keeps each benchmark's time per run for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const auto& r : runs) {
-      if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median" && !r.error_occurred) {
-        times[r.run_name.function_name] = r.GetAdjustedRealTime();
-      }
-    }
-  }
-  std::map<std::string, double> times;
+struct Contender {
+  const char* name;
+  bool (*unpack)(const Pack&, const fs::path&);
+  bool picturesOnly = false;
 };
+
+const Contender kContenders[] = {{"ours", extractor},
+                                 {"bsdtar 4 KB blocks", bsdtar},
+                                 {"minizip 4 KB no-write loop", minizipNoWrite},
+                                 {"unzip", unzip, true}};
+
+// Rounds in which every contender runs once, one after the other: the machine's load drifts over
+// seconds, so ours and the peers see the same load; each figure is the median of its rounds.
+constexpr int kRounds = 9;
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? -1 : v[v.size() / 2];
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
+  int rounds = kRounds;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strncmp(argv[i], "--rounds=", 9) == 0) rounds = std::max(1, std::atoi(argv[i] + 9));
+  }
   kv::setLogToStderr(false);
-  std::printf("package: %d pictures, %.1f MB unpacked\n", kPictures, package().bytes / 1e6);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  const auto& t = reporter.times;
+  const PackKind kinds[] = {PackKind::Pictures, PackKind::Text, PackKind::Stored};
+  std::map<std::string, std::map<std::string, double>> times;  // pack -> contender -> ms
+  for (PackKind kind : kinds) {
+    Pack& p = pack(kind);
+    const std::string packName = kvzip::packName(kind);
+    std::printf("%s pack: %d entries, %.1f MB unpacked, %.1f MB archive\n", packName.c_str(),
+                kEntries, p.bytes / 1e6, static_cast<double>(fs::file_size(p.archive)) / 1e6);
+    std::map<std::string, std::vector<double>> runs;
+    for (int round = 0; round < rounds; ++round) {
+      for (const Contender& c : kContenders) {
+        if (c.picturesOnly && kind != PackKind::Pictures) continue;
+        const double ms =
+            timeUnpack(p, [&](const fs::path& target) { return c.unpack(p, target); });
+        if (ms < 0) {
+          std::printf("  %s failed\n", c.name);
+          continue;
+        }
+        runs[c.name].push_back(ms);
+      }
+    }
+    for (const auto& [name, ms] : runs) {
+      const double m = median(ms);
+      times[packName][name] = m;
+      std::printf("  %-28s %8.2f ms median of %zu, %7.1f MB/s\n", name.c_str(), m, ms.size(),
+                  p.bytes / 1e3 / m);
+    }
+  }
   // Throughput ratio: the peer's time over ours, so that higher is better.
-  auto row = [&](const char* peer, const char* what, double goal) {
-    auto a = t.find("BM_ExtractZip"), b = t.find(peer);
+  auto row = [&](const std::string& peer, PackKind kind, double goal) {
+    const auto& t = times[kvzip::packName(kind)];
+    auto a = t.find("ours"), b = t.find(peer);
     if (a == t.end() || b == t.end() || a->second <= 0) return;
-    kvbench::addRow({what, kvbench::format(a->second, "ms"), kvbench::format(b->second, "ms"),
+    kvbench::addRow({"extraction vs " + peer + ", " + kvzip::packName(kind) + " pack",
+                     kvbench::format(a->second, "ms"), kvbench::format(b->second, "ms"),
                      b->second / a->second, kvbench::Goal::AtLeast, goal});
   };
-  row("BM_BsdtarCommand", "extraction vs bsdtar, pictures pack", 1.0);
-  row("BM_UnzipCommand", "extraction vs unzip, pictures pack", 1.0);
+  for (PackKind kind : kinds)
+    row("bsdtar 4 KB blocks", kind, 1.0);
+  for (PackKind kind : kinds)
+    row("minizip 4 KB no-write loop", kind, 0.8);
+  row("unzip", PackKind::Pictures, 1.0);
   kvbench::printRows();
-  benchmark::Shutdown();
   return 0;
 }

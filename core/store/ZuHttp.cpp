@@ -1,10 +1,14 @@
 #include "core/store/ZuHttp.h"
 
 #include <curl/curl.h>
+#include <fcntl.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <system_error>
 
 #include "core/bridge/HostBridge.h"
@@ -14,7 +18,6 @@
 #include "core/store/ZuZipExtractor.h"
 #include "engine/base/Log.h"
 #include "engine/net/HttpClient.h"
-#include "engine/platform/FileUtils.h"
 #include "engine/scene/Director.h"
 
 namespace {
@@ -31,6 +34,31 @@ std::string withoutLineBreaks(const std::string& text) {
     if (c != '\r' && c != '\n') out += c;
   }
   return out;
+}
+
+// A cached picture is trusted for ever, so it appears under its name only once complete: written
+// under a working name and renamed. It is not synced: this runs on the main thread, and a picture
+// a crash takes along is simply fetched again (the cache is disposable).
+bool writeCachedPicture(const std::string& path, const char* data, size_t size) {
+  const std::string working = path + ".tmp";
+  const int fd = ::open(working.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  bool ok = fd >= 0;
+  while (ok && size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    ok = n > 0;
+    if (ok) {
+      data += n;
+      size -= static_cast<size_t>(n);
+    }
+  }
+  if (fd >= 0) ok = ::close(fd) == 0 && ok;
+  ok = ok && ::rename(working.c_str(), path.c_str()) == 0;
+  if (!ok) {
+    kv::log("cannot write file %s: %s", path.c_str(), std::strerror(errno));
+    ::unlink(working.c_str());
+  }
+  return ok;
 }
 
 }  // namespace
@@ -175,9 +203,8 @@ void ZuHttp::onHttpPNGImageComplete(kv::HttpClient*, kv::HttpResponse* response)
     kv::log("error buffer: %s", response->getErrorBuffer().c_str());
     return;
   }
-  // A cached picture is trusted for ever, so it appears under its name only once complete.
   const auto& body = response->getResponseData();
-  if (!kv::FileUtils::getInstance()->writeDataToFile(path, body.data(), body.size(), true)) return;
+  if (!writeCachedPicture(path, body.data(), body.size())) return;
   const int id = static_cast<int>(reinterpret_cast<intptr_t>(request->getUserData()));
   if (m_imageDelivery) m_imageDelivery(id, path);
 }
@@ -191,6 +218,8 @@ constexpr const char* kServerPackagePrefix = ".package/";
 // A transfer that receives nothing for this long has stalled: it is given up instead of keeping
 // the shop waiting for ever.
 constexpr long kArchiveStallSeconds = 30;
+constexpr long kArchiveReceiveBufferBytes = 512 * 1024;
+constexpr size_t kArchiveFileBufferBytes = 1024 * 1024;
 
 int onArchiveProgress(void* abortFlag, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   return static_cast<std::atomic<bool>*>(abortFlag)->load() ? 1 : 0;
@@ -287,13 +316,32 @@ void ZuHttp::finishDownload(bool installed) {
 }
 
 size_t ZuHttp::write_data(void* data, size_t size, size_t count, void* file) {
-  const auto bytes = static_cast<int>(size * count);
-  ZuHttp* http = getInstance();
-  const double total = http->content_length;
-  http->m_completions->post([http, bytes, total] {
-    if (http->m_onProgress) http->m_onProgress(bytes, total);
+  const size_t written = std::fwrite(data, size, count, static_cast<FILE*>(file));
+  getInstance()->noteReceived(static_cast<uint64_t>(written) * size, false);
+  return written;
+}
+
+void ZuHttp::noteReceived(uint64_t bytes, bool last) {
+  m_received += bytes;
+  m_unreported += bytes;
+  if (m_unreported == 0) return;
+  const double total = content_length;
+  bool due = last;
+  if (total > 0) {
+    // The screen shows whole percents: a report that cannot move the bar is not worth a post.
+    const double share = static_cast<double>(m_received) / total * 100.0;
+    const int percent = share >= 100.0 ? 100 : static_cast<int>(share);
+    due = due || percent != m_reportedPercent;
+    if (due) m_reportedPercent = percent;
+  } else {
+    due = due || m_unreported >= kProgressStepBytes;
+  }
+  if (!due) return;
+  const auto report = static_cast<int>(m_unreported);
+  m_unreported = 0;
+  m_completions->post([this, report, total] {
+    if (m_onProgress) m_onProgress(report, total);
   });
-  return std::fwrite(data, size, count, static_cast<FILE*>(file));
 }
 
 bool ZuHttp::fetchArchive() {
@@ -337,10 +385,16 @@ bool ZuHttp::fetchArchive() {
   curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
   content_length = length >= 0 ? static_cast<double>(length) : -1;
 
-  // Second GET: the archive itself.
+  // Second GET: the archive itself, in large blocks (fewer callbacks and writes per megabyte).
+  std::setvbuf(file, nullptr, _IOFBF, kArchiveFileBufferBytes);
+  curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, kArchiveReceiveBufferBytes);
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, write_data);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, file);
+  m_received = 0;
+  m_unreported = 0;
+  m_reportedPercent = -1;
   const CURLcode result = m_abortDownload ? CURLE_ABORTED_BY_CALLBACK : curl_easy_perform(curl);
+  noteReceived(0, true);  // whatever is still unreported
   long status = 0;
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
   curl_easy_cleanup(curl);

@@ -62,10 +62,12 @@ class ZuHttp : public kv::Node {
   void onHttpPNGImageComplete(kv::HttpClient* client, kv::HttpResponse* response);
 
   // ---- package downloads
-  // Main-thread receivers of the running download: each received block (bytes, the total length
-  // or -1), then the end. `installed` is true when every entry was unpacked and the installed
-  // marker written; otherwise the marker's path is as it was before (a marker of an earlier
-  // install stays).
+  // Main-thread receivers of the running download: the bytes received since the last report with
+  // the total length (or -1), then the end. Reports are coalesced: one whenever the received
+  // share of a known length reaches the next whole percent (at most 101), without a length one
+  // per kProgressStepBytes, and always one for the last bytes; they add up to what was received.
+  // `installed` is true when every entry was unpacked and the installed marker written; otherwise
+  // the marker's path is as it was before (a marker of an earlier install stays).
   using ProgressHandler = std::function<void(int bytes, double total)>;
   using FinishHandler = std::function<void(bool installed)>;
   void setDownloadHandlers(ProgressHandler progress, FinishHandler finish);
@@ -77,8 +79,9 @@ class ZuHttp : public kv::Node {
   void downloadStickerFile(const std::string& url, int id, const std::string& path);
   // Body of the download thread; the argument is not used.
   static void downloadFile(void* arg);
-  // The transfer's write callback: reports the block, then writes it to `file`.
+  // The transfer's write callback: writes the block to `file` and counts it for the progress.
   static size_t write_data(void* data, size_t size, size_t count, void* file);
+  static constexpr uint64_t kProgressStepBytes = uint64_t{1} << 20;
   // True from downloadStickerFile until its completion has been delivered.
   bool isDownloading() const { return m_downloading; }
   // Whether a download thread is still to be joined.
@@ -93,6 +96,9 @@ class ZuHttp : public kv::Node {
   bool fetchArchive();
   bool writeMarker() const;
   void finishDownload(bool installed);
+  // Counts `bytes` more received and posts a progress report when one is due (or `last` and any
+  // bytes are unreported).
+  void noteReceived(uint64_t bytes, bool last);
 
   std::vector<std::string> m_headers;
   std::string m_tag = "0";
@@ -105,6 +111,9 @@ class ZuHttp : public kv::Node {
   std::string m_target;
   bool m_hostDownload = false;
   double content_length = -1;
+  uint64_t m_received = 0;    // of the archive transfer
+  uint64_t m_unreported = 0;  // received but not yet posted
+  int m_reportedPercent = -1;
 
   ImageDelivery m_imageDelivery;
   ProgressHandler m_onProgress;

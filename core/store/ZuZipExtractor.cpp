@@ -7,20 +7,33 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "core/store/ZuZipInput.h"
 #include "engine/base/Log.h"
 
 namespace {
 
-// Output is gathered in this much memory before it goes to the file: few system calls per entry.
-constexpr size_t kOutputBufferBytes = 256 * 1024;
+// Reads and output are gathered in this much memory per worker: few system calls per entry, and
+// each inflated piece is still in the cache when its CRC is taken and it is written.
+constexpr size_t kBlockBytes = 256 * 1024;
 constexpr mode_t kFolderMode = 0777;
 constexpr mode_t kFileMode = 0666;
 constexpr int kMethodStored = 0;
 constexpr unsigned long kFlagEncrypted = 1;
+// Open folders kept at most; past that they are closed and walked again when needed.
+constexpr size_t kMaxOpenFolders = 64;
+constexpr unsigned kMaxWorkers = 4;
+// Entries handed to the workers and not yet taken back, at most per worker (each holds an open
+// file).
+constexpr size_t kQueuedPerWorker = 4;
 
 // Opens the sub-folder `name` of `parent`, making it when missing; -1 when it is a link, a file or
 // cannot be made.
@@ -33,7 +46,246 @@ int openSubFolder(int parent, const std::string& name) {
 
 }  // namespace
 
-ZuZipExtractor::ZuZipExtractor() : m_output(kOutputBufferBytes) {}
+// One file entry between its creation and its result.
+struct ZuZipExtractor::Job {
+  uint64_t sequence = 0;  // place among the archive's file entries
+  std::string name;
+  std::string leaf;
+  int folderFd = -1;  // from the folder cache, open until the job is finished
+  int fd = -1;        // the new file, closed by the worker
+  dev_t device = 0;   // the new file's identity: a failed file is removed only if still there
+  ino_t inode = 0;
+  uint64_t dataOffset = 0;  // in the archive
+  uint64_t compressedSize = 0;
+  uint64_t declaredSize = 0;
+  unsigned long declaredCrc = 0;
+  bool stored = false;
+  // Results, set by the worker before `done`.
+  bool done = false;
+  bool ok = false;
+  bool writeFailed = false;
+};
+
+// A few threads that read, inflate, check and write queued entries. With no thread (none could be
+// started) every entry is done at once on the calling thread.
+class ZuZipExtractor::Workers {
+ public:
+  Workers(int archiveFd, unsigned count) : m_archiveFd(archiveFd) {
+    try {
+      for (unsigned i = 0; i < count; ++i)
+        m_threads.emplace_back([this] { run(); });
+    } catch (const std::system_error& e) {
+      kv::log("zip worker thread create error: %s", e.what());
+    }
+  }
+  ~Workers() {
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_closing = true;
+    }
+    m_wake.notify_all();
+    for (auto& t : m_threads)
+      t.join();
+  }
+  size_t threads() const { return m_threads.size(); }
+  // True once any entry's write failed (a full disk): the entries behind it are not written.
+  bool writeFailed() const { return m_firstFailed.load() != kNone; }
+
+  void submit(Job* job) {
+    if (m_threads.empty()) {
+      if (!m_inline) m_inline = std::make_unique<State>();
+      m_inline->process(*job, *this);
+      job->done = true;
+      return;
+    }
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_queue.push_back(job);
+    }
+    m_wake.notify_one();
+  }
+  void waitDone(const Job* job) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_finished.wait(lock, [job] { return job->done; });
+  }
+
+ private:
+  // What one thread reads and inflates with.
+  struct State {
+    std::vector<char> input = std::vector<char>(kBlockBytes);
+    std::vector<char> output = std::vector<char>(kBlockBytes);
+    z_stream inflater{};
+    bool inflaterReady = false;
+    ~State() {
+      if (inflaterReady) inflateEnd(&inflater);
+    }
+    void process(Job& job, Workers& workers);
+    bool copyStored(Job& job, int archiveFd, uint64_t& size, uLong& crc);
+    bool inflateEntry(Job& job, int archiveFd, uint64_t& size, uLong& crc);
+    bool writeAll(Job& job, const char* data, size_t size);
+  };
+
+  void run() {
+    State state;
+    for (;;) {
+      Job* job = nullptr;
+      {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_wake.wait(lock, [this] { return m_closing || !m_queue.empty(); });
+        if (m_queue.empty()) return;
+        job = m_queue.front();
+        m_queue.pop_front();
+      }
+      state.process(*job, *this);
+      {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        job->done = true;
+      }
+      m_finished.notify_all();
+    }
+  }
+
+  // The earliest entry whose write failed.
+  void noteWriteFailed(uint64_t sequence) {
+    uint64_t seen = m_firstFailed.load();
+    while (sequence < seen && !m_firstFailed.compare_exchange_weak(seen, sequence)) {
+    }
+  }
+
+  static constexpr uint64_t kNone = ~uint64_t{0};
+  const int m_archiveFd;
+  std::vector<std::thread> m_threads;
+  std::unique_ptr<State> m_inline;
+  std::mutex m_mutex;
+  std::condition_variable m_wake;
+  std::condition_variable m_finished;
+  std::deque<Job*> m_queue;
+  bool m_closing = false;
+  std::atomic<uint64_t> m_firstFailed{kNone};
+};
+
+void ZuZipExtractor::Workers::State::process(Job& job, Workers& workers) {
+  if (workers.m_firstFailed.load() < job.sequence) {
+    ::close(job.fd);  // behind a failed write: undone when its result is taken
+    return;
+  }
+  uint64_t size = 0;
+  uLong crc = crc32(0L, Z_NULL, 0);
+  bool ok = job.stored ? copyStored(job, workers.m_archiveFd, size, crc)
+                       : inflateEntry(job, workers.m_archiveFd, size, crc);
+  if (ok && size != job.declaredSize) {
+    kv::log("zip entry size error (%llu of %llu bytes): %s", static_cast<unsigned long long>(size),
+            static_cast<unsigned long long>(job.declaredSize), job.name.c_str());
+    ok = false;
+  }
+  if (ok && crc != job.declaredCrc) {
+    kv::log("zip entry crc error: %s", job.name.c_str());
+    ok = false;
+  }
+  if (::close(job.fd) != 0 && ok) {
+    kv::log("zip entry write error: %s", job.name.c_str());
+    job.writeFailed = true;
+    ok = false;
+  }
+  if (job.writeFailed) workers.noteWriteFailed(job.sequence);
+  job.ok = ok;
+}
+
+bool ZuZipExtractor::Workers::State::copyStored(Job& job, int archiveFd, uint64_t& size,
+                                                uLong& crc) {
+  if (job.compressedSize > job.declaredSize) {
+    kv::log("zip entry larger than declared: %s", job.name.c_str());
+    return false;
+  }
+  while (size < job.compressedSize) {
+    const size_t want =
+        static_cast<size_t>(std::min<uint64_t>(output.size(), job.compressedSize - size));
+    const ssize_t got =
+        ::pread(archiveFd, output.data(), want, static_cast<off_t>(job.dataOffset + size));
+    if (got <= 0) {
+      kv::log("zip entry read error: %s", job.name.c_str());
+      return false;
+    }
+    crc = crc32(crc, reinterpret_cast<const Bytef*>(output.data()), static_cast<uInt>(got));
+    size += static_cast<uint64_t>(got);
+    if (!writeAll(job, output.data(), static_cast<size_t>(got))) return false;
+  }
+  return true;
+}
+
+bool ZuZipExtractor::Workers::State::inflateEntry(Job& job, int archiveFd, uint64_t& size,
+                                                  uLong& crc) {
+  if (!inflaterReady) {
+    // Raw deflate: zip entries carry no zlib header.
+    if (inflateInit2(&inflater, -MAX_WBITS) != Z_OK) {
+      kv::log("zip inflater cannot be made: %s", job.name.c_str());
+      return false;
+    }
+    inflaterReady = true;
+  } else {
+    inflateReset(&inflater);
+  }
+  z_stream& z = inflater;
+  uint64_t consumed = 0;  // compressed bytes handed to the inflater
+  size_t filled = 0;
+  z.avail_in = 0;
+  for (;;) {
+    if (z.avail_in == 0 && consumed < job.compressedSize) {
+      const size_t want =
+          static_cast<size_t>(std::min<uint64_t>(input.size(), job.compressedSize - consumed));
+      const ssize_t got =
+          ::pread(archiveFd, input.data(), want, static_cast<off_t>(job.dataOffset + consumed));
+      if (got <= 0) {
+        kv::log("zip entry read error: %s", job.name.c_str());
+        return false;
+      }
+      z.next_in = reinterpret_cast<Bytef*>(input.data());
+      z.avail_in = static_cast<uInt>(got);
+      consumed += static_cast<uint64_t>(got);
+    }
+    char* out = output.data() + filled;
+    z.next_out = reinterpret_cast<Bytef*>(out);
+    z.avail_out = static_cast<uInt>(output.size() - filled);
+    const int result = inflate(&z, Z_NO_FLUSH);
+    const size_t produced = static_cast<size_t>(reinterpret_cast<char*>(z.next_out) - out);
+    crc = crc32(crc, reinterpret_cast<const Bytef*>(out), static_cast<uInt>(produced));
+    filled += produced;
+    size += produced;
+    if (size > job.declaredSize) {
+      kv::log("zip entry larger than declared: %s", job.name.c_str());
+      return false;
+    }
+    if (result == Z_STREAM_END) break;
+    const bool stuck = result == Z_BUF_ERROR && z.avail_in == 0 && consumed == job.compressedSize;
+    if ((result != Z_OK && result != Z_BUF_ERROR) || stuck) {
+      kv::log("zip entry read error %d: %s", stuck ? Z_DATA_ERROR : result, job.name.c_str());
+      return false;
+    }
+    if (filled == output.size()) {
+      if (!writeAll(job, output.data(), filled)) return false;
+      filled = 0;
+    }
+  }
+  return writeAll(job, output.data(), filled);
+}
+
+bool ZuZipExtractor::Workers::State::writeAll(Job& job, const char* data, size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(job.fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      // Most likely a full disk: the entries behind would fail the same way.
+      kv::log("zip entry write error (%s): %s", std::strerror(errno), job.name.c_str());
+      job.writeFailed = true;
+      return false;
+    }
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+ZuZipExtractor::ZuZipExtractor() : m_input(new ZuZipInput()) {}
 
 ZuZipExtractor::~ZuZipExtractor() {
   closeFolders();
@@ -59,28 +311,30 @@ bool ZuZipExtractor::isSafeEntryName(const std::string& name) {
 }
 
 void ZuZipExtractor::closeFolders() {
-  if (m_folderFd >= 0 && m_folderFd != m_targetFd) ::close(m_folderFd);
+  for (const auto& [path, fd] : m_folders)
+    ::close(fd);
+  m_folders.clear();
   if (m_targetFd >= 0) ::close(m_targetFd);
-  m_folderFd = -1;
   m_targetFd = -1;
-  m_folderPath.clear();
 }
 
 int ZuZipExtractor::extract(const std::string& archive, const std::string& target) {
+  m_written = 0;
   m_failed = 0;
   m_stopped = false;
+  m_writeFailed = false;
   m_total = 0;
+  m_sequence = 0;
   closeFolders();
   zlib_filefunc64_def input;
-  ZuZipInput::fill(input);
+  m_input->fill(input);
   unzFile zip = unzOpen2_64(archive.c_str(), &input);
   m_opened = zip != nullptr;
   if (!zip) {
     kv::log("zip open error: %s", archive.c_str());
     return 0;
   }
-  struct stat st {};
-  m_limit = limitFor(::stat(archive.c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0);
+  m_limit = limitFor(m_input->size());
   m_targetFd = ::open(target.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (m_targetFd < 0) {
     kv::log("zip target cannot be opened: %s", target.c_str());
@@ -88,30 +342,58 @@ int ZuZipExtractor::extract(const std::string& archive, const std::string& targe
     unzClose(zip);
     return 0;
   }
-  m_folderFd = m_targetFd;
-  int written = 0;
-  int step = unzGoToFirstFile(zip);
-  if (step != UNZ_OK) kv::log("zip has no entry: %s", archive.c_str());
-  while (step == UNZ_OK && !m_stopped) {
-    switch (extractCurrent(zip)) {
-      case Outcome::Written:
-        ++written;
-        break;
-      case Outcome::Failed:
-        ++m_failed;
-        break;
-      case Outcome::Skipped:
-        break;
+  {
+    // Joined before the archive closes: the workers read its descriptor.
+    Workers workers(m_input->fd(),
+                    std::clamp(std::thread::hardware_concurrency(), 1u, kMaxWorkers));
+    m_workers = &workers;
+    const size_t maxQueued = std::max<size_t>(1, workers.threads()) * kQueuedPerWorker;
+    int step = unzGoToFirstFile(zip);
+    if (step != UNZ_OK) kv::log("zip has no entry: %s", archive.c_str());
+    while (step == UNZ_OK && !m_stopped && !workers.writeFailed()) {
+      if (extractCurrent(zip) == Outcome::Failed) ++m_failed;
+      while (m_queued.size() > maxQueued)
+        finishOldest();
+      if (!m_stopped) step = unzGoToNextFile(zip);
     }
-    if (!m_stopped) step = unzGoToNextFile(zip);
-  }
-  if (!m_stopped && step != UNZ_OK && step != UNZ_END_OF_LIST_OF_FILE) {
-    kv::log("zip directory error %d: %s", step, archive.c_str());
-    ++m_failed;
+    if (!m_stopped && !workers.writeFailed() && step != UNZ_OK && step != UNZ_END_OF_LIST_OF_FILE) {
+      kv::log("zip directory error %d: %s", step, archive.c_str());
+      ++m_failed;
+    }
+    finishAll();
+    m_workers = nullptr;
   }
   unzClose(zip);
   closeFolders();
-  return written;
+  return m_written;
+}
+
+void ZuZipExtractor::finishOldest() {
+  std::unique_ptr<Job> job = std::move(m_queued.front());
+  m_queued.pop_front();
+  m_workers->waitDone(job.get());
+  // Entries behind a failed write are undone: unpacking stopped there.
+  const bool behindFailedWrite = m_writeFailed;
+  if (job->writeFailed) {
+    m_writeFailed = true;
+    m_stopped = true;
+  }
+  if (job->ok && !behindFailedWrite) {
+    ++m_written;
+    return;
+  }
+  // Only a file that is still the one this entry made goes (a later entry may own the name).
+  struct stat st {};
+  if (::fstatat(job->folderFd, job->leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+      st.st_dev == job->device && st.st_ino == job->inode) {
+    ::unlinkat(job->folderFd, job->leaf.c_str(), 0);
+  }
+  if (!behindFailedWrite) ++m_failed;
+}
+
+void ZuZipExtractor::finishAll() {
+  while (!m_queued.empty())
+    finishOldest();
 }
 
 bool ZuZipExtractor::acceptName(const std::string& entry, const char* raw,
@@ -137,17 +419,30 @@ bool ZuZipExtractor::acceptName(const std::string& entry, const char* raw,
   return true;
 }
 
-// Walks (and makes) the folders of every part of `entry` but the last, from the target, never
-// through a link. The result belongs to the cache: callers do not close it.
+// Walks (and makes) the folders of every part of `entry` but the last, never through a link,
+// from the nearest folder already open. The result belongs to the cache: callers do not close it.
 int ZuZipExtractor::openFolderOf(const std::string& entry) {
   const size_t slash = entry.rfind('/', entry.size() >= 2 ? entry.size() - 2 : 0);
   const std::string folder = slash == std::string::npos ? std::string() : entry.substr(0, slash);
-  if (folder == m_folderPath && m_folderFd >= 0) return m_folderFd;
-  if (m_folderFd >= 0 && m_folderFd != m_targetFd) ::close(m_folderFd);
-  m_folderFd = -1;
-  m_folderPath.clear();
+  if (folder.empty()) return m_targetFd;
+  if (auto it = m_folders.find(folder); it != m_folders.end()) return it->second;
+  if (m_folders.size() >= kMaxOpenFolders) {
+    finishAll();  // queued entries may still need their folder
+    for (const auto& [path, fd] : m_folders)
+      ::close(fd);
+    m_folders.clear();
+  }
+  // The nearest open ancestor, else the target.
   int fd = m_targetFd;
   size_t start = 0;
+  for (size_t end = folder.rfind('/'); end != std::string::npos && end > 0;
+       end = folder.rfind('/', end - 1)) {
+    if (auto it = m_folders.find(folder.substr(0, end)); it != m_folders.end()) {
+      fd = it->second;
+      start = end + 1;
+      break;
+    }
+  }
   while (start < folder.size()) {
     size_t end = folder.find('/', start);
     if (end == std::string::npos) end = folder.size();
@@ -155,12 +450,10 @@ int ZuZipExtractor::openFolderOf(const std::string& entry) {
     start = end + 1;
     if (part.empty() || part == ".") continue;
     const int next = openSubFolder(fd, part);
-    if (fd != m_targetFd) ::close(fd);
     if (next < 0) return -1;
     fd = next;
+    m_folders.emplace(folder.substr(0, end), fd);
   }
-  m_folderFd = fd;
-  m_folderPath = folder;
   return fd;
 }
 
@@ -200,95 +493,44 @@ ZuZipExtractor::Outcome ZuZipExtractor::extractCurrent(void* handle) {
   }
   if (isFolder) return Outcome::Skipped;  // made by the first entry inside it
 
-  if (unzOpenCurrentFile(zip) != UNZ_OK) {
+  // minizip checks the local header; the data behind it is read by a worker, in large pieces.
+  if (unzOpenCurrentFile2(zip, nullptr, nullptr, 1) != UNZ_OK) {
     kv::log("zip entry cannot be opened: %s", name);
     return Outcome::Failed;
   }
-  const std::string leaf =
-      entry.substr(entry.rfind('/') == std::string::npos ? 0 : entry.rfind('/') + 1);
-  const Outcome outcome = writeEntry(zip, folder, leaf, entry, info.uncompressed_size, info.crc);
-  if (outcome == Outcome::Failed) ::unlinkat(folder, leaf.c_str(), 0);  // not a good file
-  return outcome;
-}
-
-ZuZipExtractor::Outcome ZuZipExtractor::writeEntry(void* handle, int folder,
-                                                   const std::string& leaf,
-                                                   const std::string& entry, uint64_t declaredSize,
-                                                   unsigned long declaredCrc) {
-  unzFile zip = static_cast<unzFile>(handle);
+  const uint64_t dataOffset = unzGetCurrentFileZStreamPos64(zip);
+  unzCloseCurrentFile(zip);
+  if (dataOffset > m_input->size() || info.compressed_size > m_input->size() - dataOffset) {
+    kv::log("zip entry data beyond the archive's end: %s", name);
+    return Outcome::Failed;
+  }
+  auto job = std::make_unique<Job>();
+  job->sequence = m_sequence++;
+  job->name = entry;
+  job->leaf = entry.substr(entry.rfind('/') == std::string::npos ? 0 : entry.rfind('/') + 1);
+  job->folderFd = folder;
+  job->dataOffset = dataOffset;
+  job->compressedSize = info.compressed_size;
+  job->declaredSize = info.uncompressed_size;
+  job->declaredCrc = info.crc;
+  job->stored = info.compression_method == kMethodStored;
   // An existing file is replaced by a new one rather than truncated in place: the content ends
   // the same, a link planted at the path goes instead of redirecting the write, and file systems
   // that flush a truncated-and-rewritten file on close (ext4) stay fast.
-  ::unlinkat(folder, leaf.c_str(), 0);
-  const int fd = ::openat(folder, leaf.c_str(),
-                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kFileMode);
-  if (fd < 0) {
-    kv::log("zip entry cannot be written: %s", entry.c_str());
-    unzCloseCurrentFile(zip);
+  ::unlinkat(folder, job->leaf.c_str(), 0);
+  job->fd = ::openat(folder, job->leaf.c_str(),
+                     O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kFileMode);
+  if (job->fd < 0) {
+    kv::log("zip entry cannot be written: %s", name);
     return Outcome::Failed;
   }
-
-  // Blocks of 4096 bytes are read straight into the output buffer, which goes to the file when
-  // the next block would not fit: no copy in between, few writes per file.
-  bool ok = true;
-  size_t filled = 0;
-  uint64_t size = 0;
-  uLong crc = crc32(0L, Z_NULL, 0);
-  for (;;) {
-    if (filled + kReadBlock > m_output.size()) {
-      ok = writeAll(fd, m_output.data(), filled, entry);
-      filled = 0;
-      if (!ok) break;
-    }
-    const int n = unzReadCurrentFile(zip, m_output.data() + filled, kReadBlock);
-    if (n == 0) break;
-    if (n < 0) {
-      kv::log("zip entry read error %d: %s", n, entry.c_str());
-      ok = false;
-      break;
-    }
-    crc =
-        crc32(crc, reinterpret_cast<const Bytef*>(m_output.data() + filled), static_cast<uInt>(n));
-    filled += static_cast<size_t>(n);
-    size += static_cast<uint64_t>(n);
-    if (size > declaredSize) {
-      kv::log("zip entry larger than declared: %s", entry.c_str());
-      ok = false;
-      break;
-    }
+  struct stat st {};
+  if (::fstat(job->fd, &st) == 0) {
+    job->device = st.st_dev;
+    job->inode = st.st_ino;
   }
-  if (ok) ok = writeAll(fd, m_output.data(), filled, entry);
-  const int closed = unzCloseCurrentFile(zip);
-  if (ok && size != declaredSize) {
-    kv::log("zip entry size error (%llu of %llu bytes): %s", static_cast<unsigned long long>(size),
-            static_cast<unsigned long long>(declaredSize), entry.c_str());
-    ok = false;
-  }
-  if (ok && (closed == UNZ_CRCERROR || crc != declaredCrc)) {
-    kv::log("zip entry crc error: %s", entry.c_str());
-    ok = false;
-  }
-  if (::close(fd) != 0 && ok) {
-    kv::log("zip entry write error: %s", entry.c_str());
-    m_stopped = true;
-    ok = false;
-  }
-  m_total += size;
-  return ok ? Outcome::Written : Outcome::Failed;
-}
-
-bool ZuZipExtractor::writeAll(int fd, const char* data, size_t size, const std::string& entry) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      // Most likely a full disk: the entries behind would fail the same way.
-      kv::log("zip entry write error (%s): %s", std::strerror(errno), entry.c_str());
-      m_stopped = true;
-      return false;
-    }
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
+  m_total += job->declaredSize;
+  m_workers->submit(job.get());
+  m_queued.push_back(std::move(job));
+  return Outcome::Queued;
 }

@@ -1,24 +1,32 @@
-// Unpacks a zip archive (minizip) below a target folder, entry by entry in central-directory
-// order, each entry read in 4096-byte blocks into one reused output buffer. Folders of entry
-// paths are created as needed (0777).
+// Unpacks a zip archive below a target folder, entry by entry in central-directory order. minizip
+// reads the directory and checks each local header on the calling thread, which also does every
+// name operation in entry order: folders are walked and made (0777) and stay open for the
+// entries that follow, each file is created anew. The entries' data is then read (pread), inflated
+// (raw deflate) or copied, its size and CRC checked and written in large blocks by a few worker
+// threads, several entries at once; their results are taken in entry order.
 //
 // Never writes outside the target: names that start with "/" or hold a ".." part (also between
 // backslashes), names of 256 bytes or more, names with a NUL byte and names outside the required
 // prefix are skipped with a log line; no link below the target is ever followed (folders are
 // walked with O_NOFOLLOW, files replaced, never written through). An entry fails when it is
 // neither stored nor deflated, encrypted, cannot be written, or its bytes differ from its declared
-// size or CRC; its partial file is removed. Unpacking stops at the size limit or a write error
-// (a full disk). complete() tells whether every entry that was to be written was written whole.
+// size or CRC; its partial file is removed. Unpacking stops at the size limit (counted on the
+// declared sizes, which no written entry exceeds) or a write error (a full disk); after a write
+// error the files of the entries behind it are removed again, as if they had not been tried.
+// complete() tells whether every entry that was to be written was written whole.
 #pragma once
 
 #include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
 #include <string>
-#include <vector>
+
+class ZuZipInput;
 
 class ZuZipExtractor {
  public:
   static constexpr size_t kNameCapacity = 256;
-  static constexpr size_t kReadBlock = 4096;
   // An archive unpacks to at most this much, and at most kMaxExpansion times its own size.
   static constexpr uint64_t kMaxUnpackedBytes = uint64_t{512} << 20;
   static constexpr uint64_t kMaxExpansion = 200;
@@ -42,25 +50,33 @@ class ZuZipExtractor {
   // True when writing `name` below a target cannot leave the target.
   static bool isSafeEntryName(const std::string& name);
 
+  struct Job;
+  class Workers;
+
  private:
-  enum class Outcome { Written, Skipped, Failed };
+  enum class Outcome { Queued, Skipped, Failed };
   Outcome extractCurrent(void* zip);
   bool acceptName(const std::string& entry, const char* raw, uint64_t nameBytes) const;
   int openFolderOf(const std::string& entry);
-  Outcome writeEntry(void* zip, int folder, const std::string& leaf, const std::string& entry,
-                     uint64_t declaredSize, unsigned long declaredCrc);
-  bool writeAll(int fd, const char* data, size_t size, const std::string& entry);
+  // Takes the result of the oldest queued entry (waiting for it); all of them.
+  void finishOldest();
+  void finishAll();
   void closeFolders();
 
-  std::vector<char> m_output;
+  std::unique_ptr<ZuZipInput> m_input;
+  Workers* m_workers = nullptr;  // during extract()
+  std::deque<std::unique_ptr<Job>> m_queued;
   std::string m_prefix;
   bool m_opened = false;
+  int m_written = 0;
   int m_failed = 0;
   bool m_stopped = false;
+  bool m_writeFailed = false;  // a queued entry's write failed: the ones behind it are undone
   uint64_t m_limit = 0;
   uint64_t m_total = 0;
+  uint64_t m_sequence = 0;  // of the next file entry
   int m_targetFd = -1;
-  // The folder of the previous entry stays open: entries of one folder come together.
-  std::string m_folderPath;
-  int m_folderFd = -1;
+  // Folders below the target opened so far (path without trailing "/" -> fd): an entry's folder
+  // is walked only from its nearest open ancestor.
+  std::map<std::string, int> m_folders;
 };

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -13,7 +12,10 @@ namespace {
 
 constexpr size_t kBufferBytes = 256 * 1024;
 
-struct BufferedFile {
+}  // namespace
+
+struct ZuZipInput::File {
+  ZuZipInput* owner = nullptr;
   int fd = -1;
   uint64_t size = 0;
   uint64_t pos = 0;
@@ -21,9 +23,59 @@ struct BufferedFile {
   size_t bufferLength = 0;
   bool failed = false;
   std::vector<char> buffer = std::vector<char>(kBufferBytes);
+
+  bool inBuffer(uint64_t offset) const {
+    return offset >= bufferStart && offset < bufferStart + bufferLength;
+  }
+  // Fills the buffer from `offset`; false at the end or on an error.
+  bool refill(uint64_t offset) {
+    const ssize_t n = ::pread(fd, buffer.data(), kBufferBytes, static_cast<off_t>(offset));
+    if (n <= 0) {
+      failed = failed || n < 0;
+      return false;
+    }
+    bufferStart = offset;
+    bufferLength = static_cast<size_t>(n);
+    return true;
+  }
+  // The owner reads the file last opened through it.
+  void attach() {
+    if (owner) owner->m_file = this;
+  }
+  void detach() {
+    if (owner && owner->m_file == this) owner->m_file = nullptr;
+  }
+  size_t readAt(uint64_t offset, char* out, size_t size) {
+    size_t done = 0;
+    while (done < size) {
+      const uint64_t at = offset + done;
+      if (!inBuffer(at)) {
+        // Large reads bypass the buffer.
+        if (size - done >= kBufferBytes) {
+          const ssize_t n = ::pread(fd, out + done, size - done, static_cast<off_t>(at));
+          if (n <= 0) {
+            failed = failed || n < 0;
+            break;
+          }
+          done += static_cast<size_t>(n);
+          continue;
+        }
+        if (!refill(at)) break;
+      }
+      const size_t from = static_cast<size_t>(at - bufferStart);
+      const size_t n = std::min(size - done, bufferLength - from);
+      std::memcpy(out + done, buffer.data() + from, n);
+      done += n;
+    }
+    return done;
+  }
 };
 
-voidpf ZCALLBACK openFile(voidpf, const void* filename, int mode) {
+namespace {
+
+using File = ZuZipInput::File;
+
+voidpf ZCALLBACK openFile(voidpf opaque, const void* filename, int mode) {
   if (!filename || (mode & ZLIB_FILEFUNC_MODE_WRITE)) return nullptr;  // reading only
   const int fd = ::open(static_cast<const char*>(filename), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return nullptr;
@@ -32,45 +84,20 @@ voidpf ZCALLBACK openFile(voidpf, const void* filename, int mode) {
     ::close(fd);
     return nullptr;
   }
-  auto* f = new BufferedFile();
+  ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+  auto* f = new File();
+  f->owner = static_cast<ZuZipInput*>(opaque);
   f->fd = fd;
   f->size = static_cast<uint64_t>(st.st_size);
+  f->attach();
   return f;
 }
 
 uLong ZCALLBACK readFile(voidpf, voidpf stream, void* out, uLong size) {
-  auto* f = static_cast<BufferedFile*>(stream);
-  char* dst = static_cast<char*>(out);
-  uLong done = 0;
-  while (done < size) {
-    const bool inBuffer = f->pos >= f->bufferStart && f->pos < f->bufferStart + f->bufferLength;
-    if (!inBuffer) {
-      // Large reads bypass the buffer.
-      if (size - done >= kBufferBytes) {
-        const ssize_t n = ::pread(f->fd, dst + done, size - done, static_cast<off_t>(f->pos));
-        if (n <= 0) {
-          f->failed = n < 0;
-          break;
-        }
-        done += static_cast<uLong>(n);
-        f->pos += static_cast<uint64_t>(n);
-        continue;
-      }
-      const ssize_t n = ::pread(f->fd, f->buffer.data(), kBufferBytes, static_cast<off_t>(f->pos));
-      if (n <= 0) {
-        f->failed = n < 0;
-        break;
-      }
-      f->bufferStart = f->pos;
-      f->bufferLength = static_cast<size_t>(n);
-    }
-    const size_t offset = static_cast<size_t>(f->pos - f->bufferStart);
-    const size_t n = std::min<size_t>(size - done, f->bufferLength - offset);
-    std::memcpy(dst + done, f->buffer.data() + offset, n);
-    done += static_cast<uLong>(n);
-    f->pos += n;
-  }
-  return done;
+  auto* f = static_cast<File*>(stream);
+  const size_t n = f->readAt(f->pos, static_cast<char*>(out), size);
+  f->pos += n;
+  return static_cast<uLong>(n);
 }
 
 uLong ZCALLBACK writeFile(voidpf, voidpf, const void*, uLong) {
@@ -78,11 +105,11 @@ uLong ZCALLBACK writeFile(voidpf, voidpf, const void*, uLong) {
 }
 
 ZPOS64_T ZCALLBACK tellFile(voidpf, voidpf stream) {
-  return static_cast<BufferedFile*>(stream)->pos;
+  return static_cast<File*>(stream)->pos;
 }
 
 long ZCALLBACK seekFile(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
-  auto* f = static_cast<BufferedFile*>(stream);
+  auto* f = static_cast<File*>(stream);
   uint64_t base = 0;
   switch (origin) {
     case ZLIB_FILEFUNC_SEEK_SET:
@@ -102,17 +129,22 @@ long ZCALLBACK seekFile(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
 }
 
 int ZCALLBACK closeFile(voidpf, voidpf stream) {
-  auto* f = static_cast<BufferedFile*>(stream);
+  auto* f = static_cast<File*>(stream);
+  f->detach();
   const int result = ::close(f->fd);
   delete f;
   return result;
 }
 
 int ZCALLBACK errorFile(voidpf, voidpf stream) {
-  return static_cast<BufferedFile*>(stream)->failed ? 1 : 0;
+  return static_cast<File*>(stream)->failed ? 1 : 0;
 }
 
 }  // namespace
+
+ZuZipInput::ZuZipInput() = default;
+
+ZuZipInput::~ZuZipInput() = default;
 
 void ZuZipInput::fill(zlib_filefunc64_def& functions) {
   functions.zopen64_file = openFile;
@@ -122,5 +154,13 @@ void ZuZipInput::fill(zlib_filefunc64_def& functions) {
   functions.zseek64_file = seekFile;
   functions.zclose_file = closeFile;
   functions.zerror_file = errorFile;
-  functions.opaque = nullptr;
+  functions.opaque = this;
+}
+
+uint64_t ZuZipInput::size() const {
+  return m_file ? m_file->size : 0;
+}
+
+int ZuZipInput::fd() const {
+  return m_file ? m_file->fd : -1;
 }

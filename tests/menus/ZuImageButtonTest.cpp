@@ -235,6 +235,11 @@ TEST_F(ZuImageButtonTest, RemotePicturesComeThroughTheCache) {
   gone.reset();
   ASSERT_TRUE(waitForPictures());
   EXPECT_TRUE(fs::exists(cached)) << ::testing::PrintToString(log.lines());
+  // Whole, and under its own name only.
+  auto* files = kv::FileUtils::getInstance();
+  EXPECT_EQ(files->getDataFromFile(cached),
+            files->getDataFromFile((serverRoot.path / "files/shop/thumb_a.png").string()));
+  EXPECT_FALSE(fs::exists(cached + ".tmp"));
   EXPECT_EQ(shownPath(early.get()), cached);
   EXPECT_FLOAT_EQ(early->getScale(), 0.5f);
 

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <optional>
+#include <random>
 
 #include "core/bridge/HostBackend.h"
 #include "core/bridge/HostBridge.h"
@@ -13,9 +14,10 @@
 #include "core/store/ZuHttp.h"
 #include "engine/base/Log.h"
 #include "net/NetTestSupport.h"
-#include "net/ZipFixtures.h"
+#include "tools/zip-fixtures/ZipFixtures.h"
 
 using namespace nettest;
+using namespace kvzip;
 using kvserver::FaultRule;
 
 namespace {
@@ -135,6 +137,66 @@ TEST_F(DownloadTest, WithoutLengthTheTotalIsMinusOne) {
   for (const auto& p : events.progress)
     EXPECT_EQ(p.second, -1.0);
   EXPECT_EQ(readFile(installedIcon()), "ICON");
+}
+
+// A package of several megabytes arrives in hundreds of blocks; the screen is told only when the
+// bar can move: with a length once per whole percent, without one once per megabyte, always
+// adding up to the whole archive and never after the end.
+TEST_F(DownloadTest, ProgressReportsAreCoalescedAndEndAtTheWholeArchive) {
+  struct Case {
+    const char* name;
+    bool chunked;
+  };
+  const Case cases[] = {{"with a length", false}, {"without a length (chunked)", true}};
+  std::mt19937 random(7);
+  std::string noise(6 << 20, '\0');
+  for (char& c : noise)
+    c = static_cast<char>(random() & 0xff);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    events = Events();
+    fs::remove_all(root.path / "kelvoria");
+    fs::create_directories(root.path / "kelvoria");
+    kvserver::FaultRules faults;
+    if (c.chunked) {
+      ASSERT_TRUE(faults.add(FaultRule::Kind::Chunked, "/files/a/*"));
+    }
+    ServerFixture fixture(faults);
+    const fs::path archive = fixture.dir.path / "files" / "a" / "big.zip";
+    fs::create_directories(archive.parent_path());
+    ASSERT_TRUE(writeZip(archive.string(), {{".package/auth/pk/icon", "ICON"},
+                                            {".package/auth/pk/noise.bin", noise, true}}));
+    const uintmax_t size = fs::file_size(archive);
+    ZuHttp::getInstance()->downloadStickerFile(fixture.server->baseUrl() + "/files/a/big.zip", -1,
+                                               archivePath().string());
+    ASSERT_TRUE(waitFinished());
+    ASSERT_EQ(events.finished, std::vector<bool>{true});
+    EXPECT_FALSE(events.progressAfterFinish);
+    ASSERT_FALSE(events.progress.empty());
+
+    uintmax_t received = 0;
+    int shown = -1;  // the percent the detail screen's bar would show
+    for (const auto& [bytes, total] : events.progress) {
+      EXPECT_GT(bytes, 0);
+      received += static_cast<uintmax_t>(bytes);
+      if (c.chunked) {
+        EXPECT_EQ(total, -1.0);
+        continue;
+      }
+      EXPECT_EQ(total, static_cast<double>(size));
+      const int percent = static_cast<int>(static_cast<double>(received) / total * 100.0);
+      EXPECT_GT(percent, shown) << "a report that does not move the bar";
+      shown = percent;
+    }
+    EXPECT_EQ(received, size);
+    if (c.chunked) {
+      EXPECT_LE(events.progress.size(), size / ZuHttp::kProgressStepBytes + 1);
+    } else {
+      EXPECT_EQ(shown, 100);
+      EXPECT_LE(events.progress.size(), 101u);
+    }
+    EXPECT_EQ(fs::file_size(root.path / "kelvoria/.package/auth/pk/noise.bin"), noise.size());
+  }
 }
 
 TEST_F(DownloadTest, TheHostDeliveringTheArchiveSkipsTheTransfer) {

@@ -17,9 +17,10 @@
 #include "core/store/ZuZipExtractor.h"
 #include "engine/base/Log.h"
 #include "net/NetTestSupport.h"
-#include "net/ZipFixtures.h"
+#include "tools/zip-fixtures/ZipFixtures.h"
 
 using namespace nettest;
+using namespace kvzip;
 
 namespace {
 
@@ -247,6 +248,44 @@ TEST(ExtractZip, TableOfArchives) {
        {"zip entry size error"},
        false,
        ""},
+      {"an entry whose data would run past the archive's end is removed",
+       {{"far.bin", payload, true}, {"after.txt", "A"}},
+       [&](const fs::path& archive, const fs::path&) {
+         patchHeaders(archive, "far.bin", 18, 20, le32(0x7fffffff));
+       },
+       {"after.txt"},
+       {{"after.txt", "A"}},
+       {"zip entry data beyond the archive's end: far.bin"},
+       false,
+       ""},
+      {"a compressed entry cut short is removed",
+       {{"cut.txt", bigText}, {"after.txt", "A"}},
+       [&](const fs::path& archive, const fs::path&) {
+         patchHeaders(archive, "cut.txt", 18, 20, le32(10));
+       },
+       {"after.txt"},
+       {{"after.txt", "A"}},
+       {"zip entry read error", "cut.txt"},
+       false,
+       ""},
+      {"a compressed entry inflating past its declared size is removed",
+       {{"grow.txt", bigText}, {"after.txt", "A"}},
+       [&](const fs::path& archive, const fs::path&) {
+         patchHeaders(archive, "grow.txt", 22, 24, le32(1000));
+       },
+       {"after.txt"},
+       {{"after.txt", "A"}},
+       {"zip entry larger than declared: grow.txt"},
+       false,
+       ""},
+      {"a name given twice ends with the later entry",
+       {{"dup.txt", "FIRST AND LONGER"}, {"other.txt", "O"}, {"dup.txt", "SECOND"}},
+       nullptr,
+       {"dup.txt", "other.txt"},
+       {{"dup.txt", "SECOND"}, {"other.txt", "O"}},
+       {},
+       true,
+       ""},
       {"past 200 times the archive size the unpacking stops",
        {{"small.txt", "S"}, {"bomb.bin", std::string(400000, '\0')}, {"after.txt", "A"}},
        nullptr,
@@ -335,8 +374,10 @@ TEST(ExtractZip, AWriteErrorStopsTheUnpacking) {
   const fs::path archive = dir.path / "pkg.zip";
   const fs::path target = dir.path / "target";
   fs::create_directories(target);
-  ASSERT_TRUE(writeZip(archive.string(),
-                       {{"big.bin", std::string(300000, 'b'), true}, {"after.txt", "A"}}));
+  ASSERT_TRUE(writeZip(archive.string(), {{"before.txt", "B"},
+                                          {"big.bin", std::string(300000, 'b'), true},
+                                          {"after.txt", "A"},
+                                          {"later/more.txt", "M"}}));
   struct rlimit saved {};
   ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
   auto* previous = std::signal(SIGXFSZ, SIG_IGN);
@@ -350,7 +391,12 @@ TEST(ExtractZip, AWriteErrorStopsTheUnpacking) {
   std::signal(SIGXFSZ, previous);
   EXPECT_FALSE(extractor.complete());
   EXPECT_TRUE(log.contains("zip entry write error (File too large): big.bin"));
-  EXPECT_TRUE(listTree(target).empty()) << "the entry behind is not tried";
+  // The entries behind are not kept (a folder made for one of them may stay, empty).
+  std::set<std::string> files;
+  for (const auto& p : listTree(target))
+    if (p.back() != '/') files.insert(p);
+  EXPECT_EQ(files, std::set<std::string>{"before.txt"});
+  EXPECT_EQ(readFile(target / "before.txt"), "B");
 }
 
 TEST(ExtractZip, EntryNameSafety) {

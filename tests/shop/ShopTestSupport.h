@@ -25,10 +25,10 @@
 #include "engine/ui/ScrollView.h"
 #include "engine/ui/Text.h"
 #include "net/NetTestSupport.h"
-#include "net/ZipFixtures.h"
 #include "support/HeadlessTestSupport.h"
 #include "support/RunUntil.h"
 #include "tools/content-server/ContentServer.h"
+#include "tools/zip-fixtures/ZipFixtures.h"
 
 namespace shoptest {
 
@@ -127,7 +127,7 @@ class ShopTest : public kvtest::EditorTest {
     for (const char* name :
          {"pk_top1.zip", kCutArchive, kDropArchive, kErrorArchive, kSlowArchive}) {
       const std::string author = std::string(name).substr(0, std::string(name).size() - 4);
-      ASSERT_TRUE(nettest::writeZip(
+      ASSERT_TRUE(kvzip::writeZip(
           (files / "a" / name).string(),
           {{".package/auth/" + author + "/icon", std::string(kBigEntrySize, 'p'), true},
            {".package/auth/" + author + "/00/icon_1", "set icon"}}));

@@ -10,9 +10,9 @@
 #include <ostream>
 
 #include "net/NetTestSupport.h"
-#include "net/ZipFixtures.h"
 #include "support/HeadlessTestSupport.h"
 #include "tools/content-server/ContentServer.h"
+#include "tools/zip-fixtures/ZipFixtures.h"
 
 namespace {
 
@@ -91,12 +91,12 @@ TEST_P(DownloadKillTest, NothingIsInstalledThatIsNotWholeAfterARestart) {
             "type": "body", "category": "top", "flag": "", "price": 0, "downloads": 1,
             "icon": "icons/none.png", "preview": "previews/none.png",
             "archive": "a/pk_kill.zip"}]})");
-  std::vector<nettest::ZipEntry> entries;
+  std::vector<kvzip::ZipEntry> entries;
   for (int i = 0; i < kEntries; ++i)
     entries.push_back({entryName(i), entryData(i), true});
   const fs::path served = root / "files" / "a" / kArchive;
   fs::create_directories(served.parent_path());
-  ASSERT_TRUE(nettest::writeZip(served.string(), entries));
+  ASSERT_TRUE(kvzip::writeZip(served.string(), entries));
   const auto archiveBytes = static_cast<double>(fs::file_size(served));
 
   kvserver::ContentServer::Options options;

@@ -35,9 +35,9 @@
 #include "engine/scene/Label.h"
 #include "hosts/desktop/SimulatedHost.h"
 #include "hosts/headless/HeadlessGLView.h"
-#include "net/ZipFixtures.h"
 #include "support/RunUntil.h"
 #include "support/TempDir.h"
+#include "tools/zip-fixtures/ZipFixtures.h"
 
 namespace startuptest {
 
@@ -80,11 +80,11 @@ class StartupTest : public ::testing::Test {
       if (name.rfind("default", 0) == 0) continue;
       fs::create_symlink(entry.path(), assets / name);
     }
-    ASSERT_TRUE(nettest::writeZip((assets / "default.zip").string(),
-                                  {{"auth_ko/body/00/icon_1.png", "korean body"},
-                                   {"auth_ko/deco/00/icon_1.png", "korean deco"}}));
-    ASSERT_TRUE(nettest::writeZip((assets / "default_en.zip").string(),
-                                  {{"auth_en/body/00/icon_1.png", "english body"}}));
+    ASSERT_TRUE(kvzip::writeZip((assets / "default.zip").string(),
+                                {{"auth_ko/body/00/icon_1.png", "korean body"},
+                                 {"auth_ko/deco/00/icon_1.png", "korean deco"}}));
+    ASSERT_TRUE(kvzip::writeZip((assets / "default_en.zip").string(),
+                                {{"auth_en/body/00/icon_1.png", "english body"}}));
     for (const char* name : kStarterPictures)
       writeFile(assets / "default" / name, pictureBytes(name));
     kv::FileUtils::getInstance()->setAssetRoot(assets.string());

@@ -1,5 +1,6 @@
 #include "tools/content-server/ContentServer.h"
 
+#include <fcntl.h>
 #include <fnmatch.h>
 
 #include <sys/socket.h>
@@ -10,6 +11,7 @@
 #include <chrono>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "tools/content-server/ConnectionStream.h"
 #include "tools/content-server/RequestLog.h"
@@ -22,6 +24,7 @@ constexpr const char* kHost = "127.0.0.1";
 constexpr const char* kAnswerType = "text/html; charset=UTF-8";
 // Chunked bodies go out in pieces of this size.
 constexpr size_t kChunkBytes = 4096;
+constexpr size_t kFileBlockBytes = 256 * 1024;
 // How long start() waits for the listening thread to run.
 constexpr auto kStartWait = std::chrono::seconds(5);
 
@@ -192,6 +195,9 @@ void ContentServer::handle(ConnectionStream& connection, const LoggedRequest& he
       body = "unknown command";
       contentType = "text/plain";
     }
+  } else if (!plan.chunked && !plan.cutAfter && plan.bytesPerSecond == 0 &&
+             streamFile(request.path, response)) {
+    return;
   } else {
     serveFile(request.path, body, contentType, status);
   }
@@ -239,6 +245,33 @@ void ContentServer::handle(ConnectionStream& connection, const LoggedRequest& he
           return sink.write(shared->data() + offset, n);
         });
   }
+}
+
+bool ContentServer::streamFile(const std::string& path, httplib::Response& response) const {
+  const std::string& prefix = m_catalogue.filesPath;
+  if (path.compare(0, prefix.size(), prefix) != 0 || !isSafeRequestPath(path)) return false;
+  const std::string file = m_options.root + "/files/" + path.substr(prefix.size());
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return false;
+  }
+  // The descriptor closes with the last copy of the provider.
+  auto shared = std::shared_ptr<int>(new int(fd), [](int* f) {
+    ::close(*f);
+    delete f;
+  });
+  response.status = 200;
+  response.set_content_provider(static_cast<size_t>(st.st_size), contentTypeOf(path),
+                                [shared](size_t offset, size_t length, httplib::DataSink& sink) {
+                                  std::vector<char> block(std::min(length, kFileBlockBytes));
+                                  const ssize_t n = ::pread(*shared, block.data(), block.size(),
+                                                            static_cast<off_t>(offset));
+                                  return n > 0 && sink.write(block.data(), static_cast<size_t>(n));
+                                });
+  return true;
 }
 
 void ContentServer::serveFile(const std::string& path, std::string& body, std::string& contentType,

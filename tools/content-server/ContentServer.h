@@ -58,6 +58,9 @@ class ContentServer {
   friend class Server;
   void handle(ConnectionStream& connection, const LoggedRequest& head,
               const httplib::Request& request, httplib::Response& response);
+  // A file of files/ answered as it is, read from the disk while it is sent (as a web server does:
+  // a client that stops after the headers costs next to nothing). False when there is none.
+  bool streamFile(const std::string& path, httplib::Response& response) const;
   void serveFile(const std::string& path, std::string& body, std::string& contentType,
                  int& status) const;
   // Sleeps for `ms` unless the server is stopped first.

@@ -16,7 +16,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "layers: no source files below %s\n", argv[1]);
     return 2;
   }
-  std::printf("layers: %d files, %zu breaks of the layer rules\n", report.files,
+  std::printf("layers: %d files, breaks of the layer rules: %zu\n", report.files,
               report.violations.size());
   return report.violations.empty() ? 0 : 1;
 }

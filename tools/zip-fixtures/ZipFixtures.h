@@ -1,5 +1,5 @@
-// Builds small zip archives for the extraction tests and the benchmark with minizip's writer,
-// entry names written exactly as given (also hostile ones).
+// Builds zip archives with minizip's writer, entry names written exactly as given (also hostile
+// ones): the extraction tests' fixtures and the benchmarks' packages.
 #pragma once
 
 #include <minizip/zip.h>
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace nettest {
+namespace kvzip {
 
 struct ZipEntry {
   std::string name;
@@ -32,4 +32,4 @@ inline bool writeZip(const std::string& path, const std::vector<ZipEntry>& entri
   return zipClose(zip, nullptr) == ZIP_OK && ok;
 }
 
-}  // namespace nettest
+}  // namespace kvzip
