@@ -397,6 +397,26 @@ BENCHMARK(BM_CanvasOwnTexturesVersusBareGL)->Arg(50)->Unit(benchmark::kMilliseco
 
 }  // namespace
 
+// Placing a decoration: the picture decoded on the main thread and uploaded (no item of it on
+// the canvas, so no texture to share), against placing it beside an item that already shows it
+// (the texture is shared, nothing is read or decoded). Each placed item is removed untimed.
+void BM_CanvasPlaceDecoration(benchmark::State& state) {
+  World w;
+  if (!w.open(1)) return state.SkipWithError("no headless GL");
+  auto canvas = w.makeCanvas();
+  const bool sharing = state.range(0) == 1;
+  if (!sharing) canvas->delItem(canvas->getItems().front()->getID());
+  const std::string path = (w.root / "deco").string() + "/x_k_icon.png";
+  for (auto _ : state) {
+    canvas->addItemDeco(path, 1);
+    state.PauseTiming();
+    canvas->delItem(canvas->getItems().back()->getID());
+    state.ResumeTiming();
+  }
+  state.SetLabel(sharing ? "beside an item of the same picture" : "first item of its picture");
+}
+BENCHMARK(BM_CanvasPlaceDecoration)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

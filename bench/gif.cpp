@@ -2,7 +2,9 @@
 // a texture, and their upload), taken where the app takes it: right after a frame was drawn and
 // swapped, so an upload into a texture that frame still samples would wait for it. Beside it,
 // in the same run and in turn, the least such a step can do: a 256-entry table lookup into a
-// ready buffer and one upload into a texture nothing draws.
+// ready buffer and one upload into a texture nothing draws. The goal row is the step of a playing
+// file; two more lines tell what the first showing of each frame costs (it is drawn on the GPU
+// then, once) and what a step of a file too large to keep its frames costs.
 #include <GLES2/gl2.h>
 #include <gif_lib.h>
 #include <unistd.h>
@@ -30,14 +32,16 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kSide = 200;
 constexpr int kFrames = 8;
+// Over GIFSprite::kMaxKeptFramePixels at 200 x 200: drawn into two textures in turn.
+constexpr int kManyFrames = 64;
 constexpr int kSteps = 200;  // of each, interleaved
 const int kFramesPerStep = int(GIFSprite::kFrameInterval * 60 + 0.5f);
 constexpr double kLimitNsPerPixel = 0.5;
 
 // Pseudo-random indices over all 256 colours (the transparent one among them), a new pattern
 // per frame, so that no step can be skipped as unchanged.
-std::vector<std::vector<GifByteType>> framesOfIndices() {
-  std::vector<std::vector<GifByteType>> frames(kFrames);
+std::vector<std::vector<GifByteType>> framesOfIndices(int count) {
+  std::vector<std::vector<GifByteType>> frames(static_cast<size_t>(count));
   uint32_t seed = 12345;
   for (auto& f : frames) {
     f.resize(size_t(kSide) * kSide);
@@ -79,8 +83,11 @@ int main() {
   kv::setLogToStderr(false);
   const fs::path dir = fs::temp_directory_path() / ("kv_bench_gif_" + std::to_string(::getpid()));
   fs::create_directories(dir);
-  const auto frames = framesOfIndices();
-  if (!writeGif(dir / "bench.gif", frames)) {
+  const auto frames = framesOfIndices(kFrames);
+  static_assert(int64_t(kSide) * kSide * kFrames <= GIFSprite::kMaxKeptFramePixels);
+  static_assert(int64_t(kSide) * kSide * kManyFrames > GIFSprite::kMaxKeptFramePixels);
+  if (!writeGif(dir / "bench.gif", frames) ||
+      !writeGif(dir / "many.gif", framesOfIndices(kManyFrames))) {
     std::fprintf(stderr, "gif bench: cannot write the file\n");
     return 1;
   }
@@ -114,7 +121,13 @@ int main() {
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, kSide, kSide, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                buffer.data());
 
-  std::vector<double> ours, peer;
+  kv::RefPtr<GIFSprite> many = GIFSprite::create();
+  if (!many->loadImage((dir / "many.gif").string(), kSide, false, false)) return 1;
+  many->setPlaying(false);
+  many->setPosition(340, 100);
+  scene->addChild(many);
+
+  std::vector<double> ours, firstShowings, manySteps, peer;
   for (int step = 0; step < kSteps; ++step) {
     // The frames drawn between two steps in the app (0.3 s at 60 frames a second), the last
     // just swapped when the step comes.
@@ -123,7 +136,15 @@ int main() {
     auto t0 = Clock::now();
     gif->frameLoop(0);
     auto t1 = Clock::now();
-    ours.push_back(std::chrono::duration<double, std::nano>(t1 - t0).count());
+    (step < kFrames ? firstShowings : ours)
+        .push_back(std::chrono::duration<double, std::nano>(t1 - t0).count());
+
+    for (int f = 0; f < kFramesPerStep; ++f)
+      director->mainLoop();
+    t0 = Clock::now();
+    many->frameLoop(0);
+    t1 = Clock::now();
+    manySteps.push_back(std::chrono::duration<double, std::nano>(t1 - t0).count());
 
     for (int f = 0; f < kFramesPerStep; ++f)
       director->mainLoop();
@@ -144,8 +165,12 @@ int main() {
                    "limit " + kvbench::format(kLimitNsPerPixel, "ns/px") +
                        " (table + upload loop " + kvbench::format(peerNs, "ns/px") + ")",
                    oursNs / kLimitNsPerPixel, kvbench::Goal::AtMost, 1.0});
+  std::printf("gif: first showing of each frame %s, step of a %d-frame file %s\n",
+              kvbench::format(median(firstShowings) / pixels, "ns/px").c_str(), kManyFrames,
+              kvbench::format(median(manySteps) / pixels, "ns/px").c_str());
   kvbench::printRows();
   gif = nullptr;
+  many = nullptr;
   scene = nullptr;
   kv::Director::destroyInstance();
   std::error_code ec;

@@ -99,17 +99,18 @@ bool GIFSprite::loadImage(const std::string& path, float size, bool centred, boo
   // Opaque white until a frame is shown; a file without a colour table stays so. A snapshot
   // shows one frame: it needs one texture.
   m_snapshot = snapshot;
-  const std::vector<uint8_t> white(size_t(m_width) * size_t(m_height) * 4, 255);
-  for (size_t i = 0; i < (snapshot ? 1 : m_textures.size()); ++i) {
-    m_textures[i] = kv::Texture2D::createWithRGBA(white.data(), m_width, m_height);
-    if (!m_textures[i] || !m_textures[i]->pixelBuffer()) {
-      kv::log("gif texture failed %dx%d: %s", m_width, m_height, path.c_str());
-      releaseDecoded();
-      return false;
-    }
+  const int64_t framePixels = int64_t(m_width) * m_height * m_frame_count;
+  m_keeps_frames = !snapshot && framePixels <= kMaxKeptFramePixels;
+  m_shown_slot = 0;
+  m_frames = kv::PaletteTexture::create(m_width, m_height,
+                                        snapshot ? 1 : (m_keeps_frames ? m_frame_count + 1 : 2));
+  if (!m_frames) {
+    kv::log("gif texture failed %dx%d: %s", m_width, m_height, path.c_str());
+    releaseDecoded();
+    return false;
   }
-  setTexture(m_textures[0].get());
-  m_next_texture = 1;
+  m_frames->setPalette(m_colours);
+  setTexture(m_frames->output(0));
   setContentSize(kv::Size(float(m_width), float(m_height)));
   setAnchorPoint(centred ? kv::Vec2(0.5f, 0.5f) : kv::Vec2(0, 0));
   // Fitted by its height, unlike a PNG in a button (fitted by its larger side).
@@ -179,32 +180,34 @@ void GIFSprite::frameLoop(float) {
   if (frame.ImageDesc.Width != m_width || frame.ImageDesc.Height != m_height || !frame.RasterBits)
     return;
   // A one-frame file, or a file without colours, would otherwise re-send the same pixels.
-  if (m_frame_index != m_shown_frame && m_has_colours) {
-    // The texture the last frame was drawn from may still be in use by the GPU; the other one
-    // is two frame steps old.
-    kv::Texture2D* next = m_textures[m_next_texture].get();
-    if (!next) next = m_textures[0].get();
-    m_next_texture = (m_next_texture + 1) % m_textures.size();
-    if (next) {
-      convertGIFToRGBAPixcels(frame.RasterBits, next->pixelBuffer(), m_width, m_height);
-      next->commitPixels();
-      setTexture(next);
-      m_shown_frame = m_frame_index;
-    }
+  if (m_frame_index != m_shown_frame && m_has_colours && m_frames) {
+    convertGIFToRGBAPixcels(frame.RasterBits);
+    m_shown_frame = m_frame_index;
   }
   m_frame_index = (m_frame_index + 1) % m_frame_count;
 }
 
-void GIFSprite::convertGIFToRGBAPixcels(const GifByteType* raster, uint8_t* destination, int width,
-                                        int height) const {
-  const size_t count = size_t(width) * size_t(height);
-  for (size_t i = 0; i < count; ++i)
-    std::memcpy(destination + i * 4, &m_colours[raster[i]], sizeof(uint32_t));
+void GIFSprite::convertGIFToRGBAPixcels(const GifByteType* raster) {
+  // The raster stays in m_gif as long as m_frames lives, as drawing it again after a context
+  // loss needs.
+  kv::Texture2D* shown = nullptr;
+  if (m_snapshot) {
+    shown = m_frames->draw(0, raster);
+  } else if (m_keeps_frames) {
+    const int slot = m_frame_index + 1;
+    shown = m_frames->isDrawn(slot) ? m_frames->output(slot) : m_frames->draw(slot, raster);
+    m_shown_slot = slot;
+  } else {
+    m_shown_slot = (m_shown_slot + 1) % 2;
+    shown = m_frames->draw(m_shown_slot, raster);
+  }
+  if (shown) setTexture(shown);
 }
 
 const uint8_t* GIFSprite::getPixels() const {
-  const kv::Texture2D* shown = getTexture();
-  return shown ? shown->pixelBuffer() : nullptr;
+  if (!m_frames || !getTexture()) return nullptr;
+  m_read_back = m_frames->readPixels(getTexture());
+  return m_read_back.empty() ? nullptr : m_read_back.data();
 }
 
 void GIFSprite::setPlaying(bool playing) {
@@ -226,7 +229,9 @@ void GIFSprite::draw(kv::Renderer& renderer, const kv::AffineTransform& nodeToWo
 void GIFSprite::releaseDecoded() {
   unschedule(kFrameTimerKey);
   setTexture(nullptr);
-  m_textures = {};
+  // Before the decoded file: it draws from the file's rasters.
+  m_frames = nullptr;
+  m_read_back.clear();
   m_gif.reset();
   m_width = 0;
   m_height = 0;

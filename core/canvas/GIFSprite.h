@@ -1,8 +1,10 @@
 // GIFSprite: plays an animated GIF as a sprite (menu icons and shop previews of animated
-// stickers). The file is decoded once with giflib; every 0.3 s the next frame's colour indices
-// become premultiplied RGBA through a table made once from the global colour table, written
-// straight into the pixels of one of two textures used in turn, so that an upload never goes
-// into the texture the last frame still draws from. Only full-screen frames are shown, offsets and
+// stickers). The file is decoded once with giflib. A frame's colour indices are uploaded as they
+// are (one byte a pixel) and looked up on the GPU in a premultiplied table made once from the
+// global colour table (kv::PaletteTexture). A file small enough keeps every frame so drawn in a
+// texture of its own, so that once each frame was shown a step only switches textures; a larger
+// one draws each step into the one of two textures that the last frame does not sample. Only
+// full-screen frames are shown, offsets and
 // the file's own delays and disposal are not used. Unreadable or hostile files (absurd sizes,
 // frames adding up to more than kMaxTotalFramePixels) show nothing.
 #pragma once
@@ -13,7 +15,9 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "engine/render/PaletteTexture.h"
 #include "engine/render/Texture2D.h"
 #include "engine/scene/Sprite.h"
 
@@ -30,6 +34,9 @@ class GIFSprite : public kv::Sprite {
   // large frames would otherwise take gigabytes and seconds on the main thread. A file whose
   // frames add up to more is refused before the frame that crosses it is allocated.
   static constexpr int64_t kMaxTotalFramePixels = int64_t(32) << 20;
+  // Files whose frames add up to no more keep each frame in a texture of its own once shown
+  // (4 bytes a pixel of GPU memory, 8 MiB at most); larger ones use two textures in turn.
+  static constexpr int64_t kMaxKeptFramePixels = int64_t(2) << 20;
   // Key of the frame step timer.
   static constexpr const char* kFrameTimerKey = "gif_frame_loop";
 
@@ -67,9 +74,10 @@ class GIFSprite : public kv::Sprite {
   int getFrameIndex() const { return m_frame_index; }
   // The frame whose pixels are in the buffer, -1 before any (the buffer is still white).
   int getShownFrame() const { return m_shown_frame; }
-  // RGBA of the picture being shown, getGifWidth() x getGifHeight(), rows top-first; null when
-  // nothing is loaded. Every pixel is opaque or fully transparent (0, 0, 0, 0), so straight and
-  // premultiplied are the same.
+  // RGBA of the picture being shown, getGifWidth() x getGifHeight(), rows top-first, read back
+  // from GL (for checks, not for drawing); null when nothing is loaded. Every pixel is opaque or
+  // fully transparent (0, 0, 0, 0), so straight and premultiplied are the same. Valid until the
+  // next call.
   const uint8_t* getPixels() const;
   bool isDestroyed() const { return m_is_destroyed; }
 
@@ -85,9 +93,9 @@ class GIFSprite : public kv::Sprite {
   // Reads and decodes the whole file; fills m_colours from its global colour table. Null and a
   // log line on failure.
   GifPtr getGifData8(const std::string& path);
-  // One frame of width x height colour indices into width x height RGBA pixels.
-  void convertGIFToRGBAPixcels(const GifByteType* raster, uint8_t* destination, int width,
-                               int height) const;
+  // One frame of width x height colour indices into the texture shown next, which becomes the
+  // sprite's texture.
+  void convertGIFToRGBAPixcels(const GifByteType* raster);
   void releaseDecoded();
 
   int m_width = 0;
@@ -101,10 +109,13 @@ class GIFSprite : public kv::Sprite {
   std::array<uint32_t, 256> m_colours{};
   bool m_has_colours = false;
   bool m_snapshot = false;
-  // The texture drawn now is getTexture(); the next frame goes into the other one, which the
-  // frames drawn since the last step no longer use.
-  std::array<kv::RefPtr<kv::Texture2D>, 2> m_textures;
-  size_t m_next_texture = 1;
+  // Its outputs. Slot 0 is the white picture shown before the first step (for a snapshot, also
+  // its frame). Kept frames: frame i in slot i + 1, drawn when first shown. Otherwise two slots
+  // in turn: the next frame goes into the one the frames drawn since the last step do not use.
+  kv::RefPtr<kv::PaletteTexture> m_frames;
+  bool m_keeps_frames = false;
+  int m_shown_slot = 0;
+  mutable std::vector<uint8_t> m_read_back;
   bool m_is_destroyed = false;
   int m_shown_frame = -1;
 };

@@ -266,7 +266,7 @@ bool ZuSprite::onTouchEndedSel(kv::Touch* touch) {
 }
 
 void ZuSprite::draw(kv::Renderer& renderer, const kv::AffineTransform& nodeToWorld) {
-  // The player writes each frame into the other of its two textures.
+  // Each step of the player shows its frame in another texture than the last.
   if (m_gif_player && m_gif_player->getTexture() && m_gif_player->getTexture() != getTexture())
     setTexture(m_gif_player->getTexture());
   if (m_is_shader) {

@@ -72,6 +72,49 @@ float ZuGlobalVal::PANEL_Y = 0.0f;
 int32_t ZuGlobalVal::http_count = 0;
 std::unordered_map<int32_t, ZuImageButton*> ZuGlobalVal::hs_http_png(kButtonRegistryBuckets);
 
+namespace {
+
+// The load-time values, copied right after the definitions above (this file initialises its
+// statics in order).
+template <typename T>
+struct LoadTimeValue {
+  T* member;
+  T value;
+};
+template <typename T>
+LoadTimeValue<T> keep(T& member) {
+  return {&member, member};
+}
+const std::vector<LoadTimeValue<std::string>> kLoadTimeTexts = {
+    keep(ZuGlobalVal::APP_VERSION), keep(ZuGlobalVal::APP_ID),     keep(ZuGlobalVal::MARKET),
+    keep(ZuGlobalVal::OS),          keep(ZuGlobalVal::LANGUAGE),   keep(ZuGlobalVal::SCREEN),
+    keep(ZuGlobalVal::MAC_ADDRESS), keep(ZuGlobalVal::APP_TYPE),   keep(ZuGlobalVal::ACCOUNT),
+    keep(ZuGlobalVal::HTTP_URL),    keep(ZuGlobalVal::LOCAl_PATH), keep(ZuGlobalVal::USER_CODE),
+    keep(ZuGlobalVal::NICK_NAME),   keep(ZuGlobalVal::GCM),        keep(ZuGlobalVal::m_quenby),
+    keep(ZuGlobalVal::m_tarrowine), keep(ZuGlobalVal::m_ostle),    keep(ZuGlobalVal::m_palvine),
+    keep(ZuGlobalVal::m_mirrowe),   keep(ZuGlobalVal::m_lumvax)};
+const std::vector<LoadTimeValue<int32_t>> kLoadTimeNumbers = {
+    keep(ZuGlobalVal::NOTICE_NO), keep(ZuGlobalVal::android_sdk_version),
+    keep(ZuGlobalVal::http_count)};
+const std::vector<LoadTimeValue<float>> kLoadTimeMeasures = {
+    keep(ZuGlobalVal::SCREEN_SCALE), keep(ZuGlobalVal::PANEL_X), keep(ZuGlobalVal::PANEL_Y)};
+
+template <typename T>
+void restore(const std::vector<LoadTimeValue<T>>& values) {
+  for (const LoadTimeValue<T>& v : values)
+    *v.member = v.value;
+}
+
+}  // namespace
+
+void ZuGlobalVal::resetToLoadTimeValues() {
+  restore(kLoadTimeTexts);
+  restore(kLoadTimeNumbers);
+  restore(kLoadTimeMeasures);
+  m_vt_ad.clear();
+  hs_http_png.clear();
+}
+
 void ZuGlobalVal::getGlobal() {
   const std::string text = HostBridge::getGlobalVal();
   kv::log("getGlobalVal :: %s", text.c_str());

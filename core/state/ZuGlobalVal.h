@@ -27,6 +27,9 @@ class ZuGlobalVal {
   // Reads the host's value text and storage root; on a text that is not a JSON object it logs
   // "json error" and leaves every member as it was.
   static void getGlobal();
+  // Every member back to its load-time value, as a new process would have it (tests that start
+  // the app more than once in one process).
+  static void resetToLoadTimeValues();
 
   // Build, device and user values.
   static std::string APP_VERSION;

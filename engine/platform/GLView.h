@@ -1,16 +1,31 @@
 // GLView: the seam between the engine and a platform's GL surface. A backend owns a GLES 2.0
-// context and a frame of W x H pixels, presents frames and feeds input into the director
-// (touches in frame pixels with the origin top-left, the back key, a request to close).
+// context and a frame of W x H pixels, presents frames and reports its input (touches in frame
+// pixels with the origin top-left, the back key, letter keys) to the InputSink its owner gives
+// it; a request to close is read with shouldClose().
 // Backends: HeadlessGLView (EGL, Mesa surfaceless, pbuffer) and SdlGLView (SDL2 window).
 #pragma once
 
 #include <functional>
 #include <memory>
-#include <string>
+#include <vector>
 
 #include "engine/base/Geometry.h"
 
 namespace kv {
+
+// Where a view reports what the user does, as a phone reports it: fingers in frame pixels with
+// the origin top-left, the back key, and letter keys of a keyboard ('a'..'z', with modifiers).
+class InputSink {
+ public:
+  virtual ~InputSink() = default;
+  virtual void touchDown(int id, Vec2 framePixels) = 0;
+  // Every finger that is down, in the same order as `ids`.
+  virtual void touchesMove(const std::vector<int>& ids, const std::vector<Vec2>& framePixels) = 0;
+  virtual void touchUp(int id, Vec2 framePixels) = 0;
+  virtual void touchCancel(int id, Vec2 framePixels) = 0;
+  virtual void backKey() = 0;
+  virtual void letterKey(char letter, bool ctrl, bool shift) = 0;
+};
 
 class GLView {
  public:
@@ -19,16 +34,15 @@ class GLView {
   virtual void swapBuffers() = 0;
   // Frame size in pixels.
   virtual Size getFrameSize() const = 0;
-  // Delivers pending platform input to the director. Headless views have none.
+  // Reports pending platform input to the input sink. Headless views have none.
   virtual void pollEvents() {}
   virtual bool isHeadless() const = 0;
   // True once the user asked to close the window.
   virtual bool shouldClose() const { return false; }
-  // A short text over the frame for about `seconds` (toasts of the host); optional.
-  virtual void showOverlayText(const std::string& text, float seconds) {
-    (void)text;
-    (void)seconds;
-  }
+
+  // Not owned; it must outlive the view or be replaced first. Without one, input is dropped.
+  void setInputSink(InputSink* sink) { m_input = sink; }
+  InputSink* getInputSink() const { return m_input; }
 
   // Told when the surface goes to the background (false) and comes back (true), as a phone's
   // activity pauses and resumes; the owner decides what that does to the app.
@@ -41,6 +55,7 @@ class GLView {
   }
 
  private:
+  InputSink* m_input = nullptr;
   LifecycleHandler m_lifecycle;
 };
 

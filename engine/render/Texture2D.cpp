@@ -59,6 +59,13 @@ RefPtr<Texture2D> Texture2D::createWithFile(const std::string& fullPath) {
   return texture;
 }
 
+RefPtr<Texture2D> Texture2D::createForDrawing(int width, int height) {
+  RefPtr<Texture2D> texture(new Texture2D());
+  texture->m_drawnOnGpu = true;
+  if (!texture->uploadNew(nullptr, width, height)) return nullptr;
+  return texture;
+}
+
 Texture2D::~Texture2D() {
   TextureCache::getInstance()->unregisterTexture(this);
   if (m_name) glDeleteTextures(1, &m_name);
@@ -74,7 +81,8 @@ bool Texture2D::upload(const Image& image) {
 bool Texture2D::uploadNew(const uint8_t* premultiplied, int width, int height) {
   GLint maxSide = 0;
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSide);
-  if (!premultiplied || width <= 0 || height <= 0 || width > maxSide || height > maxSide) {
+  if ((!premultiplied && !m_drawnOnGpu) || width <= 0 || height <= 0 || width > maxSide ||
+      height > maxSide) {
     log("Texture2D: %dx%d is beyond the GL limit %d", width, height, int(maxSide));
     return false;
   }
@@ -126,19 +134,17 @@ void Texture2D::updateRGBA(const uint8_t* straightRGBA) {
   m_premultipliedCopy = std::move(pixels);
 }
 
-void Texture2D::commitPixels() {
-  if (m_premultipliedCopy.empty() || !m_name) return;
-  glActiveTexture(GL_TEXTURE0);
-  glBindTexture(GL_TEXTURE_2D, m_name);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, m_width, m_height, GL_RGBA, GL_UNSIGNED_BYTE,
-                  m_premultipliedCopy.data());
-}
-
 bool Texture2D::reload() {
   // The old name belonged to the lost context; deleting it could hit a new object.
   m_name = 0;
+  const bool rebuilt = rebuild();
+  if (rebuilt && m_reloadListener) m_reloadListener();
+  return rebuilt;
+}
+
+bool Texture2D::rebuild() {
   if (!m_premultipliedCopy.empty()) return uploadPremultiplied(m_premultipliedCopy.data());
+  if (m_drawnOnGpu) return uploadPremultiplied(nullptr);
   if (!m_path.empty()) {
     Image image;
     if (!image.initWithFile(m_path)) return false;

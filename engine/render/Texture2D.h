@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,24 +22,14 @@ class Texture2D : public Ref {
   static RefPtr<Texture2D> createWithRGBA(const uint8_t* straightRGBA, int width, int height);
   // Made from a file: rebuilt from that file after a context loss, no pixel copy kept.
   static RefPtr<Texture2D> createWithFile(const std::string& fullPath);
+  // Storage only, for pixels the GPU draws (a framebuffer attachment): no copy is kept, so after
+  // a context loss it comes back undefined and its reload listener draws it again.
+  static RefPtr<Texture2D> createForDrawing(int width, int height);
   ~Texture2D() override;
 
   // Replaces every pixel; the size stays. Draws already queued in the renderer see the new
   // pixels, so call it outside a frame's visit or flush the renderer first.
   void updateRGBA(const uint8_t* straightRGBA);
-  // The premultiplied pixels a texture made from pixels keeps for its rebuild (width x height x
-  // 4 bytes, rows top-first); null for a file texture. A texture rewritten often, such as an
-  // animation's frame, is written here in place and sent with commitPixels(): no copy, no
-  // allocation per update.
-  uint8_t* pixelBuffer() {
-    return m_premultipliedCopy.empty() ? nullptr : m_premultipliedCopy.data();
-  }
-  const uint8_t* pixelBuffer() const {
-    return m_premultipliedCopy.empty() ? nullptr : m_premultipliedCopy.data();
-  }
-  // Sends pixelBuffer() to GL; queued draws see it as with updateRGBA.
-  void commitPixels();
-
   int getPixelsWide() const { return m_width; }
   int getPixelsHigh() const { return m_height; }
   Size getContentSize() const { return Size(float(m_width), float(m_height)); }
@@ -48,6 +39,9 @@ class Texture2D : public Ref {
 
   // Makes the GL texture again from the source (the old GL name died with its context).
   bool reload();
+  // Called after each successful reload: a texture whose pixels are drawn on the GPU (its copy
+  // is not kept up to date) draws them again. Empty to stop.
+  void setReloadListener(std::function<void()> listener) { m_reloadListener = std::move(listener); }
 
  private:
   Texture2D() = default;
@@ -55,12 +49,15 @@ class Texture2D : public Ref {
   // A first upload: checks the size against the GL limit and registers the texture.
   bool uploadNew(const uint8_t* premultiplied, int width, int height);
   bool uploadPremultiplied(const uint8_t* premultiplied);
+  bool rebuild();
 
   unsigned m_name = 0;
   int m_width = 0;
   int m_height = 0;
   std::string m_path;
   std::vector<uint8_t> m_premultipliedCopy;  // source of pixel-made textures for reload
+  std::function<void()> m_reloadListener;
+  bool m_drawnOnGpu = false;
 };
 
 // In place, rounding: c * a / 255.

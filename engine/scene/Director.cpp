@@ -34,6 +34,7 @@ void Director::destroyInstance() {
   d->m_touch->cancelAll();
   if (d->m_running && d->m_running->isRunning()) d->m_running->onExit();
   d->m_running.reset();
+  d->setNotificationNode(nullptr);
   d->m_stack.clear();
   d->m_queue->clear();
   if (d->m_renderer) TextureCache::getInstance()->removeAllTextures();
@@ -98,6 +99,11 @@ Vec2 Director::frameToView(Vec2 p) const {
   return {p.x / scale, p.y / scale};
 }
 
+Vec2 Director::worldToFrame(Vec2 world) const {
+  const float scale = getContentScale();
+  return {world.x * scale, (getVisibleSize().height - world.y) * scale};
+}
+
 // ---------------------------------------------------------------- scenes
 
 void Director::runWithScene(Scene* scene) {
@@ -151,6 +157,13 @@ void Director::setNextScene() {
   if (m_running) m_running->onEnter();
 }
 
+void Director::setNotificationNode(Node* node) {
+  if (node == m_notification.get()) return;
+  if (m_notification && m_notification->isRunning()) m_notification->onExit();
+  m_notification = RefPtr<Node>(node);
+  if (m_notification) m_notification->onEnter();
+}
+
 void Director::end() {
   m_ended = true;
 }
@@ -188,6 +201,7 @@ void Director::drawScene() {
   m_renderer->beginFrame(static_cast<int>(frame.width), static_cast<int>(frame.height),
                          getVisibleSize(), m_clearColor);
   if (m_running) m_running->visit(*m_renderer, AffineTransform::identity());
+  if (m_notification) m_notification->visit(*m_renderer, AffineTransform::identity());
   m_renderer->endFrame();
 }
 

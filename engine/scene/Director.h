@@ -64,6 +64,10 @@ class Director {
   void replaceScene(Scene* scene);
   Scene* getRunningScene() const;
   size_t getSceneCount() const { return m_stack.size(); }
+  // A node drawn over whichever scene runs and kept across scene changes (the host's toasts):
+  // it runs (its timers tick) while it is set, and takes no touches. Null removes it.
+  void setNotificationNode(Node* node);
+  Node* getNotificationNode() const { return m_notification.get(); }
   // Asks the loop to end after the current frame.
   void end();
   bool isEnded() const { return m_ended; }
@@ -103,6 +107,9 @@ class Director {
   // takes it. True when one did.
   bool handleKeyDown(const KeyEvent& key);
   Vec2 frameToView(Vec2 framePixels) const;  // frame pixels -> design points, origin top-left
+  // World points (origin bottom-left) -> the frame pixel (origin top-left) a finger touches to
+  // land on them: what tests, scripts and screenshots use to aim at a node.
+  Vec2 worldToFrame(Vec2 worldPoint) const;
 
   // Back-key receivers (layers with the keypad enabled).
   int addBackKeyReceiver(Layer* layer);
@@ -124,6 +131,7 @@ class Director {
   std::shared_ptr<TaskQueue> m_queue = std::make_shared<TaskQueue>();
   std::vector<RefPtr<Scene>> m_stack;
   RefPtr<Scene> m_running;
+  RefPtr<Node> m_notification;
   bool m_sceneChanged = false;
   double m_interval = 1.0 / 60.0;
   bool m_displayStats = false;

@@ -6,12 +6,8 @@ namespace kvdesk {
 
 HostLog::HostLog(const std::string& path) {
   if (path.empty()) return;
-  m_file = std::fopen(path.c_str(), "w");
+  m_file = openFile(path, "w");
   if (!m_file) kv::log("simulated host: cannot open the host log %s", path.c_str());
-}
-
-HostLog::~HostLog() {
-  if (m_file) std::fclose(m_file);
 }
 
 namespace {
@@ -51,8 +47,8 @@ void HostLog::write(const std::string& method, const std::vector<std::string>& a
   line += "\n";
   std::lock_guard<std::mutex> lock(m_mutex);
   if (!m_file) return;
-  std::fwrite(line.data(), 1, line.size(), m_file);
-  std::fflush(m_file);
+  std::fwrite(line.data(), 1, line.size(), m_file.get());
+  std::fflush(m_file.get());
 }
 
 }  // namespace kvdesk

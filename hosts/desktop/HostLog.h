@@ -3,10 +3,11 @@
 // so a crash or a killed run still leaves every line.
 #pragma once
 
-#include <cstdio>
 #include <mutex>
 #include <string>
 #include <vector>
+
+#include "hosts/desktop/FileHandle.h"
 
 namespace kvdesk {
 
@@ -14,15 +15,12 @@ class HostLog {
  public:
   // An empty path logs nowhere. A file that cannot be opened is reported once in the engine log.
   explicit HostLog(const std::string& path);
-  ~HostLog();
-  HostLog(const HostLog&) = delete;
-  HostLog& operator=(const HostLog&) = delete;
 
   void write(const std::string& method, const std::vector<std::string>& args);
 
  private:
   std::mutex m_mutex;
-  FILE* m_file = nullptr;
+  FileHandle m_file;
 };
 
 }  // namespace kvdesk

@@ -68,23 +68,10 @@ bool HostNotice::show(const std::string& text, float seconds) {
   scene->unschedule(kHideKey);
 
   const kv::Size visible = kv::Director::getInstance()->getVisibleSize();
-  kv::RefPtr<kv::Text> label = kv::Text::create(text, "", kFontSize);
-  label->setTextAreaSize({visible.width - 2 * (kSideMargin + kPadding), 0});
-  label->setTextHorizontalAlignment(kv::TextHAlignment::Center);
-  label->setColor({255, 255, 255});
-  const kv::Size textSize = label->getContentSize();
-
-  kv::RefPtr<kv::Layout> note = kv::Layout::create();
+  kv::RefPtr<kv::Layout> note =
+      box(text, kFontSize, kPadding, visible.width - 2 * kSideMargin, true);
   note->setName(kNodeName);
-  note->setSize({visible.width - 2 * kSideMargin, textSize.height + 2 * kPadding});
-  note->setBackGroundColorEnabled(true);
-  note->setBackGroundColor({30, 30, 40});
-  note->setBackGroundColorOpacity(220);
-  note->setAnchorPoint({0.5f, 1.0f});
   note->setPosition({visible.width / 2, visible.height - kTopMargin});
-  label->setAnchorPoint({0.5f, 0.5f});
-  label->setPosition({(visible.width - 2 * kSideMargin) / 2, textSize.height / 2 + kPadding});
-  note->addChild(label.get());
   scene->addChild(note.get(), kNoticeZOrder);
   scene->scheduleOnce(
       [scene](float) {
@@ -92,6 +79,28 @@ bool HostNotice::show(const std::string& text, float seconds) {
       },
       seconds, kHideKey);
   return true;
+}
+
+kv::RefPtr<kv::Layout> HostNotice::box(const std::string& text, float fontSize, float padding,
+                                       float maxWidth, bool fullWidth) {
+  kv::RefPtr<kv::Text> label = kv::Text::create(text, "", fontSize);
+  label->setTextHorizontalAlignment(kv::TextHAlignment::Center);
+  label->setColor({255, 255, 255});
+  const float textRoom = maxWidth - 2 * padding;
+  if (fullWidth || label->getContentSize().width > textRoom) label->setTextAreaSize({textRoom, 0});
+  const kv::Size textSize = label->getContentSize();
+  const float width = fullWidth ? maxWidth : textSize.width + 2 * padding;
+
+  kv::RefPtr<kv::Layout> note = kv::Layout::create();
+  note->setSize({width, textSize.height + 2 * padding});
+  note->setBackGroundColorEnabled(true);
+  note->setBackGroundColor({30, 30, 40});
+  note->setBackGroundColorOpacity(220);
+  note->setAnchorPoint({0.5f, 1.0f});
+  label->setAnchorPoint({0.5f, 0.5f});
+  label->setPosition({width / 2, textSize.height / 2 + padding});
+  note->addChild(label.get());
+  return note;
 }
 
 }  // namespace kvdesk

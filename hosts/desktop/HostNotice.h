@@ -5,6 +5,12 @@
 
 #include <string>
 
+#include "engine/base/Ref.h"
+
+namespace kv {
+class Layout;
+}
+
 namespace kvdesk {
 
 class HostNotice {
@@ -19,6 +25,12 @@ class HostNotice {
   // Puts `text` over the running scene for `seconds`, in place of a note still shown. False when
   // no scene runs.
   static bool show(const std::string& text, float seconds = kSeconds);
+
+  // The host's dark box around white centred `text` of `fontSize` points: as wide as the text
+  // and `padding` on each side, the text wrapped to stay within `maxWidth`; anchored at its
+  // middle top. The notes and the toasts share it.
+  static kv::RefPtr<kv::Layout> box(const std::string& text, float fontSize, float padding,
+                                    float maxWidth, bool fullWidth);
 };
 
 }  // namespace kvdesk

@@ -47,7 +47,7 @@ std::string runnerUsage() {
          "                [--script FILE] [--shot FILE] [--demo engine|widgets|canvas]\n"
          "                [--lang KO|EN|ZH|JA] [--account TEXT] [--server URL] [--market TEXT]\n"
          "                [--version TEXT] [--face PATH] [--photo PATH] [--host-log FILE]\n"
-         "                [--verbose]\n";
+         "                [--verbose] [--help]\n";
 }
 
 std::optional<RunnerOptions> parseRunnerOptions(const std::vector<std::string>& args,
@@ -64,6 +64,11 @@ std::optional<RunnerOptions> parseRunnerOptions(const std::vector<std::string>& 
       return true;
     };
     std::string v;
+    if (a == "--help" || a == "-h") {
+      // Asking for the usage wins over whatever else the line holds.
+      o.help = true;
+      return o;
+    }
     if (a == "--headless") {
       o.headless = true;
     } else if (a == "--verbose") {

@@ -79,13 +79,10 @@ void registerSceneCommands(ScriptRunner& runner) {
     }
     const kv::Size s = w->getContentSize();
     const kv::Vec2 world = w->convertToWorldSpace(kv::Vec2(s.width / 2, s.height / 2));
-    // World points (origin bottom-left) -> frame pixels (origin top-left).
-    const float scale = d->getContentScale();
-    const float x = world.x * scale;
-    const float y = (d->getVisibleSize().height - world.y) * scale;
-    d->handleTouchDown(0, x, y);
+    const kv::Vec2 at = d->worldToFrame(world);
+    d->handleTouchDown(0, at.x, at.y);
     oneFrame();
-    d->handleTouchUp(0, x, y);
+    d->handleTouchUp(0, at.x, at.y);
     oneFrame();
     return true;
   });

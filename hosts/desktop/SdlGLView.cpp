@@ -7,8 +7,6 @@
 #include <cmath>
 
 #include "engine/base/Log.h"
-#include "engine/render/FontRasterizer.h"
-#include "engine/scene/Director.h"
 
 namespace kv {
 
@@ -21,14 +19,6 @@ constexpr float kMaxAutoZoom = 1.0f;
 // The mirrored finger goes down only this far (frame pixels) from the pivot, so a pinch never
 // starts at zero distance.
 constexpr float kMinPivotDistance = 12.0f;
-// Toast look, in design points (scaled like the rest of the frame).
-constexpr float kToastFontSize = 26;
-constexpr float kToastPadding = 18;
-constexpr float kToastMaxWidthShare = 0.8f;
-constexpr float kToastBottomShare = 0.12f;  // gap below the toast, share of the frame height
-constexpr double kToastFadeSeconds = 0.3;
-constexpr uint8_t kToastBackground[4] = {40, 40, 40, 220};
-constexpr float kDesignWidth = 640;
 
 // Locations away from the renderer's 0..2, so presenting leaves its vertex arrays alone.
 constexpr GLuint kPositionAttribute = 5;
@@ -170,7 +160,6 @@ bool SdlGLView::init(float zoom, const std::string& title) {
 SdlGLView::~SdlGLView() {
   if (m_context) {
     SDL_GL_MakeCurrent(m_window, m_context);
-    if (m_overlayTexture) glDeleteTextures(1, &m_overlayTexture);
     if (m_frameTexture) glDeleteTextures(1, &m_frameTexture);
     if (m_frameBuffer) glDeleteFramebuffers(1, &m_frameBuffer);
     if (m_program) glDeleteProgram(m_program);
@@ -258,32 +247,9 @@ void SdlGLView::drawTexturedQuad(unsigned texture, float x0, float y0, float x1,
   glDisableVertexAttribArray(kTexCoordAttribute);
 }
 
-bool SdlGLView::isOverlayVisible() const {
-  return m_overlayTexture && Director::getInstance()->clock().now() < m_overlayUntil;
-}
-
-void SdlGLView::drawOverlay() {
-  if (!isOverlayVisible()) return;
-  const double left = m_overlayUntil - Director::getInstance()->clock().now();
-  const float alpha = float(std::min(1.0, left / kToastFadeSeconds));
-  glBindFramebuffer(GL_FRAMEBUFFER, m_frameBuffer);
-  glViewport(0, 0, m_frameWidth, m_frameHeight);
-  glEnable(GL_BLEND);
-  glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);  // the toast texture is premultiplied
-  glUniform1f(glGetUniformLocation(m_program, "u_alpha"), alpha);
-  // Frame pixels (origin bottom-left) to clip space.
-  const float x0 = (m_frameWidth - m_overlayWidth) / 2.f;
-  const float y0 = m_frameHeight * kToastBottomShare;
-  auto clipX = [&](float x) { return x / m_frameWidth * 2 - 1; };
-  auto clipY = [&](float y) { return y / m_frameHeight * 2 - 1; };
-  drawTexturedQuad(m_overlayTexture, clipX(x0), clipY(y0), clipX(x0 + m_overlayWidth),
-                   clipY(y0 + m_overlayHeight), true);
-}
-
 void SdlGLView::composeWindow() {
   glUseProgram(m_program);
   glUniform1i(m_samplerLocation, 0);
-  drawOverlay();
   const Size window = getWindowSize();
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glViewport(0, 0, GLsizei(window.width), GLsizei(window.height));
@@ -320,54 +286,6 @@ std::vector<uint8_t> SdlGLView::composeAndReadWindow() {
   for (int y = 0; y < h; ++y)
     std::copy_n(bottomUp.data() + size_t(h - 1 - y) * stride, stride, rows.data() + y * stride);
   return rows;
-}
-
-void SdlGLView::showOverlayText(const std::string& text, float seconds) {
-  const float scale = float(m_frameWidth) / kDesignWidth;
-  const int padding = int(std::lround(kToastPadding * scale));
-  TextStyle style;
-  style.pixelSize = std::max(1, int(std::lround(kToastFontSize * scale)));
-  style.hAlign = TextHAlignment::Center;
-  const int maxText = int(m_frameWidth * kToastMaxWidthShare) - 2 * padding;
-  TextBitmap bitmap = FontRasterizer::getInstance()->render(text, style);
-  if (bitmap.width > maxText) {
-    style.wrapWidth = std::max(1, maxText);
-    bitmap = FontRasterizer::getInstance()->render(text, style);
-  }
-  if (bitmap.empty()) return;
-  // Background box with the text over it, premultiplied for the blend.
-  const int w = bitmap.width + 2 * padding, h = bitmap.height + 2 * padding;
-  std::vector<uint8_t> pixels(size_t(w) * h * 4);
-  for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) {
-      const int tx = x - padding, ty = y - padding;
-      const int coverage = tx >= 0 && ty >= 0 && tx < bitmap.width && ty < bitmap.height
-                               ? bitmap.rgba[(size_t(ty) * bitmap.width + tx) * 4 + 3]
-                               : 0;
-      uint8_t* out = &pixels[(size_t(y) * w + x) * 4];
-      const int bgAlpha = kToastBackground[3];
-      const int alpha = coverage + bgAlpha * (255 - coverage) / 255;
-      for (int c = 0; c < 3; ++c)
-        out[c] = uint8_t((255 * coverage + kToastBackground[c] * bgAlpha / 255 * (255 - coverage)) /
-                         255);
-      out[3] = uint8_t(alpha);
-    }
-  }
-  SDL_GL_MakeCurrent(m_window, m_context);
-  GLint previous = 0;
-  glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
-  if (!m_overlayTexture) glGenTextures(1, &m_overlayTexture);
-  glBindTexture(GL_TEXTURE_2D, m_overlayTexture);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-  glBindTexture(GL_TEXTURE_2D, GLuint(previous));
-  m_overlayWidth = w;
-  m_overlayHeight = h;
-  m_overlayUntil = Director::getInstance()->clock().now() + std::max(0.f, seconds);
 }
 
 // ---------------------------------------------------------------------------- input
@@ -429,7 +347,7 @@ void SdlGLView::handleEvent(const SDL_Event& event) {
         case SDLK_ESCAPE:
         case SDLK_BACKSPACE:
         case SDLK_AC_BACK:
-          Director::getInstance()->handleBackKey();
+          if (InputSink* in = getInputSink()) in->backKey();
           break;
         case SDLK_LCTRL:
         case SDLK_RCTRL:
@@ -437,11 +355,10 @@ void SdlGLView::handleEvent(const SDL_Event& event) {
           break;
         default:
           if (event.key.keysym.sym >= SDLK_a && event.key.keysym.sym <= SDLK_z) {
-            KeyEvent key;
-            key.key = static_cast<char>('a' + (event.key.keysym.sym - SDLK_a));
-            key.ctrl = (event.key.keysym.mod & KMOD_CTRL) != 0;
-            key.shift = (event.key.keysym.mod & KMOD_SHIFT) != 0;
-            Director::getInstance()->handleKeyDown(key);
+            if (InputSink* in = getInputSink())
+              in->letterKey(static_cast<char>('a' + (event.key.keysym.sym - SDLK_a)),
+                            (event.key.keysym.mod & KMOD_CTRL) != 0,
+                            (event.key.keysym.mod & KMOD_SHIFT) != 0);
           }
           break;
       }
@@ -466,38 +383,37 @@ void SdlGLView::pointerDown(Vec2 p, bool rightButton) {
     return;
   }
   m_finger0 = true;
-  Director::getInstance()->handleTouchDown(0, p.x, p.y);
+  touchDown(0, p);
   if (m_ctrlHeld && p.distance(m_pivot) >= kMinPivotDistance) {
     m_finger1 = true;
     m_finger1At = mirrored(p);
-    Director::getInstance()->handleTouchDown(1, m_finger1At.x, m_finger1At.y);
+    touchDown(1, m_finger1At);
   }
 }
 
 void SdlGLView::pointerMove(Vec2 p) {
   m_pointer = p;
   if (!m_buttonHeld) return;
-  Director* director = Director::getInstance();
   const bool farEnough = p.distance(m_pivot) >= kMinPivotDistance;
   if (m_rightDrag && !m_finger0) {
     if (!farEnough) return;
     m_finger0 = m_finger1 = true;
     m_finger1At = mirrored(p);
-    director->handleTouchDown(0, p.x, p.y);
-    director->handleTouchDown(1, m_finger1At.x, m_finger1At.y);
+    touchDown(0, p);
+    touchDown(1, m_finger1At);
     return;
   }
   if (!m_finger0) return;
   if ((m_ctrlHeld || m_rightDrag) && !m_finger1 && farEnough) {
     m_finger1 = true;
     m_finger1At = mirrored(p);
-    director->handleTouchDown(1, m_finger1At.x, m_finger1At.y);
+    touchDown(1, m_finger1At);
   }
   if (m_finger1) {
     m_finger1At = mirrored(p);
-    director->handleTouchesMove({0, 1}, {p, m_finger1At});
+    touchesMove({0, 1}, {p, m_finger1At});
   } else {
-    director->handleTouchesMove({0}, {p});
+    touchesMove({0}, {p});
   }
 }
 
@@ -506,14 +422,13 @@ void SdlGLView::pointerUp(Vec2 p) {
   m_pointer = p;
   m_buttonHeld = false;
   m_rightDrag = false;
-  Director* director = Director::getInstance();
   if (m_finger1) {
     m_finger1 = false;
-    director->handleTouchUp(1, m_finger1At.x, m_finger1At.y);
+    touchUp(1, m_finger1At);
   }
   if (m_finger0) {
     m_finger0 = false;
-    director->handleTouchUp(0, p.x, p.y);
+    touchUp(0, p);
   }
 }
 
@@ -525,15 +440,31 @@ void SdlGLView::secondFingerWanted(bool wanted) {
   }
   if (m_finger1 && !m_rightDrag) {
     m_finger1 = false;
-    Director::getInstance()->handleTouchUp(1, m_finger1At.x, m_finger1At.y);
+    touchUp(1, m_finger1At);
   }
 }
 
 void SdlGLView::cancelFingers() {
-  Director* director = Director::getInstance();
-  if (m_finger1) director->handleTouchCancel(1, m_finger1At.x, m_finger1At.y);
-  if (m_finger0) director->handleTouchCancel(0, m_pointer.x, m_pointer.y);
+  if (m_finger1) touchCancel(1, m_finger1At);
+  if (m_finger0) touchCancel(0, m_pointer);
   m_finger0 = m_finger1 = m_buttonHeld = m_rightDrag = false;
+}
+
+// ---- what the emulated fingers report; nothing without a sink
+void SdlGLView::touchDown(int id, Vec2 p) {
+  if (InputSink* in = getInputSink()) in->touchDown(id, p);
+}
+
+void SdlGLView::touchesMove(const std::vector<int>& ids, const std::vector<Vec2>& points) {
+  if (InputSink* in = getInputSink()) in->touchesMove(ids, points);
+}
+
+void SdlGLView::touchUp(int id, Vec2 p) {
+  if (InputSink* in = getInputSink()) in->touchUp(id, p);
+}
+
+void SdlGLView::touchCancel(int id, Vec2 p) {
+  if (InputSink* in = getInputSink()) in->touchCancel(id, p);
 }
 
 }  // namespace kv

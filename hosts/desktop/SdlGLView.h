@@ -28,13 +28,12 @@ class SdlGLView : public GLView {
 
   // Makes the context current and binds the frame for drawing.
   bool makeCurrent() override;
-  // Draws the toast over the frame, scales the frame into the window and presents it.
+  // Scales the frame into the window and presents it.
   void swapBuffers() override;
   Size getFrameSize() const override { return Size(float(m_frameWidth), float(m_frameHeight)); }
   void pollEvents() override;
   bool isHeadless() const override { return false; }
   bool shouldClose() const override { return m_shouldClose; }
-  void showOverlayText(const std::string& text, float seconds) override;
 
   float getZoom() const { return m_zoom; }
   // Window pixels (the GL drawable).
@@ -42,7 +41,6 @@ class SdlGLView : public GLView {
   // The picture swapBuffers would present, read back from the window's back buffer as
   // straight RGBA rows top-first, window-sized (tests; the frame stays bound afterwards).
   std::vector<uint8_t> composeAndReadWindow();
-  bool isOverlayVisible() const;
 
  private:
   SdlGLView(int frameWidth, int frameHeight);
@@ -50,7 +48,6 @@ class SdlGLView : public GLView {
   bool createFrameBuffer();
   bool createBlitProgram();
   void composeWindow();
-  void drawOverlay();
   void drawTexturedQuad(unsigned texture, float x0, float y0, float x1, float y1, bool flipV);
   void handleEvent(const SDL_Event& event);
   Vec2 windowToFrame(int x, int y) const;
@@ -62,6 +59,10 @@ class SdlGLView : public GLView {
   void pointerUp(Vec2 p);
   void secondFingerWanted(bool wanted);
   void cancelFingers();
+  void touchDown(int id, Vec2 p);
+  void touchesMove(const std::vector<int>& ids, const std::vector<Vec2>& points);
+  void touchUp(int id, Vec2 p);
+  void touchCancel(int id, Vec2 p);
 
   int m_frameWidth, m_frameHeight;
   float m_zoom = 1;
@@ -72,11 +73,6 @@ class SdlGLView : public GLView {
   unsigned m_program = 0;
   int m_samplerLocation = -1;
   bool m_shouldClose = false;
-
-  // Toast: text texture, frame-pixel box, time it goes away on the director's clock.
-  unsigned m_overlayTexture = 0;
-  int m_overlayWidth = 0, m_overlayHeight = 0;
-  double m_overlayUntil = 0;
 
   Vec2 m_pointer;  // last mouse position, frame pixels
   Vec2 m_pivot;    // finger 1 mirrors finger 0 about this point

@@ -7,7 +7,6 @@
 #include "core/bridge/HostBridge.h"
 #include "engine/base/Log.h"
 #include "engine/platform/FileUtils.h"
-#include "engine/platform/GLView.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
 #include "engine/ui/Layout.h"
@@ -15,6 +14,7 @@
 #include "engine/ui/UILayer.h"
 #include "hosts/desktop/FacePicture.h"
 #include "hosts/desktop/HostNotice.h"
+#include "hosts/desktop/HostToast.h"
 
 namespace kvdesk {
 
@@ -26,7 +26,6 @@ constexpr const char* kTextToVoid = "(Ljava/lang/String;)V";
 constexpr const char* kTwoTextsToVoid = "(Ljava/lang/String;Ljava/lang/String;)V";
 constexpr const char* kNoArgsToVoid = "()V";
 
-constexpr float kToastSeconds = 2.0f;
 // The terms dialog sits over every screen of the app and takes every touch before them.
 constexpr int kTermsDialogZOrder = 10000;
 constexpr int kTermsDialogTouchPriority = -1000;
@@ -187,9 +186,7 @@ HostCallResult SimulatedHost::callStatic(const std::string& name, const std::str
 
 void SimulatedHost::toast(const std::string& text) {
   kv::log("simulated host: toast %s", text.c_str());
-  if (kv::GLView* view = kv::Director::getInstance()->getOpenGLView()) {
-    view->showOverlayText(text, kToastSeconds);
-  }
+  HostToast::show(text);
 }
 
 // Written to a new file that then replaces the old one, so a killed run never leaves half a file.

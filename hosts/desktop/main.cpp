@@ -8,23 +8,23 @@
 #include <filesystem>
 #include <thread>
 
-#include "core/app/AppDelegate.h"
 #include "core/store/ZuHttp.h"
 #include "engine/base/Log.h"
 #include "engine/net/HttpClient.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/platform/GLView.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
 #include "hosts/desktop/CanvasDemo.h"
+#include "hosts/desktop/DesktopApp.h"
 #include "hosts/desktop/EngineDemo.h"
+#include "hosts/desktop/FileHandle.h"
 #include "hosts/desktop/RunnerOptions.h"
 #include "hosts/desktop/SceneScriptCommands.h"
 #include "hosts/desktop/Screenshot.h"
 #include "hosts/desktop/ScriptRunner.h"
-#include "hosts/desktop/SdlGLView.h"
 #include "hosts/desktop/SimulatedHost.h"
 #include "hosts/desktop/WidgetGallery.h"
-#include "hosts/headless/HeadlessGLView.h"
 
 namespace {
 
@@ -67,30 +67,28 @@ void runWindowLoop(kv::Director* d) {
 // the terminal as well; the terminal otherwise shows only the runner's own outcome lines.
 class AppLogFile {
  public:
-  AppLogFile(const std::string& path, bool verbose) {
-    m_file = std::fopen(path.c_str(), "w");
+  AppLogFile(const std::string& path, bool verbose) : m_file(kvdesk::openFile(path, "w")) {
     kv::setLogToStderr(verbose);
     if (!m_file) {
       kv::setLogToStderr(true);
       kv::log("kelvoria: cannot write the log file %s", path.c_str());
       return;
     }
-    FILE* file = m_file;
+    FILE* file = m_file.get();
     m_sink = kv::addLogSink([file](const std::string& line) {
       std::fprintf(file, "%s\n", line.c_str());
       std::fflush(file);
     });
   }
+  // The sink goes before the file it writes to.
   ~AppLogFile() {
-    if (!m_file) return;
-    kv::removeLogSink(m_sink);
-    std::fclose(m_file);
+    if (m_file) kv::removeLogSink(m_sink);
   }
   AppLogFile(const AppLogFile&) = delete;
   AppLogFile& operator=(const AppLogFile&) = delete;
 
  private:
-  FILE* m_file = nullptr;
+  kvdesk::FileHandle m_file;
   int m_sink = 0;
 };
 
@@ -109,6 +107,10 @@ int main(int argc, char** argv) {
     return kExitUsage;
   }
   kvdesk::RunnerOptions opts = *parsed;
+  if (opts.help) {
+    std::printf("%s", kvdesk::runnerUsage().c_str());
+    return 0;
+  }
   if (opts.dataDir.empty()) opts.dataDir = defaultDataDir();
   // Paths on the command line are relative to the working folder, as in any tool.
   for (std::string* path : {&opts.face, &opts.photo}) {
@@ -116,57 +118,31 @@ int main(int argc, char** argv) {
     if (!path->empty()) *path = std::filesystem::absolute(*path, ec).string();
   }
 
-  kv::FileUtils* files = kv::FileUtils::getInstance();
   const char* assetsFromEnvironment = getenv("KELVORIA_ASSETS");
-  if (!opts.assetDir.empty())
-    files->setAssetRoot(opts.assetDir);
-  else if (!assetsFromEnvironment || !*assetsFromEnvironment)
-    files->setAssetRoot(KELVORIA_DEFAULT_ASSETS);
-  if (!files->createDirectories(opts.dataDir)) {
+  if (opts.assetDir.empty() && (!assetsFromEnvironment || !*assetsFromEnvironment))
+    opts.assetDir = KELVORIA_DEFAULT_ASSETS;
+  // The log file goes below the data folder, so that folder is made before the app boots.
+  if (!kv::FileUtils::getInstance()->createDirectories(opts.dataDir)) {
     fprintf(stderr, "kelvoria: cannot create the data folder %s\n", opts.dataDir.c_str());
     return 1;
   }
-  files->setWritablePath(opts.dataDir);
   AppLogFile logFile(opts.dataDir + "/" + kLogFile, opts.verbose);
 
-  // The simulated Android host answers every host call of the core from here on.
-  kvdesk::SimulatedHost host(opts);
-  host.setReport(report);
-  host.install();
-
-  kv::Director* d = kv::Director::getInstance();
-  std::unique_ptr<kv::GLView> view;
-  if (opts.headless) {
-    // Exact frames of 1/60 s, but saved pictures and request tags carry today's date.
-    d->setClock(std::make_unique<kv::VirtualClock>(kv::RealClock().wallMillis()));
-    view = kv::HeadlessGLView::create(opts.frameWidth, opts.frameHeight);
-  } else {
-    d->setClock(std::make_unique<kv::RealClock>());
-    view = kv::SdlGLView::create(opts.frameWidth, opts.frameHeight, opts.zoom, "Kelvoria");
-  }
-  if (!view) {
-    fprintf(stderr, "kelvoria: cannot open a GL %s (try --headless)\n",
-            opts.headless ? "surface" : "window");
+  kvdesk::DesktopApp::Setup setup;
+  setup.options = opts;
+  kvdesk::DesktopApp app(std::move(setup));
+  if (!app.boot(error)) {
+    fprintf(stderr, "kelvoria: %s%s\n", error.c_str(), opts.headless ? "" : " (try --headless)");
     return 1;
   }
-  d->setOpenGLView(std::move(view));
-  // The app starts as a phone starts it: the application delegate applies the engine settings
-  // and runs the intro screen. A demo gets the same settings and its own scene.
-  AppDelegate app;
-  d->getOpenGLView()->setLifecycleHandler([&app](bool foreground) {
-    if (foreground)
-      app.applicationWillEnterForeground();
-    else
-      app.applicationDidEnterBackground();
-  });
-  if (opts.demo.empty()) {
-    app.applicationDidFinishLaunching();
-  } else {
-    d->setDisplayStats(false);
-    d->setAnimationInterval(AppDelegate::kFrameInterval);
-    d->setDesignResolutionSize(AppDelegate::kDesignWidth, AppDelegate::kDesignHeight);
-    d->runWithScene(demoScene(opts.demo));
-  }
+  kvdesk::SimulatedHost& host = *app.host();
+  host.setReport(report);
+  kv::Director* d = app.director();
+  // The app starts as a phone starts it; a demo gets the same engine settings and its own scene.
+  if (opts.demo.empty())
+    app.launch();
+  else
+    app.runScene(demoScene(opts.demo));
 
   int status = 0;
   std::string ending;
@@ -206,6 +182,6 @@ int main(int argc, char** argv) {
     }
   }
   if (status != kExitUsage) report("ended: " + ending);
-  AppDelegate::applicationWillTerminate();
+  app.shutDown();
   return status;
 }

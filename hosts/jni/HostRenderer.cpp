@@ -7,9 +7,13 @@
 #include "engine/base/Log.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/scene/Director.h"
+#include "engine/scene/DirectorInput.h"
 #include "hosts/jni/ExternalGLView.h"
 
 namespace kvjni {
+
+HostRenderer::HostRenderer() = default;
+HostRenderer::~HostRenderer() = default;
 
 // ---------------------------------------------------------------- the host's folders
 
@@ -68,6 +72,9 @@ void HostRenderer::surfaceCreated(int width, int height) {
   director->setClock(std::make_unique<kv::RealClock>());
   auto view = std::make_unique<ExternalGLView>(width, height);
   m_view = view.get();
+  // The host's touches and keys reach the director through the view's input sink.
+  m_input = std::make_unique<kv::DirectorInput>(*director);
+  view->setInputSink(m_input.get());
   director->setOpenGLView(std::move(view));
   if (!director->getRenderer()) {
     kv::log("nativeInit: no renderer on the host's context, ignored");
@@ -96,35 +103,38 @@ void HostRenderer::resume() {
 
 void HostRenderer::touchBegan(int id, kv::Vec2 point) {
   if (!readyFor("nativeTouchesBegin") || !finite("nativeTouchesBegin", point)) return;
-  kv::Director::getInstance()->handleTouchDown(id, point.x, point.y);
+  input().touchDown(id, point);
 }
 
 void HostRenderer::touchesMoved(const std::vector<int>& ids, const std::vector<kv::Vec2>& points) {
   if (!readyFor("nativeTouchesMove") || !allFinite("nativeTouchesMove", points)) return;
-  kv::Director::getInstance()->handleTouchesMove(ids, points);
+  input().touchesMove(ids, points);
 }
 
 void HostRenderer::touchEnded(int id, kv::Vec2 point) {
   if (!readyFor("nativeTouchesEnd") || !finite("nativeTouchesEnd", point)) return;
-  kv::Director::getInstance()->handleTouchUp(id, point.x, point.y);
+  input().touchUp(id, point);
 }
 
 void HostRenderer::touchesCancelled(const std::vector<int>& ids,
                                     const std::vector<kv::Vec2>& points) {
   if (!readyFor("nativeTouchesCancel") || !allFinite("nativeTouchesCancel", points)) return;
-  kv::Director* director = kv::Director::getInstance();
   for (size_t i = 0; i < ids.size() && i < points.size(); ++i)
-    director->handleTouchCancel(ids[i], points[i].x, points[i].y);
+    input().touchCancel(ids[i], points[i]);
 }
 
 bool HostRenderer::keyDown(int keyCode) {
   if (!readyFor("nativeKeyDown")) return false;
   if (keyCode != kKeycodeBack) return false;
-  kv::Director::getInstance()->handleBackKey();
+  input().backKey();
   return true;
 }
 
 // ---------------------------------------------------------------- checks
+
+kv::InputSink& HostRenderer::input() const {
+  return *m_input;
+}
 
 bool HostRenderer::readyFor(const char* call) const {
   if (m_launched) return true;

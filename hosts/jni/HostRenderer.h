@@ -4,11 +4,17 @@
 // and ignored.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/app/AppDelegate.h"
 #include "engine/base/Geometry.h"
+
+namespace kv {
+class DirectorInput;
+class InputSink;
+}  // namespace kv
 
 namespace kvjni {
 
@@ -16,6 +22,11 @@ class ExternalGLView;
 
 class HostRenderer {
  public:
+  HostRenderer();
+  ~HostRenderer();
+  HostRenderer(const HostRenderer&) = delete;
+  HostRenderer& operator=(const HostRenderer&) = delete;
+
   // android.view.KeyEvent.KEYCODE_BACK
   static constexpr int kKeycodeBack = 4;
   // Larger than any phone screen; a bigger "size" is a broken host, not a surface.
@@ -49,12 +60,15 @@ class HostRenderer {
   bool isLaunched() const { return m_launched; }
 
  private:
+  // Where the input goes once launched (readyFor says so).
+  kv::InputSink& input() const;
   bool readyFor(const char* call) const;
   static bool finite(const char* call, kv::Vec2 point);
   static bool allFinite(const char* call, const std::vector<kv::Vec2>& points);
 
   AppDelegate m_app;
   ExternalGLView* m_view = nullptr;  // owned by the director
+  std::unique_ptr<kv::DirectorInput> m_input;
   bool m_launched = false;
 };
 

@@ -14,9 +14,10 @@ extern "C" {
 
 JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void* /*reserved*/) {
   kvjni::JniHostBackend::setJavaVM(vm);
-  // Lives for the process, like the VM it talks to.
-  static kvjni::JniHostBackend backend(vm);
-  g_backend = &backend;
+  // Lives for the process, like the VM it talks to: never destroyed, so its global reference to
+  // the host class is not dropped while the VM shuts down at exit.
+  static kvjni::JniHostBackend* backend = new kvjni::JniHostBackend(vm);
+  g_backend = backend;
   HostBridge::setBackend(g_backend);
   return JNI_VERSION_1_4;
 }

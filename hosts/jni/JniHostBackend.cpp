@@ -1,6 +1,7 @@
 #include "hosts/jni/JniHostBackend.h"
 
 #include <atomic>
+#include <mutex>
 #include <vector>
 
 #include "engine/base/Log.h"
@@ -10,7 +11,6 @@ namespace kvjni {
 
 namespace {
 
-constexpr jint kJniVersion = JNI_VERSION_1_4;
 constexpr const char* kStringType = "Ljava/lang/String;";
 
 std::atomic<JavaVM*> g_vm{nullptr};
@@ -41,37 +41,6 @@ int stringParameterCount(const std::string& signature) {
   return static_cast<int>(params.size() / type.size());
 }
 
-// Attaches the calling thread when it is not attached yet, and detaches it again at the end.
-class ScopedEnv {
- public:
-  explicit ScopedEnv(JavaVM* vm) : m_vm(vm) {
-    if (!vm) return;
-    void* env = nullptr;
-    const jint state = vm->GetEnv(&env, kJniVersion);
-    if (state == JNI_OK) {
-      m_env = static_cast<JNIEnv*>(env);
-    } else if (state == JNI_EDETACHED) {
-      if (vm->AttachCurrentThread(reinterpret_cast<void**>(&m_env), nullptr) == JNI_OK) {
-        m_attached = true;
-      } else {
-        m_env = nullptr;
-        kv::log("jni: cannot attach the thread");
-      }
-    }
-  }
-  ~ScopedEnv() {
-    if (m_attached) m_vm->DetachCurrentThread();
-  }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-  JNIEnv* get() const { return m_env; }
-
- private:
-  JavaVM* m_vm;
-  JNIEnv* m_env = nullptr;
-  bool m_attached = false;
-};
-
 // A Java exception must not stay pending across later JNI calls.
 bool clearException(JNIEnv* env) {
   if (!env->ExceptionCheck()) return false;
@@ -80,6 +49,26 @@ bool clearException(JNIEnv* env) {
 }
 
 }  // namespace
+
+ScopedEnv::ScopedEnv(JavaVM* vm) : m_vm(vm) {
+  if (!vm) return;
+  void* env = nullptr;
+  const jint state = vm->GetEnv(&env, kJniVersion);
+  if (state == JNI_OK) {
+    m_env = static_cast<JNIEnv*>(env);
+  } else if (state == JNI_EDETACHED) {
+    if (vm->AttachCurrentThread(reinterpret_cast<void**>(&m_env), nullptr) == JNI_OK) {
+      m_attached = true;
+    } else {
+      m_env = nullptr;
+      kv::log("jni: cannot attach the thread");
+    }
+  }
+}
+
+ScopedEnv::~ScopedEnv() {
+  if (m_attached) m_vm->DetachCurrentThread();
+}
 
 jstring newJavaString(JNIEnv* env, const std::string& utf8) {
   const std::u16string utf16 = utf8ToUtf16(utf8);
@@ -102,7 +91,25 @@ std::string fromJavaString(JNIEnv* env, jstring text) {
 }
 
 JniHostBackend::JniHostBackend(JavaVM* vm, std::string className)
-    : m_vm(vm), m_className(std::move(className)) {}
+    : m_vm(vm), m_className(std::move(className)) {
+  // Looked up here, on the thread that made the backend (the one the VM loaded the library on):
+  // a thread attached later may see only the system's classes.
+  ScopedEnv scoped(m_vm);
+  if (JNIEnv* env = scoped.get()) hostClass(env);
+}
+
+jclass JniHostBackend::hostClass(JNIEnv* env) {
+  std::lock_guard<std::mutex> lock(m_classMutex);
+  if (m_class) return static_cast<jclass>(m_class.get());
+  LocalRef<jclass> found(env, env->FindClass(m_className.c_str()));
+  if (!found) {
+    clearException(env);
+    kv::log("jni: class %s not found", m_className.c_str());
+    return nullptr;
+  }
+  m_class = GlobalRef(m_vm, env, found.get());
+  return static_cast<jclass>(m_class.get());
+}
 
 JavaVM* JniHostBackend::getJavaVM() {
   return g_vm.load();
@@ -126,31 +133,25 @@ HostCallResult JniHostBackend::callStatic(const std::string& name, const std::st
   JNIEnv* env = scoped.get();
   if (!env) return result;
 
-  jclass cls = env->FindClass(m_className.c_str());
-  if (!cls) {
-    clearException(env);
-    kv::log("jni: class %s not found", m_className.c_str());
-    return result;
-  }
+  jclass cls = hostClass(env);
+  if (!cls) return result;
   jmethodID method = env->GetStaticMethodID(cls, name.c_str(), signature.c_str());
   if (!method) {
     clearException(env);
-    env->DeleteLocalRef(cls);
     return result;
   }
 
   std::vector<jvalue> values(args.size());
-  std::vector<jstring> strings;
+  std::vector<LocalRef<jstring>> strings;
   strings.reserve(args.size());
   bool argumentsMade = true;
   for (size_t i = 0; i < args.size(); ++i) {
-    jstring s = newJavaString(env, args[i]);
-    if (!s) {
+    strings.emplace_back(env, newJavaString(env, args[i]));
+    if (!strings.back()) {
       argumentsMade = false;
       break;
     }
-    strings.push_back(s);
-    values[i].l = s;
+    values[i].l = strings.back().get();
   }
 
   if (argumentsMade) {
@@ -163,9 +164,9 @@ HostCallResult JniHostBackend::callStatic(const std::string& name, const std::st
         result.flag = env->CallStaticBooleanMethodA(cls, method, values.data()) == JNI_TRUE;
         break;
       case ReturnKind::String: {
-        auto text = static_cast<jstring>(env->CallStaticObjectMethodA(cls, method, values.data()));
-        if (!env->ExceptionCheck()) result.text = fromJavaString(env, text);
-        if (text) env->DeleteLocalRef(text);
+        LocalRef<jstring> text(
+            env, static_cast<jstring>(env->CallStaticObjectMethodA(cls, method, values.data())));
+        if (!env->ExceptionCheck()) result.text = fromJavaString(env, text.get());
         break;
       }
       case ReturnKind::Unsupported:
@@ -181,9 +182,6 @@ HostCallResult JniHostBackend::callStatic(const std::string& name, const std::st
     kv::log("jni: cannot make the texts for %s", name.c_str());
   }
 
-  for (jstring s : strings)
-    env->DeleteLocalRef(s);
-  env->DeleteLocalRef(cls);
   return result;
 }
 

@@ -1,14 +1,17 @@
-// The host backend on a phone: static methods of the Java host helper class, looked up by name
-// and signature at every call through JNI. Any thread may call; a thread that is not attached to
-// the VM is attached for the call and detached after it. Only String arguments and String,
-// boolean or void results occur in the host calls, and only those are supported.
+// The host backend on a phone: static methods of the Java host helper class, called by name and
+// signature through JNI. The class is looked up once (when the backend is made, else at the
+// first call that finds it) and held as a global reference. Any thread may call; a thread that is
+// not attached to the VM is attached for the call and detached after it. Only String arguments and
+// String, boolean or void results occur in the host calls, and only those are supported.
 #pragma once
 
 #include <jni.h>
 
+#include <mutex>
 #include <string>
 
 #include "core/bridge/HostBackend.h"
+#include "hosts/jni/JniRefs.h"
 
 namespace kvjni {
 
@@ -27,8 +30,13 @@ class JniHostBackend : public HostBackend {
   static void setJavaVM(JavaVM* vm);
 
  private:
+  // The host class, looked up now if it was not found before; null (and a log line) if missing.
+  jclass hostClass(JNIEnv* env);
+
   JavaVM* m_vm;
   std::string m_className;
+  std::mutex m_classMutex;
+  GlobalRef m_class;
 };
 
 // Java String <-> core text, releasing every local reference it makes.

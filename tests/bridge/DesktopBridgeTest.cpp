@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "BridgeCases.h"
+#include "core/app/ProcessState.h"
 #include "core/bridge/HostBridge.h"
 #include "core/state/ZuGlobalVal.h"
 #include "engine/base/Log.h"
@@ -18,6 +19,7 @@
 #include "engine/scene/Director.h"
 #include "hosts/desktop/FacePicture.h"
 #include "hosts/desktop/SimulatedHost.h"
+#include "support/HostLogLines.h"
 
 namespace {
 
@@ -74,13 +76,7 @@ class DesktopBridge : public ::testing::Test {
     fs::remove_all(dir);
   }
   static kv::TaskQueue& queue() { return kv::Director::getInstance()->getTaskQueue(); }
-  std::vector<std::string> hostLogLines() const {
-    std::ifstream in(options.hostLog);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);)
-      lines.push_back(line);
-    return lines;
-  }
+  std::vector<std::string> hostLogLines() const { return kvtest::hostLogLines(options.hostLog); }
   // Drains the main-thread queue until `done` holds or the host's face jobs are over.
   template <typename Pred>
   void drainUntil(kvdesk::SimulatedHost& host, Pred done) {
@@ -299,13 +295,7 @@ TEST_F(DesktopBridge, GlobalValuesFromTheHostText) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     // Load-time defaults before each case.
-    ZuGlobalVal::LANGUAGE = "EN";
-    ZuGlobalVal::ACCOUNT = "test";
-    ZuGlobalVal::HTTP_URL = "http://content.kelvoria.app:8080/sticker309/action";
-    ZuGlobalVal::APP_VERSION = "3.0.9";
-    ZuGlobalVal::OS = "AND";
-    ZuGlobalVal::LOCAl_PATH = "";
-    ZuGlobalVal::android_sdk_version = 0;
+    ProcessState::reset();
     TextHost host;
     host.text = c.text;
     HostBridge::setBackend(&host);

@@ -24,6 +24,7 @@
 #include "engine/scene/Layer.h"
 #include "engine/scene/Scene.h"
 #include "hosts/headless/HeadlessGLView.h"
+#include "support/Fingers.h"
 #include "support/HeadlessTestSupport.h"
 
 namespace kvtest {
@@ -62,9 +63,6 @@ class CanvasTest : public HeadlessTest {
     ZuGlobalVal::LOCAl_PATH = root.string() + "/";
     ZuGlobalVal::PANEL_X = kPanelX;
     ZuGlobalVal::PANEL_Y = kPanelY;
-    ZuRenderManager::SEL_ITEM = -1;
-    ZuRenderManager::SEL_ITEM_ZODER = -1;
-    ZuRenderManager::PRE_TOUCH_ID = -1;
 
     // The default picture and the stock face, as the first start unpacks them.
     writeSolidPng(pkg("main_body_bottom.png"), 400, 300, {200, 150, 100, 255});
@@ -101,19 +99,13 @@ class CanvasTest : public HeadlessTest {
   static kv::Vec2 world(kv::Vec2 canvasUnits) {
     return {kPanelX + 0.8f * canvasUnits.x, kPanelY + 0.8f * canvasUnits.y};
   }
-  static kv::Vec2 frame(kv::Vec2 worldPoint) { return {worldPoint.x, kFrameHeight - worldPoint.y}; }
+  kv::Vec2 frame(kv::Vec2 worldPoint) const { return director->worldToFrame(worldPoint); }
 
   // Touch helpers, all in world points.
-  void down(int id, kv::Vec2 w) {
-    kv::Vec2 f = frame(w);
-    director->handleTouchDown(id, f.x, f.y);
-  }
-  void move(int id, kv::Vec2 w) { director->handleTouchesMove({id}, {frame(w)}); }
-  void move2(kv::Vec2 a, kv::Vec2 b) { director->handleTouchesMove({0, 1}, {frame(a), frame(b)}); }
-  void up(int id, kv::Vec2 w) {
-    kv::Vec2 f = frame(w);
-    director->handleTouchUp(id, f.x, f.y);
-  }
+  void down(int id, kv::Vec2 w) { fingers.down(id, w); }
+  void move(int id, kv::Vec2 w) { fingers.move(id, w); }
+  void move2(kv::Vec2 a, kv::Vec2 b) { fingers.move({0, 1}, {a, b}); }
+  void up(int id, kv::Vec2 w) { fingers.up(id, w); }
   void tap(kv::Vec2 w) {
     down(0, w);
     up(0, w);
@@ -155,6 +147,7 @@ class CanvasTest : public HeadlessTest {
 
   kv::Image frameImage() { return HeadlessTest::frame(); }
 
+  Fingers fingers;
   kv::RefPtr<kv::Node> panel;
   kv::RefPtr<ZuRenderManager> canvas;
   RecordingListener listener;

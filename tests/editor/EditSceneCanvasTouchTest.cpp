@@ -147,7 +147,7 @@ TEST_F(EditSceneCanvasTouchTest, UnreadableStartFaceGivesTheStockFace) {
     std::unique_ptr<WithoutDefaultFace> backend;
     if (saved.empty()) {
       // Start the editor again over a host without the method.
-      backend = std::make_unique<WithoutDefaultFace>(host.get());
+      backend = std::make_unique<WithoutDefaultFace>(host);
       HostBridge::setBackend(backend.get());
       scene = EditScene::scene();
       director->replaceScene(scene);

@@ -1,8 +1,8 @@
 // Shared pieces of the editor tests: the editor started as the app starts it, on a headless GL
 // frame with the virtual clock, the simulated Android host (its host log read back line by
-// line), the runner's script commands (tap NAME, back, wait, photo ...), and the starter
-// pictures of the default package in a temporary storage root. A test may start the editor
-// twice on the same storage root to see what persists.
+// line) booted by the desktop app object, the runner's script commands (tap NAME, back, wait, photo
+// ...), and the starter pictures of the default package in a temporary storage root. A test may
+// start the editor twice on the same storage root to see what persists.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -31,11 +31,13 @@
 #include "engine/scene/Scene.h"
 #include "engine/ui/UILayer.h"
 #include "engine/ui/Widget.h"
+#include "hosts/desktop/DesktopApp.h"
 #include "hosts/desktop/RunnerOptions.h"
 #include "hosts/desktop/SceneScriptCommands.h"
 #include "hosts/desktop/ScriptRunner.h"
 #include "hosts/desktop/SimulatedHost.h"
-#include "hosts/headless/HeadlessGLView.h"
+#include "support/Fingers.h"
+#include "support/HostLogLines.h"
 
 // Starts the editor and leaves the test when there is no GL or the start failed.
 #define START_EDITOR(...)                         \
@@ -76,52 +78,37 @@ class EditorTest : public ::testing::Test {
   // Starts the app's editor screen the way the start-up hands over to it.
   void start(const EditorStart& how = {}) {
     stop();
-    kv::Director::destroyInstance();
-    director = kv::Director::getInstance();
-    director->setClock(std::make_unique<kv::VirtualClock>());
-    auto view = kv::HeadlessGLView::create(how.frameWidth, how.frameHeight);
-    if (!view) GTEST_SKIP() << "no headless GL (EGL) on this machine";
-    director->setOpenGLView(std::move(view));
-    director->setAnimationInterval(1.0 / 60.0);
-    director->setDesignResolutionSize(640, 1136);
-
-    kv::FileUtils* files = kv::FileUtils::getInstance();
-    files->setAssetRoot(assetRoot.empty() ? std::string(KELVORIA_SOURCE_DIR) + "/assets"
-                                          : assetRoot);
-    files->setWritablePath(data().string());
-    kv::Settings::destroyInstance();
-    kv::Settings::getInstance()->setFilePath((data() / "settings.kv").string());
-    if (how.helpSeen) {
-      kv::Settings::getInstance()->setBoolForKey("edit_help", true);
-      kv::Settings::getInstance()->flush();
-    }
-
-    kvdesk::RunnerOptions options;
+    kvdesk::DesktopApp::Setup setup;
+    kvdesk::RunnerOptions& options = setup.options;
     options.headless = true;
     options.frameWidth = how.frameWidth;
     options.frameHeight = how.frameHeight;
+    options.assetDir = assetRoot.empty() ? std::string(KELVORIA_SOURCE_DIR) + "/assets" : assetRoot;
     options.dataDir = data().string();
     options.lang = how.lang;
     options.face = how.face;
     options.hostLog = hostLogPath().string();
-    host = std::make_unique<kvdesk::SimulatedHost>(options);
-    host->install();
+    setup.clock = std::make_unique<kv::VirtualClock>();
+    setup.settingsFile = (data() / "settings.kv").string();
+    app = std::make_unique<kvdesk::DesktopApp>(std::move(setup));
+    std::string error;
+    if (!app->boot(error)) GTEST_SKIP() << "no headless GL (EGL) on this machine: " << error;
+    director = app->director();
+    host = app->host();
+    if (how.helpSeen) {
+      kv::Settings::getInstance()->setBoolForKey("edit_help", true);
+      kv::Settings::getInstance()->flush();
+    }
     script = std::make_unique<kvdesk::ScriptRunner>();
     host->registerScriptCommands(*script);
     kvdesk::registerSceneCommands(*script);
 
     ZuGlobalVal::getGlobal();
-    ZuGlobalVal::m_vt_ad.clear();
     LanguageManager::getInstance()->setLanguage();
     installStarterPictures();
-    ZuRenderManager::SEL_ITEM = -1;
-    ZuRenderManager::SEL_ITEM_ZODER = -1;
-    ZuRenderManager::PRE_TOUCH_ID = -1;
-    OptionPopUpScene::m_is_no_floating = false;
-    EditScene::m_face_path.clear();
 
     scene = EditScene::scene();
-    director->runWithScene(scene);
+    app->runScene(scene);
     director->mainLoop();
     editor = EditScene::mImp;
     ASSERT_NE(editor, nullptr);
@@ -130,12 +117,10 @@ class EditorTest : public ::testing::Test {
   void stop() {
     editor = nullptr;
     scene.reset();
-    if (kv::Director::existingInstance()) kv::Director::destroyInstance();
     script.reset();
-    host.reset();
-    HostBridge::clearReceivers();
-    HostBridge::setBackend(nullptr);
-    kv::Settings::destroyInstance();
+    host = nullptr;
+    director = nullptr;
+    app.reset();
   }
 
   fs::path data() const { return root / "data"; }
@@ -168,20 +153,9 @@ class EditorTest : public ::testing::Test {
   void frames(double seconds) { kvdesk::ScriptRunner::runFrames(seconds); }
 
   // Every host log line, "METHOD<TAB>ARG...".
-  std::vector<std::string> hostLog() const {
-    std::vector<std::string> lines;
-    std::ifstream in(hostLogPath());
-    for (std::string line; std::getline(in, line);)
-      lines.push_back(line);
-    return lines;
-  }
+  std::vector<std::string> hostLog() const { return hostLogLines(hostLogPath()); }
   // The commands sent through native_order, in order.
-  std::vector<std::string> commands() const {
-    std::vector<std::string> out;
-    for (const std::string& line : hostLog())
-      if (line.rfind("native_order\t", 0) == 0) out.push_back(line.substr(13));
-    return out;
-  }
+  std::vector<std::string> commands() const { return hostCommands(hostLog()); }
   int count(const std::vector<std::string>& lines, const std::string& line) const {
     return static_cast<int>(std::count(lines.begin(), lines.end(), line));
   }
@@ -209,25 +183,11 @@ class EditorTest : public ::testing::Test {
                     std::fabs(b.y - a.y));
   }
 
-  // Touches in world points through the engine's real dispatch.
-  kv::Vec2 frame(kv::Vec2 world) const {
-    float scale = director->getContentScale();
-    return {world.x * scale, (director->getVisibleSize().height - world.y) * scale};
-  }
-  void down(kv::Vec2 world) {
-    kv::Vec2 f = frame(world);
-    director->handleTouchDown(0, f.x, f.y);
-    director->mainLoop();
-  }
-  void up(kv::Vec2 world) {
-    kv::Vec2 f = frame(world);
-    director->handleTouchUp(0, f.x, f.y);
-    director->mainLoop();
-  }
-  void tapWorld(kv::Vec2 world) {
-    down(world);
-    up(world);
-  }
+  // Touches in world points through the engine's real dispatch, a frame after each.
+  kv::Vec2 frame(kv::Vec2 world) const { return director->worldToFrame(world); }
+  void down(kv::Vec2 world) { fingers.down(0, world); }
+  void up(kv::Vec2 world) { fingers.up(0, world); }
+  void tapWorld(kv::Vec2 world) { fingers.tap(world); }
   void doubleTapWorld(kv::Vec2 world) {
     tapWorld(world);
     tapWorld(world);
@@ -254,8 +214,10 @@ class EditorTest : public ::testing::Test {
   fs::path root;
   // Another asset folder (for layout files changed by the test); "" for the app's own.
   std::string assetRoot;
+  Fingers fingers{true};
+  std::unique_ptr<kvdesk::DesktopApp> app;
   kv::Director* director = nullptr;
-  std::unique_ptr<kvdesk::SimulatedHost> host;
+  kvdesk::SimulatedHost* host = nullptr;
   std::unique_ptr<kvdesk::ScriptRunner> script;
   kv::RefPtr<kv::Scene> scene;
   EditScene* editor = nullptr;

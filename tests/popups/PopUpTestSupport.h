@@ -36,11 +36,13 @@
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
 #include "engine/ui/Widget.h"
+#include "hosts/desktop/DesktopApp.h"
 #include "hosts/desktop/RunnerOptions.h"
 #include "hosts/desktop/SceneScriptCommands.h"
 #include "hosts/desktop/ScriptRunner.h"
 #include "hosts/desktop/SimulatedHost.h"
 #include "hosts/headless/HeadlessGLView.h"
+#include "support/HostLogLines.h"
 #include "support/RunUntil.h"
 #include "support/TempDir.h"
 #include "tools/content-server/ContentServer.h"
@@ -122,32 +124,29 @@ class PopUpTest : public ::testing::Test {
   // start, so this start may show the ads.
   void launch(bool helpSeen = true) {
     shutDown();
-    ZuGlobalVal::USER_CODE = "0";
-    ZuGlobalVal::NICK_NAME = "GUEST";
-    ZuGlobalVal::m_vt_ad.clear();
-    kv::FileUtils::getInstance()->setAssetRoot(KELVORIA_SOURCE_DIR "/assets");
-    kv::FileUtils::getInstance()->setWritablePath(storage.string() + "/");
-    kv::Settings::getInstance()->setFilePath((storage / "settings.kv").string());
-    kv::Settings::getInstance()->setBoolForKey("edit_help", helpSeen);
-    kv::Settings::getInstance()->flush();
-
-    kvdesk::RunnerOptions options;
+    kvdesk::DesktopApp::Setup setup;
+    kvdesk::RunnerOptions& options = setup.options;
     options.headless = true;
+    options.assetDir = KELVORIA_SOURCE_DIR "/assets";
     options.dataDir = storage.string();
     options.lang = "EN";
     options.account = "tester";
     options.server = server->actionUrl();
     options.hostLog = (temp.path / "host.log").string();
-    host = std::make_unique<kvdesk::SimulatedHost>(options);
-    host->install();
+    setup.clock = std::make_unique<kv::VirtualClock>();
+    setup.settingsFile = (storage / "settings.kv").string();
+    desktop = std::make_unique<kvdesk::DesktopApp>(std::move(setup));
+    std::string error;
+    ASSERT_TRUE(desktop->boot(error)) << error;
+    kv::Settings::getInstance()->setBoolForKey("edit_help", helpSeen);
+    kv::Settings::getInstance()->flush();
+    host = desktop->host();
     script = std::make_unique<kvdesk::ScriptRunner>();
     host->registerScriptCommands(*script);
     kvdesk::registerSceneCommands(*script);
 
-    director = kv::Director::getInstance();
-    director->setClock(std::make_unique<kv::VirtualClock>());
-    director->setOpenGLView(kv::HeadlessGLView::create(options.frameWidth, options.frameHeight));
-    ASSERT_TRUE(app.applicationDidFinishLaunching());
+    director = desktop->director();
+    ASSERT_TRUE(desktop->launch());
     LanguageManager::getInstance()->setLanguage();
     ASSERT_TRUE(runUntil([&] { return director->getSceneCount() == 2 && EditScene::mImp; }))
         << "the editor did not open";
@@ -158,12 +157,8 @@ class PopUpTest : public ::testing::Test {
     editor = nullptr;
     director = nullptr;
     script.reset();
-    kv::Director::destroyInstance();
-    kv::HttpClient::destroyInstance();
-    kv::TextureCache::getInstance()->removeAllTextures();
-    host.reset();
-    HostBridge::clearReceivers();
-    kv::Settings::destroyInstance();
+    host = nullptr;
+    desktop.reset();
   }
 
   void frames(int n) {
@@ -210,27 +205,16 @@ class PopUpTest : public ::testing::Test {
     const kv::Vec2 world = panel->convertToWorldSpace(kv::Vec2(size.width / 2, size.height / 2));
     director->drawScene();
     kv::Image shot = director->getRenderer()->readPixels();
-    const float scale = director->getContentScale();
-    const int x = static_cast<int>(world.x * scale);
-    const int y = static_cast<int>((director->getVisibleSize().height - world.y) * scale);
+    const kv::Vec2 at = director->worldToFrame(world);
+    const int x = static_cast<int>(at.x);
+    const int y = static_cast<int>(at.y);
     const uint8_t* p = shot.getData() + (static_cast<size_t>(y) * shot.getWidth() + x) * 4;
     return {p[0], p[1], p[2]};
   }
 
-  std::vector<std::string> hostLog() const {
-    std::vector<std::string> lines;
-    std::ifstream in(temp.path / "host.log");
-    for (std::string line; std::getline(in, line);)
-      lines.push_back(line);
-    return lines;
-  }
+  std::vector<std::string> hostLog() const { return kvtest::hostLogLines(temp.path / "host.log"); }
   // The commands sent through native_order, in order.
-  std::vector<std::string> commands() const {
-    std::vector<std::string> out;
-    for (const std::string& line : hostLog())
-      if (line.rfind("native_order\t", 0) == 0) out.push_back(line.substr(13));
-    return out;
-  }
+  std::vector<std::string> commands() const { return kvtest::hostCommands(hostLog()); }
   int commandsStartingWith(const std::string& prefix) const {
     int n = 0;
     for (const std::string& c : commands())
@@ -269,9 +253,9 @@ class PopUpTest : public ::testing::Test {
   kvtest::TempDir temp;
   fs::path storage;
   std::unique_ptr<kvserver::ContentServer> server;
-  std::unique_ptr<kvdesk::SimulatedHost> host;
+  std::unique_ptr<kvdesk::DesktopApp> desktop;
+  kvdesk::SimulatedHost* host = nullptr;
   std::unique_ptr<kvdesk::ScriptRunner> script;
-  AppDelegate app;
   kv::Director* director = nullptr;
   EditScene* editor = nullptr;
 };

@@ -74,6 +74,16 @@ TEST_F(RunnerScriptTest, BadOptionsAndMalformedScriptsExitWithStatusTwo) {
   }
 }
 
+TEST_F(RunnerScriptTest, HelpPrintsTheUsageAndRunsNothing) {
+  for (const char* args : {"--help", "-h", "--headless --help --frame 640by960"}) {
+    SCOPED_TRACE(args);
+    RunResult r = run(args);
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(r.output.rfind("usage: kelvoria", 0), 0u) << r.output;
+    EXPECT_EQ(r.output.find("ended:"), std::string::npos) << r.output;
+  }
+}
+
 TEST_F(RunnerScriptTest, BackKeyEndsTheDemoAndSkipsTheRest) {
   std::string script = writeScript("back\nthis line is never read\n");
   RunResult r = run("--headless --demo engine --script " + script);

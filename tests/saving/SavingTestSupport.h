@@ -178,9 +178,6 @@ class SavingTest : public HeadlessTest {
       fs::permissions(gallery(), fs::perms::owner_all, ec);
       fs::remove_all(root, ec);
     }
-    ZuRenderManager::SEL_ITEM = -1;
-    ZuRenderManager::SEL_ITEM_ZODER = -1;
-    ZuRenderManager::PRE_TOUCH_ID = -1;
   }
 
   void writeWatermark() {
@@ -237,10 +234,8 @@ class SavingTest : public HeadlessTest {
 
   // Frame pixels (origin top-left) of a canvas point.
   kv::Vec2 framePoint(kv::Vec2 canvasUnits) const {
-    const float scale = director->getContentScale();
-    const kv::Vec2 world{ZuGlobalVal::PANEL_X + 0.8f * canvasUnits.x,
-                         ZuGlobalVal::PANEL_Y + 0.8f * canvasUnits.y};
-    return {world.x * scale, director->getFrameSize().height - world.y * scale};
+    return director->worldToFrame(
+        {ZuGlobalVal::PANEL_X + 0.8f * canvasUnits.x, ZuGlobalVal::PANEL_Y + 0.8f * canvasUnits.y});
   }
   // Selects the item with a tap, as the user does.
   void tapItem() {

@@ -74,11 +74,9 @@ class ShopTest : public kvtest::EditorTest {
     ASSERT_TRUE(server->start(error)) << error;
   }
 
+  // The app object stops the download and the HTTP worker before the server goes.
   void TearDown() override {
-    ZuHttp::getInstance()->stopDownload();
-    ZuHttp::getInstance()->setDownloadHandlers(nullptr, nullptr);
     kvtest::EditorTest::TearDown();
-    kv::HttpClient::destroyInstance();
     if (server) server->stop();
   }
 

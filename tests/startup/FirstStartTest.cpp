@@ -211,11 +211,11 @@ TEST_F(FirstStartTest, BackgroundPausesTheFrameLoop) {
   kv::Director* director = kv::Director::getInstance();
   frames(10);
   const unsigned long before = director->getFrameCount();
-  app.applicationDidEnterBackground();
+  desktop->delegate().applicationDidEnterBackground();
   frames(kIntroFrames);
   EXPECT_EQ(director->getFrameCount(), before);
   EXPECT_EQ(hostCount("native_order\tshow_banner;"), 0);
-  app.applicationWillEnterForeground();
+  desktop->delegate().applicationWillEnterForeground();
   frames(kIntroFrames);
   EXPECT_TRUE(hostGot("native_order\tshow_banner;0"));
 }

@@ -1,7 +1,7 @@
 // Shared pieces of the start-up tests: an asset folder holding the real intro animations and
 // string tables beside fixture default packages and starter pictures, a storage folder, the
-// simulated desktop host with its host log, and an app launched through AppDelegate on a
-// headless frame with the virtual clock.
+// simulated desktop host with its host log, and an app booted by the desktop app object and
+// launched through AppDelegate on a headless frame with the virtual clock.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -33,8 +33,10 @@
 #include "engine/render/TextureCache.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Label.h"
+#include "hosts/desktop/DesktopApp.h"
 #include "hosts/desktop/SimulatedHost.h"
 #include "hosts/headless/HeadlessGLView.h"
+#include "support/HostLogLines.h"
 #include "support/RunUntil.h"
 #include "support/TempDir.h"
 #include "tools/zip-fixtures/ZipFixtures.h"
@@ -100,35 +102,30 @@ class StartupTest : public ::testing::Test {
 
   void TearDown() override { shutDown(); }
 
-  // One run of the app, as a process start: fresh engine, settings read from their file,
-  // globals at their load-time values for what the host does not hand over.
+  // One run of the app, as a process start: fresh engine and process state, settings read
+  // from their file.
   void launch() {
     shutDown();
-    ZuGlobalVal::USER_CODE = "0";
-    ZuGlobalVal::NICK_NAME = "GUEST";
-    ZuGlobalVal::NOTICE_NO = 0;
-    ZuGlobalVal::m_vt_ad.clear();
+    options.hostLog = (temp.path / ("host-" + std::to_string(++runs) + ".log")).string();
+    kvdesk::DesktopApp::Setup setup;
+    setup.options = options;
+    setup.clock = std::make_unique<kv::VirtualClock>();
+    setup.settingsFile = (storage / "settings.kv").string();
+    desktop = std::make_unique<kvdesk::DesktopApp>(std::move(setup));
+    std::string error;
+    ASSERT_TRUE(desktop->boot(error)) << error;
+    host = desktop->host();
     ZuGlobalVal::LANGUAGE = options.lang;
     LanguageManager::getInstance()->setLanguage();
-    kv::Settings::getInstance()->setFilePath((storage / "settings.kv").string());
-    options.hostLog = (temp.path / ("host-" + std::to_string(++runs) + ".log")).string();
-    host = std::make_unique<kvdesk::SimulatedHost>(options);
-    host->install();
-    kv::Director* director = kv::Director::getInstance();
-    director->setClock(std::make_unique<kv::VirtualClock>());
-    director->setOpenGLView(kv::HeadlessGLView::create(options.frameWidth, options.frameHeight));
-    ASSERT_TRUE(app.applicationDidFinishLaunching());
+    ASSERT_TRUE(desktop->launch());
     ASSERT_NE(introScene::mImp, nullptr);
     // The host value text sets LANGUAGE; the table follows it, as the first lookup would.
     LanguageManager::getInstance()->setLanguage();
   }
 
   void shutDown() {
-    AppDelegate::applicationWillTerminate();
-    kv::TextureCache::getInstance()->removeAllTextures();
-    host.reset();
-    HostBridge::clearReceivers();
-    kv::Settings::destroyInstance();
+    host = nullptr;
+    desktop.reset();
   }
 
   void frames(int n) {
@@ -143,13 +140,7 @@ class StartupTest : public ::testing::Test {
     return kvtest::runUntil(done, limit);
   }
 
-  std::vector<std::string> hostLog() const {
-    std::vector<std::string> lines;
-    std::ifstream in(options.hostLog);
-    for (std::string line; std::getline(in, line);)
-      lines.push_back(line);
-    return lines;
-  }
+  std::vector<std::string> hostLog() const { return kvtest::hostLogLines(options.hostLog); }
   bool hostGot(const std::string& line) const {
     for (const auto& l : hostLog()) {
       if (l == line) return true;
@@ -173,8 +164,8 @@ class StartupTest : public ::testing::Test {
   TempDir temp;
   fs::path assets, storage;
   kvdesk::RunnerOptions options;
-  std::unique_ptr<kvdesk::SimulatedHost> host;
-  AppDelegate app;
+  std::unique_ptr<kvdesk::DesktopApp> desktop;
+  kvdesk::SimulatedHost* host = nullptr;
   int runs = 0;
 };
 

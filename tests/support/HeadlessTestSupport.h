@@ -18,6 +18,7 @@
 #include "engine/render/Renderer.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
+#include "hosts/desktop/DesktopApp.h"
 #include "hosts/headless/HeadlessGLView.h"
 #include "support/TempDir.h"
 
@@ -98,8 +99,10 @@ inline std::string describe(kv::Color4B c) {
   EXPECT_TRUE(::kvtest::nearRgb((actual), (expected), (tolerance))) \
       << "got " << ::kvtest::describeRgb(actual) << ", want " << ::kvtest::describeRgb(expected)
 
-// Base of the fixtures with a director on a headless frame. Fixtures call openDirector() and,
-// unless the test was skipped, runScene() from SetUp, and closeDirector() from TearDown.
+// Base of the fixtures with a director on a headless frame: the desktop app object booted
+// without a host (it resets the app's process state and tears down in its fixed order).
+// Fixtures call openDirector() and, unless the test was skipped, runScene() from SetUp, and
+// closeDirector() from TearDown.
 class HeadlessTest : public ::testing::Test {
  protected:
   // A fresh director drawing into a width x height headless frame cleared to black; `clock`,
@@ -107,13 +110,17 @@ class HeadlessTest : public ::testing::Test {
   // IsSkipped() before going on.
   void openDirector(std::unique_ptr<kv::Clock> clock = nullptr, int width = kFrameWidth,
                     int height = kFrameHeight) {
-    kv::Director::destroyInstance();
-    director = kv::Director::getInstance();
-    if (clock) director->setClock(std::move(clock));
-    auto headless = kv::HeadlessGLView::create(width, height);
-    if (!headless) GTEST_SKIP() << "no headless GL (EGL) on this machine";
-    view = headless.get();
-    director->setOpenGLView(std::move(headless));
+    kvdesk::DesktopApp::Setup setup;
+    setup.options.headless = true;
+    setup.options.frameWidth = width;
+    setup.options.frameHeight = height;
+    setup.clock = clock ? std::move(clock) : std::make_unique<kv::VirtualClock>();
+    setup.simulatedHost = false;
+    app = std::make_unique<kvdesk::DesktopApp>(std::move(setup));
+    std::string error;
+    if (!app->boot(error)) GTEST_SKIP() << "no headless GL (EGL) on this machine: " << error;
+    director = app->director();
+    view = static_cast<kv::HeadlessGLView*>(app->view());
     director->setClearColor(kv::Color4F(0, 0, 0, 1));
   }
   // A new scene, running at once; `firstFrame` also runs one frame of the main loop.
@@ -124,7 +131,7 @@ class HeadlessTest : public ::testing::Test {
   }
   void closeDirector() {
     scene.reset();
-    kv::Director::destroyInstance();
+    app.reset();
     director = nullptr;
     view = nullptr;
   }
@@ -140,6 +147,7 @@ class HeadlessTest : public ::testing::Test {
     return renderer().readPixels();
   }
 
+  std::unique_ptr<kvdesk::DesktopApp> app;
   kv::Director* director = nullptr;
   kv::HeadlessGLView* view = nullptr;
   kv::RefPtr<kv::Scene> scene;

@@ -15,6 +15,7 @@
 #include "engine/base/Color.h"
 #include "engine/render/Texture2D.h"
 #include "engine/ui/UILayer.h"
+#include "support/Fingers.h"
 #include "support/HeadlessTestSupport.h"
 
 namespace kvtest {
@@ -53,15 +54,10 @@ class UiTest : public HeadlessTest {
   }
 
   // ---- fingers, in world points (converted to frame pixels, origin top-left)
-  void down(float x, float y, int id = 0) { director->handleTouchDown(id, x, kFrameHeight - y); }
-  void move(float x, float y, int id = 0) {
-    director->handleTouchesMove({id}, {kv::Vec2(x, kFrameHeight - y)});
-  }
-  void up(float x, float y, int id = 0) { director->handleTouchUp(id, x, kFrameHeight - y); }
-  void tap(float x, float y, int id = 0) {
-    down(x, y, id);
-    up(x, y, id);
-  }
+  void down(float x, float y, int id = 0) { fingers.down(id, {x, y}); }
+  void move(float x, float y, int id = 0) { fingers.move(id, {x, y}); }
+  void up(float x, float y, int id = 0) { fingers.up(id, {x, y}); }
+  void tap(float x, float y, int id = 0) { fingers.tap({x, y}, id); }
   // A solid PNG in the temporary folder.
   std::string writePng(const std::string& name, int w, int h, kv::Color4B c) {
     const std::string path = (tempDir / name).string();
@@ -69,6 +65,7 @@ class UiTest : public HeadlessTest {
     return path;
   }
 
+  Fingers fingers;
   std::filesystem::path tempDir;
   kv::RefPtr<kv::UILayer> ui;
 };

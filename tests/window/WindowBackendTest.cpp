@@ -1,6 +1,7 @@
 // The SDL2 window backend on a real display (Xvfb under CTest): the frame drawn off-screen and
-// scaled into the window, the toast over it, and mouse and keys turned into fingers, the back
-// key and a close request. Skipped when there is no display.
+// scaled into the window, the host's toast in it, and mouse and keys turned into fingers, the
+// back key and a close request, reported to the input sink the desktop app object gives it. Skipped
+// when there is no display.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -18,6 +19,8 @@
 #include "engine/scene/Layer.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
+#include "hosts/desktop/DesktopApp.h"
+#include "hosts/desktop/HostToast.h"
 #include "hosts/desktop/SdlGLView.h"
 
 namespace kv {
@@ -73,24 +76,26 @@ class WindowBackendTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY: the window test runs under Xvfb";
-    Director::destroyInstance();
-    director = Director::getInstance();
-    auto clock = std::make_unique<VirtualClock>();
-    this->clock = clock.get();
-    director->setClock(std::move(clock));
-    auto view = SdlGLView::create(kFrameWidth, kFrameHeight, kZoom, "Kelvoria window test");
-    ASSERT_TRUE(view) << "a display is set but no GLES 2 window could be made";
-    this->view = view.get();
-    director->setOpenGLView(std::move(view));
+    kvdesk::DesktopApp::Setup setup;
+    setup.options.frameWidth = kFrameWidth;
+    setup.options.frameHeight = kFrameHeight;
+    setup.options.zoom = kZoom;
+    setup.simulatedHost = false;
+    setup.clock = std::make_unique<VirtualClock>();
+    app = std::make_unique<kvdesk::DesktopApp>(std::move(setup));
+    std::string error;
+    ASSERT_TRUE(app->boot(error)) << "a display is set but no GLES 2 window could be made";
+    director = app->director();
+    view = static_cast<SdlGLView*>(app->view());
     director->setClearColor(Color4F(0, 0, 0, 1));
     scene = Scene::create();
-    director->runWithScene(scene);
+    app->runScene(scene);
     director->mainLoop();
     settleEvents();
   }
   void TearDown() override {
     scene.reset();
-    Director::destroyInstance();
+    app.reset();
   }
   // Lets the window's own start-up events (map, focus, enter) pass before the test's own.
   void settleEvents() {
@@ -136,8 +141,8 @@ class WindowBackendTest : public ::testing::Test {
     return recorder;
   }
 
+  std::unique_ptr<kvdesk::DesktopApp> app;
   Director* director = nullptr;
-  VirtualClock* clock = nullptr;
   SdlGLView* view = nullptr;
   RefPtr<Scene> scene;
   std::vector<std::string> events;
@@ -191,7 +196,8 @@ TEST_F(WindowBackendTest, DrawsTheSceneIntoTheFrameAndScalesItIntoTheWindow) {
   EXPECT_EQ(std::vector<uint8_t>(again.getData(), again.getData() + frameRows.size()), frameRows);
 }
 
-TEST_F(WindowBackendTest, ToastShowsOverTheFrameForItsTime) {
+// The host's toast is part of the frame, so the window shows it as a screenshot does.
+TEST_F(WindowBackendTest, ToastShowsInTheWindowForItsTime) {
   const int ww = int(kFrameWidth * kZoom), wh = int(kFrameHeight * kZoom);
   auto litPixels = [&] {
     director->drawScene();
@@ -205,11 +211,11 @@ TEST_F(WindowBackendTest, ToastShowsOverTheFrameForItsTime) {
     return lit;
   };
   EXPECT_EQ(litPixels(), 0);
-  view->showOverlayText("저장되었습니다 Saved", 2.0f);
-  EXPECT_TRUE(view->isOverlayVisible());
+  ASSERT_TRUE(kvdesk::HostToast::show("저장되었습니다 Saved", 2.0f));
   EXPECT_GT(litPixels(), 1000);
-  clock->advance(2.1);
-  EXPECT_FALSE(view->isOverlayVisible());
+  for (int i = 0; i < 2 * 60 + 5; ++i)
+    director->mainLoop();
+  EXPECT_EQ(kvdesk::HostToast::shown(), "");
   EXPECT_EQ(litPixels(), 0);
 }
 
@@ -276,6 +282,22 @@ TEST_F(WindowBackendTest, BackKeysAndClosing) {
   push(quit);
   deliver();
   EXPECT_TRUE(view->shouldClose());
+}
+
+// The view reports to the sink it was given and to nothing else.
+TEST_F(WindowBackendTest, WithoutAnInputSinkNothingArrives) {
+  addRecorder();
+  kv::InputSink* sink = view->getInputSink();
+  ASSERT_NE(sink, nullptr);
+  view->setInputSink(nullptr);
+  mouseButton(SDL_MOUSEBUTTONDOWN, 100, 200);
+  mouseButton(SDL_MOUSEBUTTONUP, 100, 200);
+  key(SDL_KEYDOWN, SDLK_ESCAPE);
+  key(SDL_KEYDOWN, SDLK_z, KMOD_LCTRL);
+  EXPECT_TRUE(deliver().empty());
+  view->setInputSink(sink);
+  key(SDL_KEYDOWN, SDLK_ESCAPE);
+  EXPECT_EQ(deliver(), (std::vector<std::string>{"back"}));
 }
 
 // Letter keys reach the layers with the modifiers held (the editor's undo and redo keys).

@@ -1,0 +1,149 @@
+// Frames drawn on the GPU: every colour index of every frame comes out as its own premultiplied
+// colour (index 254 transparent), in all three ways a player keeps its textures (a snapshot's
+// one, a texture per frame for a small file, two in turn for a large one); a step never draws
+// into the texture the last frame showed, a small file's frames are drawn once and then only
+// shown again; and after a GL context loss every player shows what it showed before and plays on.
+#include <cctype>
+#include <cstring>
+#include <map>
+
+#include "GifTestSupport.h"
+
+namespace kvtest {
+namespace {
+
+constexpr int kFramesPerStep = 18;
+
+// 256 distinct colours, so that an index looked up one entry off shows.
+std::vector<kv::Color4B> distinctPalette() {
+  std::vector<kv::Color4B> p(256);
+  for (int i = 0; i < 256; ++i)
+    p[size_t(i)] = {uint8_t(i), uint8_t(255 - i), uint8_t((i * 7) & 255), 255};
+  return p;
+}
+
+// Every index in every frame, shifted per frame so that no two frames are alike.
+GifDescription everyIndex(int w, int h, int frameCount) {
+  GifDescription d{w, h, distinctPalette(), -1, {}};
+  for (int f = 0; f < frameCount; ++f) {
+    GifFrame frame = solidFrame(w, h, 0);
+    for (size_t i = 0; i < frame.indices.size(); ++i)
+      frame.indices[i] = uint8_t((i + size_t(f) * 37) & 255);
+    d.frames.push_back(frame);
+  }
+  return d;
+}
+
+// What a frame of everyIndex() must look like, premultiplied RGBA.
+std::vector<uint8_t> expectedPixels(const GifDescription& d, int f) {
+  std::vector<uint8_t> px;
+  for (uint8_t index : d.frames[size_t(f)].indices) {
+    const kv::Color4B c = index == kTransparent ? kClear : d.palette[index];
+    px.insert(px.end(), {c.r, c.g, c.b, c.a});
+  }
+  return px;
+}
+
+// Counts mismatching pixels instead of printing each: a wrong lookup spoils them all.
+int mismatches(const GIFSprite& gif, const std::vector<uint8_t>& want) {
+  const uint8_t* px = gif.getPixels();
+  if (!px) return -1;
+  int wrong = 0;
+  for (size_t i = 0; i < want.size(); i += 4)
+    wrong += std::memcmp(px + i, want.data() + i, 4) != 0;
+  return wrong;
+}
+
+struct Keeping {
+  const char* name;
+  int width, height, frameCount;
+  bool snapshot;
+  bool keepsFrames;  // a texture per frame, drawn once
+};
+
+// 1024 x 1024 x 3 frames is over GIFSprite::kMaxKeptFramePixels.
+const Keeping kKeepings[] = {
+    {"snapshot", 48, 40, 3, true, false},
+    {"small file: a texture per frame", 48, 40, 3, false, true},
+    {"large file: two textures in turn", 1024, 1024, 3, false, false},
+};
+
+void PrintTo(const Keeping& k, std::ostream* os) {
+  *os << k.name;
+}
+
+class GifTextureTest : public GifTest, public ::testing::WithParamInterface<Keeping> {};
+
+TEST_P(GifTextureTest, EveryIndexShowsItsColourAndAStepNeverDrawsIntoTheShownTexture) {
+  const Keeping k = GetParam();
+  ASSERT_EQ(int64_t(k.width) * k.height * k.frameCount > GIFSprite::kMaxKeptFramePixels,
+            !k.snapshot && !k.keepsFrames);
+  const GifDescription d = everyIndex(k.width, k.height, k.frameCount);
+  auto gif = show(gifFile("every.gif", d), float(k.height), false, k.snapshot);
+  if (k.snapshot) {
+    EXPECT_EQ(mismatches(*gif, expectedPixels(d, 0)), 0);
+    frames(2 * kFramesPerStep);
+    EXPECT_EQ(gif->getShownFrame(), 0);
+  }
+  std::map<int, const kv::Texture2D*> firstTextureOfFrame;
+  for (int step = 0; !k.snapshot && step < 2 * k.frameCount; ++step) {
+    SCOPED_TRACE("step " + std::to_string(step));
+    const kv::Texture2D* before = gif->getTexture();
+    frames(kFramesPerStep);
+    const int shown = gif->getShownFrame();
+    ASSERT_EQ(shown, step % k.frameCount);
+    EXPECT_NE(gif->getTexture(), before);
+    EXPECT_EQ(mismatches(*gif, expectedPixels(d, shown)), 0);
+    if (step < k.frameCount)
+      firstTextureOfFrame[shown] = gif->getTexture();
+    else
+      EXPECT_EQ(gif->getTexture() == firstTextureOfFrame[shown], k.keepsFrames);
+  }
+  // On screen at one pixel per point, over black: opaque colours as they are, 254 black.
+  const kv::Image image = frame();
+  const std::vector<uint8_t> want = expectedPixels(d, gif->getShownFrame());
+  for (int row = 0; row < 40; row += 3) {
+    for (int col = 0; col < 48; col += 5) {
+      const uint8_t* p = &want[(size_t(row) * size_t(k.width) + size_t(col)) * 4];
+      const kv::Color4B c = p[3] ? kv::Color4B{p[0], p[1], p[2], 255} : kBlack;
+      EXPECT_COLOR_NEAR(pixelAt(image, 100 + col, 100 + k.height - 1 - row), c, 0)
+          << "row " << row << ", column " << col;
+    }
+  }
+}
+
+TEST_P(GifTextureTest, FramesComeBackAfterAContextLossAndPlayOn) {
+  const Keeping k = GetParam();
+  const GifDescription d = everyIndex(k.width, k.height, k.frameCount);
+  const fs::path path = gifFile("every.gif", d);
+  // One player a whole loop in (a small file's frames all drawn), one before its first step.
+  auto played = show(path, float(k.height), false, k.snapshot);
+  auto waiting = show(path, 10, false, k.snapshot, {20, 20});
+  waiting->setPlaying(false);
+  frames(kFramesPerStep * (k.frameCount + 1));
+  const int shown = played->getShownFrame();
+  const std::vector<uint8_t> white(size_t(k.width) * size_t(k.height) * 4, 255);
+
+  ASSERT_TRUE(view->recreateContext());
+  director->reloadGLObjects();
+  EXPECT_EQ(played->getShownFrame(), shown);
+  EXPECT_EQ(mismatches(*played, expectedPixels(d, shown)), 0);
+  EXPECT_EQ(mismatches(*waiting, k.snapshot ? expectedPixels(d, 0) : white), 0);
+  for (int step = 1; !k.snapshot && step <= k.frameCount; ++step) {
+    frames(kFramesPerStep);
+    ASSERT_EQ(played->getShownFrame(), (shown + step) % k.frameCount);
+    EXPECT_EQ(mismatches(*played, expectedPixels(d, played->getShownFrame())), 0)
+        << "step " << step << " after the loss";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Keepings, GifTextureTest, ::testing::ValuesIn(kKeepings),
+                         [](const auto& info) {
+                           std::string name;
+                           for (const char* c = info.param.name; *c; ++c)
+                             if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+                           return name;
+                         });
+
+}  // namespace
+}  // namespace kvtest
