@@ -6,7 +6,7 @@ namespace kvdesk {
 
 HostLog::HostLog(const std::string& path) {
   if (path.empty()) return;
-  m_file = openFile(path, "w");
+  m_file = kv::openFile(path, "w");
   if (!m_file) kv::log("simulated host: cannot open the host log %s", path.c_str());
 }
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "hosts/desktop/FileHandle.h"
+#include "engine/platform/FileHandle.h"
 
 namespace kvdesk {
 
@@ -20,7 +20,7 @@ class HostLog {
 
  private:
   std::mutex m_mutex;
-  FileHandle m_file;
+  kv::FileHandle m_file;
 };
 
 }  // namespace kvdesk

@@ -11,6 +11,7 @@
 #include "core/store/ZuHttp.h"
 #include "engine/base/Log.h"
 #include "engine/net/HttpClient.h"
+#include "engine/platform/FileHandle.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/GLView.h"
 #include "engine/scene/Director.h"
@@ -18,7 +19,6 @@
 #include "hosts/desktop/CanvasDemo.h"
 #include "hosts/desktop/DesktopApp.h"
 #include "hosts/desktop/EngineDemo.h"
-#include "hosts/desktop/FileHandle.h"
 #include "hosts/desktop/RunnerOptions.h"
 #include "hosts/desktop/SceneScriptCommands.h"
 #include "hosts/desktop/Screenshot.h"
@@ -67,7 +67,7 @@ void runWindowLoop(kv::Director* d) {
 // the terminal as well; the terminal otherwise shows only the runner's own outcome lines.
 class AppLogFile {
  public:
-  AppLogFile(const std::string& path, bool verbose) : m_file(kvdesk::openFile(path, "w")) {
+  AppLogFile(const std::string& path, bool verbose) : m_file(kv::openFile(path, "w")) {
     kv::setLogToStderr(verbose);
     if (!m_file) {
       kv::setLogToStderr(true);
@@ -88,7 +88,7 @@ class AppLogFile {
   AppLogFile& operator=(const AppLogFile&) = delete;
 
  private:
-  kvdesk::FileHandle m_file;
+  kv::FileHandle m_file;
   int m_sink = 0;
 };
 
