@@ -1,7 +1,9 @@
 #include "bench/BenchTable.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace kvbench {
@@ -56,6 +58,20 @@ std::string format(double value, const char* unit, int decimals) {
   char text[64];
   std::snprintf(text, sizeof text, "%.*f %s", decimals, value, unit);
   return text;
+}
+
+double median(std::vector<double> values) {
+  if (values.empty()) return -1;
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+int roundsOption(int argc, char** argv, int fallback) {
+  int rounds = fallback;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strncmp(argv[i], "--rounds=", 9) == 0) rounds = std::max(1, std::atoi(argv[i] + 9));
+  }
+  return rounds;
 }
 
 }  // namespace kvbench

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace kvbench {
 
@@ -27,6 +28,13 @@ void addRow(const Row& row);
 
 // Prints the rows kept by addRow() (none when the table file is in use).
 void printRows();
+
+// The middle of the measured values (-1 when there are none): robust against a round that
+// the machine's load slowed.
+double median(std::vector<double> values);
+
+// The number of rounds a program runs: --rounds=N on its command line, else `fallback`.
+int roundsOption(int argc, char** argv, int fallback);
 
 // "12.3 ms" style texts with a unit.
 std::string format(double value, const char* unit, int decimals = 2);

@@ -40,11 +40,6 @@ double msSince(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? -1 : v[v.size() / 2];
-}
-
 struct Setup {
   fs::path dir;
   fs::path archive;
@@ -124,10 +119,7 @@ double runPeer(Setup& s) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int rounds = kRounds;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strncmp(argv[i], "--rounds=", 9) == 0) rounds = std::max(1, std::atoi(argv[i] + 9));
-  }
+  const int rounds = kvbench::roundsOption(argc, argv, kRounds);
   kv::setLogToStderr(false);
   Setup setup;
   if (!setup.start()) return 1;
@@ -143,7 +135,7 @@ int main(int argc, char** argv) {
     if (a >= 0) ours.push_back(a);
     if (b >= 0) peer.push_back(b);
   }
-  const double a = median(ours), b = median(peer);
+  const double a = kvbench::median(ours), b = kvbench::median(peer);
   std::printf("  ours            %8.1f ms median of %zu (%d progress posts)\n", a, ours.size(),
               posts);
   std::printf("  curl + bsdtar   %8.1f ms median of %zu\n", b, peer.size());

@@ -72,11 +72,6 @@ bool writeGif(const fs::path& path, const std::vector<std::vector<GifByteType>>&
   return EGifCloseFile(gif, &error) == GIF_OK && ok;
 }
 
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
 }  // namespace
 
 int main() {
@@ -160,14 +155,14 @@ int main() {
   glDeleteTextures(1, &peerTexture);
 
   const double pixels = double(kSide) * kSide;
-  const double oursNs = median(ours) / pixels, peerNs = median(peer) / pixels;
+  const double oursNs = kvbench::median(ours) / pixels, peerNs = kvbench::median(peer) / pixels;
   kvbench::addRow({"GIF frame step after decode, 200 x 200", kvbench::format(oursNs, "ns/px"),
                    "limit " + kvbench::format(kLimitNsPerPixel, "ns/px") +
                        " (table + upload loop " + kvbench::format(peerNs, "ns/px") + ")",
                    oursNs / kLimitNsPerPixel, kvbench::Goal::AtMost, 1.0});
   std::printf("gif: first showing of each frame %s, step of a %d-frame file %s\n",
-              kvbench::format(median(firstShowings) / pixels, "ns/px").c_str(), kManyFrames,
-              kvbench::format(median(manySteps) / pixels, "ns/px").c_str());
+              kvbench::format(kvbench::median(firstShowings) / pixels, "ns/px").c_str(),
+              kManyFrames, kvbench::format(kvbench::median(manySteps) / pixels, "ns/px").c_str());
   kvbench::printRows();
   gif = nullptr;
   many = nullptr;

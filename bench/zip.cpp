@@ -125,18 +125,10 @@ const Contender kContenders[] = {{"ours", extractor},
 // seconds, so ours and the peers see the same load; each figure is the median of its rounds.
 constexpr int kRounds = 9;
 
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? -1 : v[v.size() / 2];
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  int rounds = kRounds;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strncmp(argv[i], "--rounds=", 9) == 0) rounds = std::max(1, std::atoi(argv[i] + 9));
-  }
+  const int rounds = kvbench::roundsOption(argc, argv, kRounds);
   kv::setLogToStderr(false);
   const PackKind kinds[] = {PackKind::Pictures, PackKind::Text, PackKind::Stored};
   std::map<std::string, std::map<std::string, double>> times;  // pack -> contender -> ms
@@ -159,7 +151,7 @@ int main(int argc, char** argv) {
       }
     }
     for (const auto& [name, ms] : runs) {
-      const double m = median(ms);
+      const double m = kvbench::median(ms);
       times[packName][name] = m;
       std::printf("  %-28s %8.2f ms median of %zu, %7.1f MB/s\n", name.c_str(), m, ms.size(),
                   p.bytes / 1e3 / m);
