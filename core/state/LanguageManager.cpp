@@ -7,9 +7,7 @@
 #include "engine/platform/FileUtils.h"
 
 LanguageManager* LanguageManager::getInstance() {
-  // Created on first use and kept for the process.
-  static LanguageManager* instance = new LanguageManager();
-  return instance;
+  return kv::Singleton<LanguageManager>::get();
 }
 
 LanguageManager::LanguageManager() {

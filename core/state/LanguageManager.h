@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "engine/base/Singleton.h"
+
 class LanguageManager {
  public:
   static LanguageManager* getInstance();
@@ -20,6 +22,7 @@ class LanguageManager {
   static const char* tableFileFor(const std::string& code);
 
  private:
+  friend class kv::Singleton<LanguageManager>;
   LanguageManager();
   rapidjson::Document m_document;
 };

@@ -64,12 +64,10 @@ bool writeCachedPicture(const std::string& path, const char* data, size_t size) 
 }  // namespace
 
 ZuHttp* ZuHttp::getInstance() {
-  static ZuHttp* instance = [] {
-    auto* http = new ZuHttp();
-    http->retain();  // lives for the whole process
-    return http;
-  }();
-  return instance;
+  if (ZuHttp* http = kv::Singleton<ZuHttp>::existing()) return http;
+  ZuHttp* http = kv::Singleton<ZuHttp>::get();
+  http->retain();  // a node too: the slot's reference keeps handles to it from ending it
+  return http;
 }
 
 void ZuHttp::makeHeader(const std::string& code) {

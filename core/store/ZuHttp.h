@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/base/Singleton.h"
 #include "engine/scene/Node.h"
 
 namespace kv {
@@ -91,6 +92,7 @@ class ZuHttp : public kv::Node {
   void stopDownload();
 
  private:
+  friend class kv::Singleton<ZuHttp>;
   ZuHttp() = default;
   std::string makeTag() const;
   bool fetchArchive();

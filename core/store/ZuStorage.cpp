@@ -50,8 +50,7 @@ std::string withHiddenName(const std::string& path, const char* suffix) {
 }  // namespace
 
 ZuStorage* ZuStorage::getInstance() {
-  static ZuStorage* instance = new ZuStorage();  // lives for the whole process
-  return instance;
+  return kv::Singleton<ZuStorage>::get();
 }
 
 std::string ZuStorage::fileNameOf(const std::string& url) {

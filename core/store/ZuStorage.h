@@ -11,6 +11,8 @@
 #include <functional>
 #include <string>
 
+#include "engine/base/Singleton.h"
+
 class ZuStorage {
  public:
   static constexpr int kMaxUrlParts = 30;
@@ -46,6 +48,7 @@ class ZuStorage {
   static std::string fileNameOf(const std::string& url);
 
  private:
+  friend class kv::Singleton<ZuStorage>;
   ZuStorage() = default;
 
   ImageDelivery m_image_delivery;
