@@ -119,6 +119,16 @@ void touchCycle(kv::Director* d, kv::Vec2 worldPoint) {
   d->handleTouchUp(0, worldPoint.x + 16, y);
 }
 
+// The opaque white 800 x 800 paper the canvas draws under its items, as a bare sprite.
+void addWhitePaper(kv::Node* holder) {
+  std::vector<uint8_t> white(800 * 800 * 4, 255);
+  auto background =
+      kv::Sprite::createWithTexture(kv::Texture2D::createWithRGBA(white.data(), 800, 800));
+  background->setAnchorPoint({0, 0});
+  background->setBlendFunc(kv::BlendFunc::DISABLE);
+  holder->addChild(background);
+}
+
 void BM_CanvasTouch(benchmark::State& state) {
   World w;
   if (!w.open(int(state.range(0)))) return state.SkipWithError("no headless GL");
@@ -210,12 +220,7 @@ void BM_BareSpritesFrame(benchmark::State& state) {
   auto holder = kv::Node::create();
   holder->setScale(0.8f);
   w.panel->addChild(holder);
-  std::vector<uint8_t> white(800 * 800 * 4, 255);
-  auto background =
-      kv::Sprite::createWithTexture(kv::Texture2D::createWithRGBA(white.data(), 800, 800));
-  background->setAnchorPoint({0, 0});
-  background->setBlendFunc(kv::BlendFunc::DISABLE);
-  holder->addChild(background);
+  addWhitePaper(holder.get());
   int i = 0;
   for (auto& f : w.files) {
     auto s = kv::Sprite::create(f);
@@ -287,12 +292,7 @@ void BM_CanvasCopiesVersusSprites(benchmark::State& state) {
   holder->setPosition(0, kPanelY);
   holder->setScale(0.8f);
   w.scene->addChild(holder);
-  std::vector<uint8_t> white(800 * 800 * 4, 255);
-  auto background =
-      kv::Sprite::createWithTexture(kv::Texture2D::createWithRGBA(white.data(), 800, 800));
-  background->setAnchorPoint({0, 0});
-  background->setBlendFunc(kv::BlendFunc::DISABLE);
-  holder->addChild(background);
+  addWhitePaper(holder.get());
   for (auto& item : canvas->getItems()) {
     auto s = kv::Sprite::createWithTexture(shared);
     s->setPosition(item->getPosition());

@@ -48,12 +48,7 @@ class ShopDownloadTest : public ShopTest {
 };
 
 TEST_F(ShopTest, DownloadShowsProgressInstallsAndWritesTheMarker) {
-  startShopEditor();
-  if (IsSkipped() || HasFatalFailure()) return;
-  openShop();
-  if (HasFatalFailure()) return;
-  openRow(0);
-  if (HasFatalFailure()) return;
+  if (!openDetailOfRow(0)) return;
   ShopDetailScene* detail = ShopDetailScene::mImp;
   EXPECT_FALSE(shown("pb_empty"));
   ASSERT_NE(find("pb_download"), nullptr);
@@ -207,12 +202,7 @@ TEST_F(ShopDownloadTest, AFailedDownloadAgainLeavesThePackageInstalled) {
 // Leaving the screen before the report's timer: the report still goes out, and the list the user
 // returns to is refreshed (the report does not supersede its request).
 TEST_F(ShopTest, TheReportIsSentWhenTheScreenIsLeftAtOnce) {
-  startShopEditor();
-  if (IsSkipped() || HasFatalFailure()) return;
-  openShop();
-  if (HasFatalFailure()) return;
-  openRow(0);
-  if (HasFatalFailure()) return;
+  if (!openDetailOfRow(0)) return;
   ShopDetailScene* detail = ShopDetailScene::mImp;
   const int reports = commandCount("CMD006");
   const int lists = commandCount("CMD004");
@@ -230,12 +220,7 @@ TEST_F(ShopTest, TheReportIsSentWhenTheScreenIsLeftAtOnce) {
 
 // A good install shows the installed caption at once; a report that gets no answer keeps it.
 TEST_F(ShopTest, AnUnansweredReportStillShowsTheInstalledCaption) {
-  startShopEditor();
-  if (IsSkipped() || HasFatalFailure()) return;
-  openShop();
-  if (HasFatalFailure()) return;
-  openRow(0);
-  if (HasFatalFailure()) return;
+  if (!openDetailOfRow(0)) return;
   ShopDetailScene* detail = ShopDetailScene::mImp;
   tapWidget(find("btn_download"));
   ASSERT_TRUE(runUntil([&] { return !detail->isDownloading(); }));

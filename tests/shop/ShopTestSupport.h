@@ -188,6 +188,17 @@ class ShopTest : public kvtest::EditorTest {
     ASSERT_TRUE(runUntil([] { return ShopDetailScene::mImp != nullptr; }));
   }
 
+  // Starts the editor, opens the shop and the detail of its row; false when the test was
+  // skipped or failed on the way.
+  bool openDetailOfRow(size_t index) {
+    startShopEditor();
+    if (IsSkipped() || HasFatalFailure()) return false;
+    openShop();
+    if (HasFatalFailure()) return false;
+    openRow(index);
+    return !HasFatalFailure();
+  }
+
   std::string marker(const std::string& archive) const {
     return (data() / "kelvoria" / archive).string();
   }
