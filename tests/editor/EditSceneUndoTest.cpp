@@ -334,8 +334,8 @@ TEST_F(EditSceneUndoTest, TheSliderActsOnlyWhereBrightnessShows) {
       {"photo face", true, {0.5f, 0.7f, 0.9f}, true, 1},
       {"photo face, back to where it began", true, {0.5f, 0.8f, 0.5f}, true, 0},
   };
-  // Mean of R + G + B over the bar on the screen.
-  auto barLight = [this] {
+  // How far the bar on the screen is from white, on average (0 white, 765 black).
+  auto barInk = [this] {
     const kv::Rect bar = worldBox("slider_brightness");
     const kv::Vec2 a = frame(kv::Vec2(bar.minX(), bar.maxY()));
     const kv::Vec2 b = frame(kv::Vec2(bar.maxX(), bar.minY()));
@@ -345,7 +345,7 @@ TEST_F(EditSceneUndoTest, TheSliderActsOnlyWhereBrightnessShows) {
     for (int y = int(a.y) + 2; y < int(b.y) - 2; ++y)
       for (int x = int(a.x) + 2; x < int(b.x) - 2; ++x, ++n) {
         const uint8_t* p = shot.getData() + (size_t(y) * size_t(shot.getWidth()) + size_t(x)) * 4;
-        sum += p[0] + p[1] + p[2];
+        sum += 765 - (p[0] + p[1] + p[2]);
       }
     return n ? sum / n : 0.0;
   };
@@ -364,7 +364,7 @@ TEST_F(EditSceneUndoTest, TheSliderActsOnlyWhereBrightnessShows) {
     ASSERT_TRUE(shown("panel_face_editor"));
     auto* slider = static_cast<kv::Slider*>(find("slider_brightness"));
     EXPECT_EQ(slider->isEnabled(), c.enabled);
-    (c.enabled ? lit : dimmed) = barLight();
+    (c.enabled ? lit : dimmed) = barInk();
     const int percent = slider->getPercent();
 
     kv::Rect bar = worldBox("slider_brightness");
@@ -384,7 +384,7 @@ TEST_F(EditSceneUndoTest, TheSliderActsOnlyWhereBrightnessShows) {
     EXPECT_EQ(undoSteps(), c.steps);
     EXPECT_EQ(enabled("btn_undo"), c.steps > 0);
   }
-  EXPECT_LT(dimmed, lit * 0.8) << "a dimmed slider looks dimmed";
+  EXPECT_LT(dimmed, lit * 0.6) << "a dimmed slider fades into its white panel";
 }
 
 TEST_F(EditSceneUndoTest, KeepsAtMostFiftySteps) {
