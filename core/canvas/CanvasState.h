@@ -35,8 +35,9 @@ struct CanvasItemState {
   bool doubleTap = false;  // opens the face chooser on a double tap
   // The brightness program of a face; shared like the texture. Null: no brightness shader.
   kv::RefPtr<kv::GLProgram> program;
-  // The player of an animated item, which writes its frames into `texture`; it goes on playing
-  // in the item made again from this state. Null for a still picture.
+  // The player of an animated item; it goes on playing in the item made again from this state,
+  // which shows the player's frame of that moment. Such an item is compared by its player:
+  // `texture` is only the frame shown at the capture. Null for a still picture.
   kv::RefPtr<GIFSprite> gifPlayer;
 
   bool operator==(const CanvasItemState& o) const;
@@ -46,6 +47,12 @@ struct CanvasState {
   std::vector<CanvasItemState> items;  // lowest layer first, as the canvas keeps them
   int faceCount = 1;                   // faces the body layout was built for
   std::string faceNo = "1";            // face number of the next face placed
+  // The editor's own note on the faces, which it fills in when it records the step and applies
+  // when it restores it: its face chooser offers to edit a photo face. It is no edit of the
+  // picture, so two states that differ only in it are equal.
+  bool photoFace = false;
 
-  bool operator==(const CanvasState& o) const = default;
+  bool operator==(const CanvasState& o) const {
+    return items == o.items && faceCount == o.faceCount && faceNo == o.faceNo;
+  }
 };

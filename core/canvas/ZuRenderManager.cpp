@@ -37,6 +37,8 @@ constexpr float kFixedDecoY = 300;
 // Copies appear at the canvas centre.
 constexpr kv::Vec2 kCopyPosition{400, 400};
 
+// Where body sets expect their stock faces on a 1136-point screen; a set sits lower by H/2 on
+// other heights, and so do its faces (ZuRenderManager::onBodySet).
 struct StockFace {
   kv::Vec2 position;
   const char* faceNo;
@@ -473,8 +475,12 @@ void ZuRenderManager::placeLoneStockFace(int faceCount) {
   const StockFace* place = &places.front();
   for (const StockFace& p : places)
     if (faces[0]->getFaceNo() == p.faceNo) place = &p;
-  faces[0]->setPosition(place->position);
+  faces[0]->setPosition(onBodySet(place->position));
   faces[0]->updateGroup();
+}
+
+kv::Vec2 ZuRenderManager::onBodySet(kv::Vec2 stockPlace) const {
+  return {stockPlace.x, stockPlace.y - float(halfSurplus())};
 }
 
 void ZuRenderManager::addDefaultBody01() {
@@ -496,7 +502,7 @@ bool ZuRenderManager::addItemBody(const std::string& folder, int faceCount) {
   } else {
     removeItems([](ZuSprite*) { return true; });
     for (const StockFace& face : stockFacesFor(faceCount))
-      addDefaultFace(face.position, face.faceNo);
+      addDefaultFace(onBodySet(face.position), face.faceNo);
     m_face_count = faceCount;
   }
 

@@ -130,6 +130,9 @@ class ZuRenderManager : public kv::Sprite {
   // With exactly one face on the canvas and that a stock face: moves it to its stock place for
   // a body of `faceCount` faces.
   void placeLoneStockFace(int faceCount);
+  // A stock-face place of the body-set table on this screen: body parts are lowered by H/2, so
+  // the face must be too to keep its place on the body at every screen height.
+  kv::Vec2 onBodySet(kv::Vec2 stockPlace) const;
   int halfSurplus() const { return m_height_surplus / 2; }
   // Items as they are now: a handler may add or remove items while the walk goes on.
   std::vector<kv::RefPtr<ZuSprite>> snapshot() const { return m_items; }

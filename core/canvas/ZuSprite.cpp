@@ -324,9 +324,12 @@ CanvasItemState ZuSprite::saveState() const {
 }
 
 kv::RefPtr<ZuSprite> ZuSprite::createFromState(const CanvasItemState& s) {
-  if (!s.texture) return nullptr;
+  // An animated item shows the frame its player is at now, not the one of the capture.
+  kv::Texture2D* picture =
+      s.gifPlayer && s.gifPlayer->getTexture() ? s.gifPlayer->getTexture() : s.texture.get();
+  if (!picture) return nullptr;
   kv::RefPtr<ZuSprite> item(new ZuSprite(s.path, s.id));
-  item->initWithTexture(s.texture.get());
+  item->initWithTexture(picture);
   item->setAnchorPoint(s.anchor);
   item->setPosition(s.position);
   item->setRotation(s.rotation);

@@ -36,7 +36,7 @@ class ZuSprite : public kv::Sprite {
 
   // Shows the picture file through a texture shared with the other items of the same,
   // unchanged file. A GIF file plays: the item shows the player's current frame and a hidden
-  // GIFSprite child moves it on every 0.3 s, so a capture holds the frame that is on screen.
+  // GIFSprite child moves it on every 0.3 s; a capture holds the player, whatever its frame.
   // Null and a log line when the file is missing or unreadable; no id is used up then.
   static kv::RefPtr<ZuSprite> create(const std::string& path);
   // The GIF player behind an animated item, null for a still picture.

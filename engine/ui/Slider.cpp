@@ -98,18 +98,21 @@ void Slider::onTouchMoved(Touch* touch) {
 
 void Slider::draw(Renderer& renderer, const AffineTransform& nodeToWorld) {
   const Size s = getContentSize();
-  const Color3B tint = isEnabled() ? getColor() : Color3B{160, 160, 160};
+  const uint8_t faded = uint8_t(getOpacity() * kDisabledOpacity / 255);
+  const uint8_t track = isEnabled() ? getOpacity() : faded;
   drawTexture(renderer, nodeToWorld, m_bar.get(), Rect(0, 0, s.width, s.height), Rect(0, 0, 1, 1),
-              tint, getOpacity());
+              getColor(), track);
   const float fraction = float(m_percent) / kMaxPercent;
   drawTexture(renderer, nodeToWorld, m_progress.get(), Rect(0, 0, s.width * fraction, s.height),
-              Rect(0, 0, fraction, 1), tint, getOpacity());
+              Rect(0, 0, fraction, 1), getColor(), track);
   if (Texture2D* thumb = shownThumb()) {
     const Size t = thumb->getContentSize();
     const Vec2 c = getThumbCenter();
+    // A disabled thumb picture is drawn as it is; without one the thumb fades with the track.
+    const bool ownPicture = !isEnabled() && thumb == m_thumbDisabled.get();
     drawTexture(renderer, nodeToWorld, thumb,
                 Rect(c.x - t.width / 2, c.y - t.height / 2, t.width, t.height), Rect(0, 0, 1, 1),
-                getColor(), getOpacity());
+                getColor(), isEnabled() || ownPicture ? getOpacity() : faded);
   }
 }
 

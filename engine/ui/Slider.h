@@ -1,9 +1,11 @@
 // Slider: a bar, a progress picture over it from the left up to the percent, and a thumb
 // centred on the bar at the percent. Percent 0..100; dragging it (or touching the bar) sets the
 // percent from the finger and reports a percent-changed event; setPercent from code reports
-// nothing. The bar is stretched to the widget's size; the thumb keeps its own size.
+// nothing. The bar is stretched to the widget's size; the thumb keeps its own size. Disabled, it
+// takes no touch and is drawn faded, with its disabled thumb picture when it has one.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -16,6 +18,9 @@ enum class SliderEventType { PercentChanged };
 
 class Slider : public Widget {
  public:
+  // A disabled slider draws its bar and progress at this opacity (of 255), faded.
+  static constexpr uint8_t kDisabledOpacity = 100;
+
   using SliderListener = std::function<void(Slider* sender, SliderEventType type)>;
 
   static RefPtr<Slider> create();

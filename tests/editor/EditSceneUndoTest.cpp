@@ -1,7 +1,8 @@
 // Undo and redo of the canvas: every kind of edit through the real touch path, compared as
 // canvas states (and once as a picture), one step per gesture, the 50-step bound, redo steps
-// dropped by a new edit, the buttons' enabled states and keys, and gestures whose fingers
-// come and go without the item jumping.
+// dropped by a new edit, the buttons' enabled states and keys, gestures whose fingers come and
+// go without the item jumping, animated stickers that play on without making steps, the face
+// chooser following the restored face, and the slider where brightness cannot show.
 #include <functional>
 
 #include "core/canvas/CanvasHistory.h"
@@ -224,6 +225,166 @@ TEST_F(EditSceneUndoTest, AnAnimatedStickerComesBackPlaying) {
   const int shown = player->getShownFrame();
   frames(0.3);
   EXPECT_EQ(player->getShownFrame(), (shown + 1) % player->getFrameCount()) << "it plays on";
+}
+
+// Animated stickers go on playing between edits, which is no edit: with two of them on the
+// canvas a tap on empty paper records nothing, and each undo undoes exactly one edit.
+TEST_F(EditSceneUndoTest, AnimatedStickersPlayingAreNoEdit) {
+  START_EDITOR();
+  installDefaultPackage();
+  for (int i = 0; i < 2; ++i) {
+    run("tap btn_deco\n");
+    tapSticker("tab_6", true);
+    if (HasFatalFailure()) return;
+  }
+  std::vector<GIFSprite*> players;
+  for (const auto& item : canvas()->getItems())
+    if (item->getGifPlayer()) players.push_back(item->getGifPlayer());
+  ASSERT_EQ(players.size(), 2u);
+  ASSERT_GT(players[0]->getFrameCount(), 1);
+  // Waits until the players have shown another frame than now.
+  auto playOn = [&] {
+    const int shown = players[0]->getShownFrame();
+    frames(GIFSprite::kFrameInterval + 0.05);
+    ASSERT_NE(players[0]->getShownFrame(), shown);
+  };
+  EXPECT_EQ(undoSteps(), 2u);
+  for (int i = 0; i < 3; ++i) {
+    playOn();
+    tapWorld(emptySpot());
+  }
+  EXPECT_EQ(undoSteps(), 2u) << "a tap is no edit";
+
+  const CanvasState placed = state();
+  drag(rabbitSpot(), rabbitSpot() + kv::Vec2(60, -40));  // the topmost item there
+  const CanvasState dragged = state();
+  ASSERT_FALSE(dragged == placed);
+  EXPECT_EQ(undoSteps(), 3u);
+  playOn();
+  run("tap btn_undo\n");
+  EXPECT_TRUE(state() == placed) << "the first undo undoes the drag";
+  EXPECT_EQ(undoSteps(), 2u);
+  playOn();
+  run("tap btn_undo\n");
+  size_t animated = 0;
+  for (const auto& item : canvas()->getItems())
+    animated += item->getGifPlayer() != nullptr;
+  EXPECT_EQ(animated, 1u) << "the second undo takes the second sticker off";
+  playOn();
+  run("tap btn_redo\n");
+  playOn();
+  run("tap btn_redo\n");
+  EXPECT_TRUE(state() == dragged);
+  EXPECT_EQ(undoSteps(), 3u);
+  EXPECT_EQ(editor->getCanvasHistory().redoSteps(), 0u);
+}
+
+// What the face chooser offers follows the face the canvas shows after an undo or a redo: a
+// photo face undone back to the stock face leaves no "btn_modify" for a photo that is gone.
+TEST_F(EditSceneUndoTest, TheFaceChooserFollowsTheFaceUndoAndRedoShow) {
+  // Opens the chooser with a double tap on the face at `place` and says whether it offers to
+  // edit the face; then cancels it, or taps `button`.
+  auto offersEdit = [this](kv::Vec2 place, const char* button = "btn_cancel") {
+    tapWorld(emptySpot());
+    tapWorld(onScreen(place));
+    tapWorld(onScreen(place));
+    kv::Layer* popup = editor->getFacePopUp();
+    EXPECT_NE(popup, nullptr);
+    const bool modify = popup && kv::Widget::findByName(popup, "btn_modify");
+    run(std::string("tap ") + button + "\nwait 0.1\n");
+    return modify;
+  };
+  const kv::Vec2 stockFace(425, 330);
+  for (const char* source : {"btn_camera", "btn_photo"}) {
+    SCOPED_TRACE(source);
+    START_EDITOR();
+    EXPECT_FALSE(offersEdit(stockFace, source));
+    run("photo " + std::string(KELVORIA_SOURCE_DIR) + "/assets/default/main_face.png\n" +
+        "idle\nwait 0.2\n");
+    ASSERT_EQ(faces().size(), 1u);
+    const kv::Vec2 photoFace = faces()[0]->getPosition();
+    ASSERT_TRUE(faces()[0]->hasShader());
+    EXPECT_TRUE(offersEdit(photoFace));
+
+    run("tap btn_undo\n");
+    ASSERT_FALSE(faces().at(0)->hasShader()) << "the stock face again";
+    EXPECT_FALSE(editor->isPhotoFace());
+    EXPECT_FALSE(offersEdit(stockFace));
+
+    run("tap btn_redo\n");
+    ASSERT_TRUE(faces().at(0)->hasShader());
+    EXPECT_TRUE(editor->isPhotoFace());
+    EXPECT_TRUE(offersEdit(photoFace, "btn_modify"));
+    EXPECT_EQ(count(commands(), "edit_face;1"), 1);
+  }
+}
+
+// The brightness slider changes only a face with the brightness shader (a photo face). For any
+// other face it is dimmed and takes no touch, and a drag that ends where it began is no step.
+TEST_F(EditSceneUndoTest, TheSliderActsOnlyWhereBrightnessShows) {
+  struct Case {
+    const char* name;
+    bool photoFace;
+    std::vector<float> track;  // finger positions along the bar (0 left, 1 right)
+    bool enabled;
+    size_t steps;
+  };
+  const std::vector<Case> cases = {
+      {"stock face", false, {0.5f, 0.7f, 0.9f}, false, 0},
+      {"photo face", true, {0.5f, 0.7f, 0.9f}, true, 1},
+      {"photo face, back to where it began", true, {0.5f, 0.8f, 0.5f}, true, 0},
+  };
+  // How far the bar on the screen is from white, on average (0 white, 765 black).
+  auto barInk = [this] {
+    const kv::Rect bar = worldBox("slider_brightness");
+    const kv::Vec2 a = frame(kv::Vec2(bar.minX(), bar.maxY()));
+    const kv::Vec2 b = frame(kv::Vec2(bar.maxX(), bar.minY()));
+    kv::Image shot = screen();
+    double sum = 0;
+    int n = 0;
+    for (int y = int(a.y) + 2; y < int(b.y) - 2; ++y)
+      for (int x = int(a.x) + 2; x < int(b.x) - 2; ++x, ++n) {
+        const uint8_t* p = shot.getData() + (size_t(y) * size_t(shot.getWidth()) + size_t(x)) * 4;
+        sum += 765 - (p[0] + p[1] + p[2]);
+      }
+    return n ? sum / n : 0.0;
+  };
+  double lit = -1, dimmed = -1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EditorStart how;
+    if (c.photoFace) how.face = savedFace();
+    START_EDITOR(how);
+    ZuSprite* face = faces().at(0);
+    const kv::Vec2 place = face->getPosition();
+    tapWorld(emptySpot());
+    // The stock face below the ears, the photo face above them.
+    tapWorld(onScreen(c.photoFace ? kv::Vec2(430, 735) : kv::Vec2(425, 330)));
+    ASSERT_EQ(ZuRenderManager::SEL_ITEM, face->getID());
+    ASSERT_TRUE(shown("panel_face_editor"));
+    auto* slider = static_cast<kv::Slider*>(find("slider_brightness"));
+    EXPECT_EQ(slider->isEnabled(), c.enabled);
+    (c.enabled ? lit : dimmed) = barInk();
+    const int percent = slider->getPercent();
+
+    kv::Rect bar = worldBox("slider_brightness");
+    auto at = [&](float f) { return kv::Vec2(bar.origin.x + f * bar.size.width, bar.midY()); };
+    fingerDown(0, at(c.track.front()));
+    for (size_t i = 1; i < c.track.size(); ++i)
+      fingerMove(0, at(c.track[i]));
+    fingerUp(0, at(c.track.back()));
+    if (!c.enabled) {
+      EXPECT_EQ(slider->getPercent(), percent) << "untouchable";
+      EXPECT_EQ(face->getPosition(), place) << "and the face under the panel stays";
+      // A brightness the face cannot show is no difference either.
+      const CanvasState before = state();
+      canvas()->setBrightness(face->getID(), 90);
+      EXPECT_TRUE(state() == before);
+    }
+    EXPECT_EQ(undoSteps(), c.steps);
+    EXPECT_EQ(enabled("btn_undo"), c.steps > 0);
+  }
+  EXPECT_LT(dimmed, lit * 0.6) << "a dimmed slider fades into its white panel";
 }
 
 TEST_F(EditSceneUndoTest, KeepsAtMostFiftySteps) {

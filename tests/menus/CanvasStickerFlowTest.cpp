@@ -2,7 +2,8 @@
 // default and sample packages puts a lone stock face where the set is drawn for it (a photo face
 // stays); animated decorations play on the canvas and a saved picture holds the frame on screen;
 // a sticker that places nothing is not remembered; the selection leaves with its item; face
-// answers that arrive after a body change or under a menu.
+// answers that arrive after a body change or under a menu; stock faces on their body at every
+// screen height.
 #include <set>
 
 #include "core/screens/editor/GalleryCapture.h"
@@ -152,6 +153,46 @@ TEST_F(CanvasStickerFlowTest, APhotoFaceStaysWhereTheUserPutIt) {
   ASSERT_NE(one, item->m_face_counts.end());
   run("tap item_" + std::to_string(one - item->m_face_counts.begin()) + "\nwait 0.1\n");
   EXPECT_EQ(facePlaces(), std::vector<Vec2>{Vec2(300, 450)});
+}
+
+// Body parts sit lower by H/2 on a screen other than 1136 points tall; the stock faces placed
+// for a set (the lone face moved onto it, or the faces of a new face count) go with them.
+TEST_F(CanvasStickerFlowTest, StockFacesKeepTheirPlaceOnTheBodyAtEveryScreenHeight) {
+  struct Case {
+    const char* set;  // a body set of the winter package
+    int faceCount;    // 1: the start face moves onto it; 2: a new face count
+  };
+  for (const Case& c : {Case{"00", 1}, Case{"01", 2}}) {
+    SCOPED_TRACE(c.set);
+    std::vector<std::vector<Vec2>> offsets;
+    for (int height : {960, 1136, 1280}) {
+      SCOPED_TRACE(height);
+      EditorStart how;
+      how.frameHeight = height;
+      START_EDITOR(how);
+      installDefaultPackage();
+      run("tap btn_body\n");
+      tapTab("tab_winter");
+      const EDITOR_ITEM* item = record("tab_winter");
+      ASSERT_NE(item, nullptr);
+      const std::string folder = package("sunny/winter/") + c.set;
+      const auto at = std::find(item->m_item_paths.begin(), item->m_item_paths.end(), folder);
+      ASSERT_NE(at, item->m_item_paths.end()) << folder;
+      ASSERT_EQ(item->m_face_counts[size_t(at - item->m_item_paths.begin())], c.faceCount);
+      run("tap item_" + std::to_string(at - item->m_item_paths.begin()) + "\nwait 0.1\n");
+      const ZuSprite* body = nullptr;
+      for (const auto& part : canvas()->getItems())
+        if (part->getCategory() == 0) body = part.get();
+      ASSERT_NE(body, nullptr);
+      std::vector<Vec2> offset;
+      for (const Vec2& face : facePlaces())
+        offset.push_back(face - body->getPosition());
+      ASSERT_EQ(offset.size(), size_t(c.faceCount));
+      offsets.push_back(offset);
+    }
+    EXPECT_EQ(offsets[0], offsets[1]) << "960 points against 1136";
+    EXPECT_EQ(offsets[2], offsets[1]) << "1280 points against 1136";
+  }
 }
 
 TEST_F(CanvasStickerFlowTest, AnimatedDecorationPlaysAndASavedPictureHoldsTheFrameOnScreen) {

@@ -211,6 +211,11 @@ def generic(root):
     p.circle(24, 24, 20, WHITE, PEACH, 4)
     p.circle(24, 24, 7, BUTTER)
     out(root, "png/slider_thumb.png", p, "slider thumb (brightness)")
+    # Dimmed: opaque, so the faded track does not show through it.
+    p = Pic(48, 48)
+    p.circle(24, 24, 20, WHITE, GREY_LIGHT, 4)
+    p.circle(24, 24, 7, GREY_LIGHT)
+    out(root, "png/slider_thumb_disabled.png", p, "slider thumb (brightness), dimmed")
     p = Pic(400, 8)
     p.rrect(0, 0, 400, 8, 4, "#EDE6EA")
     out(root, "png/scrollbar_bar.png", p, "scroll indicator track (slider sized (height - 50) x 8)")

@@ -369,6 +369,15 @@ void EditScene::chageLanguage() {
 void EditScene::showEditorPopup() {
   m_tool_panels.showFor(ZuRenderManager::SEL_ITEM_ZODER == ZuRenderManager::kFaceZOrder,
                         ZuRenderManager::SEL_ITEM >= 0);
+  updateBrightnessSlider();
+}
+
+// Only a face with the brightness shader shows a brightness: for any other item (a stock face)
+// a drag of the slider would change nothing to see, so the slider is dimmed and out of reach.
+void EditScene::updateBrightnessSlider() {
+  const ZuSprite* selected =
+      m_render_manager ? m_render_manager->findItem(ZuRenderManager::SEL_ITEM) : nullptr;
+  m_tool_panels.enableBrightness(selected && selected->hasShader());
 }
 
 void EditScene::onClickEditReverse(kv::Widget*, kv::TouchEventType type) {
@@ -543,6 +552,8 @@ void EditScene::onFaceCallback(const std::string& path) {
 
 void EditScene::faceCallbackImp(float dt) {
   m_face_chooser.placeAnswer(dt);
+  // The new face is selected, under a face panel that may still be shown for the old one.
+  updateBrightnessSlider();
 }
 
 // ---------------------------------------------------------------- canvas touch switching

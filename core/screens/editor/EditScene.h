@@ -193,8 +193,13 @@ class EditScene : public kv::Layer, public CanvasListener, public PopUpOwner {
   void sendFloatingState();
   // ---- undo and redo
   void setUpCanvasHistory();
+  // The canvas with the editor's note on its faces.
+  CanvasState captureCanvas() const;
+  // Makes the canvas `state`, then what the editor keeps about it (the face chooser's photo
+  // note, the tool panels, the buttons) follows.
   void restoreCanvas(const CanvasState& state);
   void updateUndoButtons();
+  void updateBrightnessSlider();
 
   int m_height_surplus = 0;
   kv::UILayer* m_ui_layer = nullptr;  // a child of this layer

@@ -18,13 +18,19 @@ void EditScene::setUpCanvasHistory() {
         recordCanvasEdit();
     });
   }
-  if (m_render_manager) m_canvas_history.reset(m_render_manager->captureState());
+  if (m_render_manager) m_canvas_history.reset(captureCanvas());
   updateUndoButtons();
 }
 
 void EditScene::recordCanvasEdit() {
   if (!m_render_manager) return;
-  if (m_canvas_history.record(m_render_manager->captureState())) updateUndoButtons();
+  if (m_canvas_history.record(captureCanvas())) updateUndoButtons();
+}
+
+CanvasState EditScene::captureCanvas() const {
+  CanvasState state = m_render_manager->captureState();
+  state.photoFace = m_face_chooser.isPhotoFace();
+  return state;
 }
 
 void EditScene::canvasGestureEnded() {
@@ -43,10 +49,14 @@ void EditScene::redoCanvas() {
 
 void EditScene::restoreCanvas(const CanvasState& state) {
   if (m_render_manager) m_render_manager->restoreState(state);
+  // The chooser offers to edit a photo face only when the restored canvas is one it was offered
+  // for: undoing a camera face must not leave "btn_modify" for a photo no longer shown.
+  m_face_chooser.setPhotoFace(state.photoFace);
   // Nothing is selected on a restored canvas, so no tool panel has an item to work on.
   ZuRenderManager::SEL_ITEM = -1;
   m_tool_panels.showItemPanel(false);
   m_tool_panels.showFacePanel(false);
+  updateBrightnessSlider();
   updateUndoButtons();
 }
 

@@ -35,6 +35,8 @@ class FaceChooser {
 
   kv::Layer* getPopUp() const { return m_popup; }
   bool isPhotoFace() const { return m_is_photo_face; }
+  // The canvas went back (or forth) to a state with this note: "btn_modify" follows it.
+  void setPhotoFace(bool photoFace) { m_is_photo_face = photoFace; }
   int getSource() const { return m_source; }
   // The popup is gone with the editor's children (the exit sequence).
   void forget() { m_popup = nullptr; }

@@ -76,6 +76,10 @@ void ToolPanels::showBrightness(int percent) {
   if (m_slider_brightness) m_slider_brightness->setPercent(percent);
 }
 
+void ToolPanels::enableBrightness(bool on) {
+  if (m_slider_brightness) m_slider_brightness->setEnabled(on);
+}
+
 void ToolPanels::forget() {
   m_item_panel = m_face_panel = nullptr;
   m_btn_edit_reverse = m_btn_edit_copy = m_btn_edit_del = m_btn_edit_close = nullptr;

@@ -32,6 +32,8 @@ class ToolPanels {
   void hiddenDuring(const std::function<void()>& capture);
   // The slider at the brightness of the selected face.
   void showBrightness(int percent);
+  // Off: the slider is dimmed and takes no touch (the panel under it takes it instead).
+  void enableBrightness(bool on);
   kv::Slider* getBrightnessSlider() const { return m_slider_brightness; }
   // The widgets are gone (the exit sequence removed them).
   void forget();
