@@ -133,31 +133,37 @@ TEST_F(RunnerAppTest, TheLanguagePickedInTheAppIsKeptAndLangGivenWins) {
 
 TEST_F(RunnerAppTest, WhatAPhoneWouldShowAppearsOverTheSceneAndGoes) {
   const std::string before = (dir / "before.png").string(), during = (dir / "during.png").string(),
-                    after = (dir / "after.png").string();
+                    after = (dir / "after.png").string(), saved = (dir / "saved.png").string();
   const std::string hostLog = (dir / "host.log").string();
-  RunResult r = runApp("--host-log " + hostLog, kToTheEditor + "shot " + before +
-                                                    "\ntap btn_gallery\nwait 0.2\nshot " + during +
-                                                    "\nwait 2.5\nshot " + after + "\n");
+  RunResult r =
+      runApp("--host-log " + hostLog,
+             kToTheEditor + "shot " + before + "\ntap btn_gallery\nwait 0.2\nshot " + during +
+                 "\nwait 2.5\nshot " + after + "\ntap btn_save\nwait 0.2\nshot " + saved + "\n");
   ASSERT_EQ(r.status, 0) << r.output;
   EXPECT_NE(readFile(hostLog).find("native_order\tgallery;U20130129001;Kelvo;aaa\n"),
             std::string::npos);
-  kv::Image shots[3];
-  for (int i = 0; i < 3; ++i)
-    ASSERT_TRUE(shots[i].initWithFile(i == 0 ? before : i == 1 ? during : after));
+  EXPECT_NE(readFile(hostLog).find("native_order\tshow_detail_gallery;U20130129001;Kelvo\n"),
+            std::string::npos);
+  kv::Image shots[4];
+  const std::string* files[] = {&before, &during, &after, &saved};
+  for (int i = 0; i < 4; ++i)
+    ASSERT_TRUE(shots[i].initWithFile(*files[i]));
   // The note's dark box starts 150 points below the top and spans the frame but 40 on each side.
   auto dark = [](const kv::Image& image, int x, int y) {
     const uint8_t* p = pixel(image, x, y);
     return p[0] < 90 && p[1] < 90 && p[2] < 100;
   };
-  int darkBefore = 0, darkDuring = 0, darkAfter = 0;
+  int darkBefore = 0, darkDuring = 0, darkAfter = 0, darkSaved = 0;
   for (int x = 50; x < 590; x += 20) {
     darkBefore += dark(shots[0], x, 158);
     darkDuring += dark(shots[1], x, 158);
     darkAfter += dark(shots[2], x, 158);
+    darkSaved += dark(shots[3], x, 158);
   }
   EXPECT_EQ(darkBefore, 0);
   EXPECT_EQ(darkDuring, 27) << "the note is shown";
   EXPECT_EQ(darkAfter, 0) << "the note has gone";
+  EXPECT_EQ(darkSaved, 27) << "saving shows the host's note too";
 
   // The app closing itself, on a first start: in the editor the first back press closes the
   // bottom menu, the second opens the review popup, the third closes it, the fourth sends
@@ -174,6 +180,8 @@ TEST(HostNoticeText, NamesWhatThePhoneWouldDo) {
   };
   const Case cases[] = {
       {"gallery;U123;Kelvo;aaa", "Gallery for U123"},
+      {"show_detail_gallery;U123;Kelvo", "Picture saved: showing it in the gallery"},
+      {"show_detail_gallery;;", "Picture saved: showing it in the gallery"},
       {"open_url;http://127.0.0.1:8080/a;b?x=1;aaa", "Opening http://127.0.0.1:8080/a;b?x=1"},
       {"open_url;", "Opening "},
       {"review;U1;Kelvo;aaa", "Opening the review page"},
