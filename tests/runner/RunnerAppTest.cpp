@@ -104,6 +104,77 @@ TEST_F(RunnerAppTest, TheDemoOfRunAppKeepsToADataFolderOfItsOwn) {
   }
 }
 
+// `command` with its stdout sent to `stdoutFile`, so that runCommand reads its stderr alone.
+std::string stderrOnly(const std::string& command, const std::string& stdoutFile = "/dev/null") {
+  return "sh -c '" + command + " 2>&1 >" + stdoutFile + "'";
+}
+
+// What the runner says on stderr about the start-up request.
+TEST_F(RunnerAppTest, TheRunnerSaysOnStderrWhenTheStartUpGotNoAnswer) {
+  struct Case {
+    std::string what, server, complaint;
+  };
+  const Case cases[] = {
+      {"no --server", "", "kelvoria: the start-up could not reach a server: no --server given"},
+      {"a wrong address", server->baseUrl() + "/nowhere",
+       "kelvoria: the start-up could not reach its server " + server->baseUrl() +
+           "/nowhere: status 404"},
+      {"the shop's address", server->actionUrl(), ""},
+  };
+  const std::string script = writeScript("wait 2.5\nidle 60\nwait 0.5\n");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string serverOption = c.server.empty() ? "" : " --server " + c.server;
+    const RunResult r =
+        runCommand(stderrOnly(KELVORIA_BINARY_DIR "/kelvoria --data " + data().string() +
+                              " --headless" + serverOption + " --script " + script));
+    EXPECT_EQ(r.status, 0) << r.output;
+    if (c.complaint.empty()) {
+      EXPECT_EQ(r.output, "");
+    } else {
+      const std::vector<std::string> lines = linesOf(r.output);
+      ASSERT_EQ(lines.size(), 1u) << r.output;
+      EXPECT_EQ(lines[0].rfind(c.complaint, 0), 0u) << lines[0];
+    }
+  }
+}
+
+// The README's example, as it stands there (its command and its my.txt), against the sample shop
+// through tools/run-app.sh as `./dev run` runs it: the editor opens.
+TEST_F(RunnerAppTest, TheReadmeExampleReachesTheEditor) {
+  const std::string readme = readFile(KELVORIA_SOURCE_DIR "/README.md");
+  const std::string commandStart = "./dev run --headless";
+  const size_t at = readme.find("\n" + commandStart);
+  ASSERT_NE(at, std::string::npos) << "no `" << commandStart << "` example in the README";
+  std::string args = readme.substr(at + 1 + std::string("./dev run").size());
+  args = args.substr(0, args.find('\n'));
+  const size_t from = readme.find("# my.txt");
+  ASSERT_NE(from, std::string::npos) << "no my.txt in the README";
+  const std::string myTxt = readme.substr(from, readme.find("```", from) - from);
+  ASSERT_NE(args.find(" --script my.txt"), std::string::npos) << args;
+  ASSERT_NE(args.find(" --shot out.png"), std::string::npos) << args;
+  const std::string tree = (dir / "tree.txt").string(), shot = (dir / "out.png").string();
+  args.replace(args.find("my.txt"), 6, writeScript(myTxt + "tree " + tree + "\n", "my.txt"));
+  args.replace(args.find("out.png"), 7, shot);
+
+  const RunResult r = runCommand(stderrOnly(
+      "env -u DISPLAY -u WAYLAND_DISPLAY KELVORIA_BUILD=" KELVORIA_BINARY_DIR " KELVORIA_OUT=" +
+          (dir / "out").string() + " " KELVORIA_SOURCE_DIR "/tools/run-app.sh --data " +
+          data().string() + args,
+      (dir / "stdout.txt").string()));
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(r.output, "") << "nothing on stderr";
+  const std::string output = readFile(dir / "stdout.txt");
+  EXPECT_NE(output.find("screenshot: " + shot), std::string::npos) << output;
+  EXPECT_NE(output.find("ended: the script ran to its end"), std::string::npos) << output;
+  EXPECT_EQ(output.find("headless demo"), std::string::npos) << "the script ran, not the demo";
+  EXPECT_NE(readFile(tree).find("btn_save"), std::string::npos) << "the editor is shown";
+  kv::Image picture;
+  ASSERT_TRUE(picture.initWithFile(shot));
+  EXPECT_EQ(picture.getWidth(), 640);
+  EXPECT_EQ(picture.getHeight(), 960);
+}
+
 TEST_F(RunnerAppTest, TheLanguagePickedInTheAppIsKeptAndLangGivenWins) {
   RunResult r = runApp("", kToTheEditor +
                                "tap btn_option\nwait 0.3\ntap btn_language\nwait 0.3\n"
