@@ -2,9 +2,11 @@
 # Runs the app against the local content server: starts build/kelvoria-content-server on a free
 # loopback port over tools/content-server/sample, runs build/kelvoria with
 # --server http://127.0.0.1:PORT/sticker309/action and the given arguments, and stops the server
-# when the app ends. Without a display it runs the headless demo in a data folder of its own
-# (out/demo-data, made afresh, so the demo never uses up the first start of the real one); the
-# runner prints the saved picture, the screenshot and why it ended. The server's request log goes
+# when the app ends. Arguments that name a --script run that script (with --headless, in the data
+# folder given with --data or the runner's default). Otherwise, without a display it runs the
+# headless demo in a data folder of its own (out/demo-data, made afresh, so the demo never uses
+# up the first start of the real one); the runner prints the saved picture, the screenshot and
+# why it ended. The server's request log goes
 # to out/content-server.log (tools/content-server.sh starts it). KELVORIA_BUILD and KELVORIA_OUT
 # name other build and output folders.
 set -euo pipefail
@@ -29,8 +31,13 @@ PORT="$CONTENT_SERVER_PORT"
 URL="$CONTENT_SERVER_URL"
 echo "run-app: content server on 127.0.0.1:$PORT"
 
+own_script=""
+for arg in "$@"; do
+  if [ "$arg" = --script ]; then own_script=1; fi
+done
+
 status=0
-if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
+if [ -n "$own_script" ] || [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
   "$APP" --server "$URL" "$@" || status=$?
 else
   DEMO_DATA="$OUT/demo-data"

@@ -61,6 +61,20 @@ bool writeCachedPicture(const std::string& path, const char* data, size_t size) 
   return ok;
 }
 
+// The code a command was sent with, from its "CMD" header line.
+std::string commandCode(const kv::HttpRequest& request) {
+  const std::string prefix = "CMD: ";
+  for (const std::string& line : request.getHeaders()) {
+    if (line.compare(0, prefix.size(), prefix) == 0) return line.substr(prefix.size());
+  }
+  return {};
+}
+
+std::string failureText(const kv::HttpResponse& response) {
+  if (response.isCompleted()) return "status " + std::to_string(response.getResponseCode());
+  return response.getErrorBuffer().empty() ? std::string("no answer") : response.getErrorBuffer();
+}
+
 }  // namespace
 
 ZuHttp* ZuHttp::getInstance() {
@@ -157,7 +171,10 @@ void ZuHttp::onHttpRequestCompleted(kv::HttpClient*, kv::HttpResponse* response)
     kv::log("http error");
     return;
   }
-  if (!response->isCompleted() || response->getResponseCode() != 200) kv::log("response failed");
+  if (!response->isCompleted() || response->getResponseCode() != 200) {
+    kv::log("response failed");
+    if (m_commandFailure) m_commandFailure(commandCode(*request), failureText(*response));
+  }
   m_answer.clear();
   for (char c : response->getResponseData()) {
     if (c != '\r' && c != '\n') m_answer += c;

@@ -47,6 +47,11 @@ class ZuHttp : public kv::Node {
   const std::string& getCurrentTag() const { return m_tag; }
 
   void onHttpRequestCompleted(kv::HttpClient* client, kv::HttpResponse* response);
+  // Told of each command whose answer did not come (no connection, a time-out, a status other
+  // than 200) with its code ("CMD001") and what went wrong, before its callback runs as always;
+  // a host shows it where the app itself only reads an empty answer.
+  using CommandFailure = std::function<void(const std::string& code, const std::string& what)>;
+  void setCommandFailureReport(CommandFailure report) { m_commandFailure = std::move(report); }
 
   // Unpacks the zip file `archive` below `target` (no trailing "/"). Entries that would land
   // outside `target` are skipped, broken entries logged and their partial file removed.
@@ -118,6 +123,7 @@ class ZuHttp : public kv::Node {
   int m_reportedPercent = -1;
 
   ImageDelivery m_imageDelivery;
+  CommandFailure m_commandFailure;
   ProgressHandler m_onProgress;
   FinishHandler m_onFinish;
   bool m_downloading = false;

@@ -38,6 +38,8 @@ std::string HostNotice::textFor(const std::string& command) {
   const std::vector<std::string> f = fields(command);
   const std::string& name = f[0];
   if (name == "gallery") return "Gallery for " + (f.size() > 1 ? f[1] : std::string());
+  // Sent right after a save: the phone shows the new picture, so the note says it was saved.
+  if (name == "show_detail_gallery") return "Picture saved: showing it in the gallery";
   if (name == "open_url") {
     // The address may hold ";" itself: it runs up to the closing ";aaa".
     const size_t start = std::string("open_url;").size();

@@ -32,6 +32,8 @@ constexpr int kExitUsage = 2;
 constexpr double kHeadlessDemoSeconds = 1.0;
 // The app's log lines of the last run, below the data folder.
 constexpr const char* kLogFile = "kelvoria.log";
+constexpr const char* kStartupCommand = "CMD001";
+constexpr const char* kServerHint = "./dev run runs the app against the local content server";
 
 std::string defaultDataDir() {
   const char* xdg = getenv("XDG_DATA_HOME");
@@ -137,6 +139,19 @@ int main(int argc, char** argv) {
   }
   kvdesk::SimulatedHost& host = *app.host();
   host.setReport(report);
+  // Without an answer to its start-up request the app only shows its message and stays on the
+  // intro screen; the terminal says why.
+  ZuHttp::getInstance()->setCommandFailureReport([server = opts.server](const std::string& code,
+                                                                        const std::string& what) {
+    if (code != kStartupCommand) return;
+    if (server.empty()) {
+      fprintf(stderr, "kelvoria: the start-up could not reach a server: no --server given (%s)\n",
+              kServerHint);
+    } else {
+      fprintf(stderr, "kelvoria: the start-up could not reach its server %s: %s (%s)\n",
+              server.c_str(), what.c_str(), kServerHint);
+    }
+  });
   kv::Director* d = app.director();
   // The app starts as a phone starts it; a demo gets the same engine settings and its own scene.
   if (opts.demo.empty())

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -82,6 +83,32 @@ bool decodesAsPng(const std::string& bytes, int* width = nullptr, int* height = 
 }
 
 // Our GIF player needs a 256-entry global colour table (index 254 is transparent).
+// The picture's RGBA pixels, rows from the top; empty when it does not decode.
+std::vector<uint8_t> rgbaPixels(const std::string& bytes, int& width, int& height) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  std::vector<uint8_t> pixels;
+  if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) return pixels;
+  image.format = PNG_FORMAT_RGBA;
+  pixels.resize(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) pixels.clear();
+  width = static_cast<int>(image.width);
+  height = static_cast<int>(image.height);
+  png_image_free(&image);
+  return pixels;
+}
+
+// Calls `edge(pixel)` for every pixel less than `ring` pixels from the picture's border.
+template <class Edge>
+void forEachEdgePixel(const std::vector<uint8_t>& pixels, int w, int h, int ring, Edge edge) {
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      if (x >= ring && x < w - ring && y >= ring && y < h - ring) continue;
+      edge(&pixels[(size_t(y) * w + x) * 4]);
+    }
+  }
+}
+
 bool isPlayableGif(const std::string& bytes) {
   return bytes.size() > 13 + 768 && bytes.compare(0, 6, "GIF89a") == 0 &&
          (static_cast<unsigned char>(bytes[10]) & 0x87) == 0x87;
@@ -258,6 +285,38 @@ TEST(Assets, EveryPictureDecodes) {
   for (const char* name :
        {"main_body_bottom.png", "main_deco_rabbit.png", "main_deco_red.png", "main_face.png"}) {
     EXPECT_TRUE(fs::exists(kSource / "assets/default" / name)) << name;
+  }
+}
+
+// Pictures are shown whole (the canvas items) or smaller than their panel (the help pages on a
+// short screen): nothing in them may be cut by their border. The starter pictures are clear
+// (transparent) along every edge; the help pages show only their background colour there.
+TEST(Assets, NothingIsCutByThePictureEdges) {
+  constexpr int kRing = 2;
+  // (Not the rabbit headband: the end of its arc meets the picture's left edge.)
+  for (const char* name : {"main_body_bottom.png", "main_deco_red.png", "main_face.png"}) {
+    SCOPED_TRACE(name);
+    int w = 0, h = 0;
+    const std::vector<uint8_t> pixels =
+        rgbaPixels(readFile(kSource / "assets/default" / name), w, h);
+    ASSERT_FALSE(pixels.empty());
+    int drawn = 0;
+    forEachEdgePixel(pixels, w, h, kRing, [&](const uint8_t* p) { drawn += p[3] != 0; });
+    EXPECT_EQ(drawn, 0) << "pixels drawn along the edge";
+  }
+  for (int n = 1; n <= 5; ++n) {
+    for (const char* lang : {"ko", "en", "zh", "jp"}) {
+      const std::string name = "screenshot_" + std::to_string(n) + "_" + lang + ".png";
+      SCOPED_TRACE(name);
+      int w = 0, h = 0;
+      const std::vector<uint8_t> pixels = rgbaPixels(readFile(kSource / "assets/png" / name), w, h);
+      ASSERT_FALSE(pixels.empty());
+      const uint8_t* background = pixels.data();
+      int other = 0;
+      forEachEdgePixel(pixels, w, h, kRing,
+                       [&](const uint8_t* p) { other += std::memcmp(p, background, 4) != 0; });
+      EXPECT_EQ(other, 0) << "pixels other than the background along the edge";
+    }
   }
 }
 

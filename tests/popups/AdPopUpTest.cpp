@@ -155,6 +155,67 @@ TEST_F(AdPopUpTest, CloseButtonAndBackKeyRemoveItAndGiveTheCanvasItsTouchBack) {
   }
 }
 
+// The card's pink top band carries the title on the left and a dot in the middle: both sit on
+// the band's middle line, the title's letters (descenders too) clear of the band's edges, in
+// every language. Read from the screen at 640 x 1136 (one pixel a point), rows from the top.
+TEST_F(AdPopUpTest, TitleAndDotSitInTheMiddleOfTheTopBand) {
+  const kv::Color3B bandColour{0xFF, 0xD3, 0xDE};
+  constexpr int kMinClearance = 6;
+  for (const char* language : {"KO", "EN", "ZH", "JA"}) {
+    SCOPED_TRACE(language);
+    lang = language;
+    storage = temp.path / (std::string("storage_") + language);
+    fs::create_directories(storage);
+    serve({{"a", "1", "pk_a.zip", kRed}});
+    launch();
+    if (HasFatalFailure()) return;
+    ASSERT_NE(adPopUp(), nullptr);
+    director->drawScene();
+    const kv::Image shot = director->getRenderer()->readPixels();
+    auto at = [&](int x, int y) {
+      const uint8_t* p = shot.getData() + (static_cast<size_t>(y) * shot.getWidth() + x) * 4;
+      return kv::Color3B{p[0], p[1], p[2]};
+    };
+    // The band: the rows of its colour in a column right of the title, left of the close button.
+    const int clearColumn = 450;
+    int top = -1, bottom = -1;
+    for (int y = 100; y < 300; ++y) {
+      if (!near(at(clearColumn, y), bandColour)) continue;
+      if (top < 0) top = y;
+      bottom = y;
+    }
+    ASSERT_GT(top, 0);
+    ASSERT_GT(bottom - top, 30) << "band " << top << ".." << bottom;
+    const float middle = (top + bottom) / 2.0f;
+    // The dot: the rows of the middle column that are not band colour, within the band.
+    int dotTop = -1, dotBottom = -1;
+    for (int y = top; y <= bottom; ++y) {
+      if (near(at(320, y), bandColour)) continue;
+      if (dotTop < 0) dotTop = y;
+      dotBottom = y;
+    }
+    ASSERT_GT(dotTop, 0);
+    EXPECT_NEAR((dotTop + dotBottom) / 2.0f, middle, 1.0f) << "dot " << dotTop << ".." << dotBottom;
+    // The title's ink: rows with a pixel of its deep pink left of the dot (the dimmed screen
+    // outside the card's round corner is grey).
+    int inkTop = -1, inkBottom = -1;
+    for (int y = top; y <= bottom; ++y) {
+      for (int x = 30; x < 300; ++x) {
+        const kv::Color3B c = at(x, y);
+        if (c.r < 200 || c.g > 180) continue;
+        if (inkTop < 0) inkTop = y;
+        inkBottom = y;
+        break;
+      }
+    }
+    ASSERT_GT(inkTop, 0) << "no title in the band";
+    EXPECT_GE(inkTop - top, kMinClearance) << "ink " << inkTop << ".." << inkBottom;
+    EXPECT_GE(bottom - inkBottom, kMinClearance) << "ink " << inkTop << ".." << inkBottom;
+    EXPECT_NEAR((inkTop + inkBottom) / 2.0f, middle, 2.5f)
+        << "ink " << inkTop << ".." << inkBottom << ", band " << top << ".." << bottom;
+  }
+}
+
 TEST_F(AdPopUpTest, BannerTapReportsTheAdThenActsByItsAction) {
   struct Case {
     const char* name;

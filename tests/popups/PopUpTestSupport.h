@@ -129,7 +129,7 @@ class PopUpTest : public ::testing::Test {
     options.headless = true;
     options.assetDir = KELVORIA_SOURCE_DIR "/assets";
     options.dataDir = storage.string();
-    options.lang = "EN";
+    options.lang = lang;
     options.account = "tester";
     options.server = server->actionUrl();
     options.hostLog = (temp.path / "host.log").string();
@@ -139,6 +139,7 @@ class PopUpTest : public ::testing::Test {
     std::string error;
     ASSERT_TRUE(desktop->boot(error)) << error;
     kv::Settings::getInstance()->setBoolForKey("edit_help", helpSeen);
+    kv::Settings::getInstance()->setBoolForKey("terms", true);  // a Korean start asks otherwise
     kv::Settings::getInstance()->flush();
     host = desktop->host();
     script = std::make_unique<kvdesk::ScriptRunner>();
@@ -251,6 +252,7 @@ class PopUpTest : public ::testing::Test {
   }
 
   kvtest::TempDir temp;
+  std::string lang = "EN";  // of the next launch
   fs::path storage;
   std::unique_ptr<kvserver::ContentServer> server;
   std::unique_ptr<kvdesk::DesktopApp> desktop;

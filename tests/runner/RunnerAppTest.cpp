@@ -104,6 +104,77 @@ TEST_F(RunnerAppTest, TheDemoOfRunAppKeepsToADataFolderOfItsOwn) {
   }
 }
 
+// `command` with its stdout sent to `stdoutFile`, so that runCommand reads its stderr alone.
+std::string stderrOnly(const std::string& command, const std::string& stdoutFile = "/dev/null") {
+  return "sh -c '" + command + " 2>&1 >" + stdoutFile + "'";
+}
+
+// What the runner says on stderr about the start-up request.
+TEST_F(RunnerAppTest, TheRunnerSaysOnStderrWhenTheStartUpGotNoAnswer) {
+  struct Case {
+    std::string what, server, complaint;
+  };
+  const Case cases[] = {
+      {"no --server", "", "kelvoria: the start-up could not reach a server: no --server given"},
+      {"a wrong address", server->baseUrl() + "/nowhere",
+       "kelvoria: the start-up could not reach its server " + server->baseUrl() +
+           "/nowhere: status 404"},
+      {"the shop's address", server->actionUrl(), ""},
+  };
+  const std::string script = writeScript("wait 2.5\nidle 60\nwait 0.5\n");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string serverOption = c.server.empty() ? "" : " --server " + c.server;
+    const RunResult r =
+        runCommand(stderrOnly(KELVORIA_BINARY_DIR "/kelvoria --data " + data().string() +
+                              " --headless" + serverOption + " --script " + script));
+    EXPECT_EQ(r.status, 0) << r.output;
+    if (c.complaint.empty()) {
+      EXPECT_EQ(r.output, "");
+    } else {
+      const std::vector<std::string> lines = linesOf(r.output);
+      ASSERT_EQ(lines.size(), 1u) << r.output;
+      EXPECT_EQ(lines[0].rfind(c.complaint, 0), 0u) << lines[0];
+    }
+  }
+}
+
+// The README's example, as it stands there (its command and its my.txt), against the sample shop
+// through tools/run-app.sh as `./dev run` runs it: the editor opens.
+TEST_F(RunnerAppTest, TheReadmeExampleReachesTheEditor) {
+  const std::string readme = readFile(KELVORIA_SOURCE_DIR "/README.md");
+  const std::string commandStart = "./dev run --headless";
+  const size_t at = readme.find("\n" + commandStart);
+  ASSERT_NE(at, std::string::npos) << "no `" << commandStart << "` example in the README";
+  std::string args = readme.substr(at + 1 + std::string("./dev run").size());
+  args = args.substr(0, args.find('\n'));
+  const size_t from = readme.find("# my.txt");
+  ASSERT_NE(from, std::string::npos) << "no my.txt in the README";
+  const std::string myTxt = readme.substr(from, readme.find("```", from) - from);
+  ASSERT_NE(args.find(" --script my.txt"), std::string::npos) << args;
+  ASSERT_NE(args.find(" --shot out.png"), std::string::npos) << args;
+  const std::string tree = (dir / "tree.txt").string(), shot = (dir / "out.png").string();
+  args.replace(args.find("my.txt"), 6, writeScript(myTxt + "tree " + tree + "\n", "my.txt"));
+  args.replace(args.find("out.png"), 7, shot);
+
+  const RunResult r = runCommand(stderrOnly(
+      "env -u DISPLAY -u WAYLAND_DISPLAY KELVORIA_BUILD=" KELVORIA_BINARY_DIR " KELVORIA_OUT=" +
+          (dir / "out").string() + " " KELVORIA_SOURCE_DIR "/tools/run-app.sh --data " +
+          data().string() + args,
+      (dir / "stdout.txt").string()));
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(r.output, "") << "nothing on stderr";
+  const std::string output = readFile(dir / "stdout.txt");
+  EXPECT_NE(output.find("screenshot: " + shot), std::string::npos) << output;
+  EXPECT_NE(output.find("ended: the script ran to its end"), std::string::npos) << output;
+  EXPECT_EQ(output.find("headless demo"), std::string::npos) << "the script ran, not the demo";
+  EXPECT_NE(readFile(tree).find("btn_save"), std::string::npos) << "the editor is shown";
+  kv::Image picture;
+  ASSERT_TRUE(picture.initWithFile(shot));
+  EXPECT_EQ(picture.getWidth(), 640);
+  EXPECT_EQ(picture.getHeight(), 960);
+}
+
 TEST_F(RunnerAppTest, TheLanguagePickedInTheAppIsKeptAndLangGivenWins) {
   RunResult r = runApp("", kToTheEditor +
                                "tap btn_option\nwait 0.3\ntap btn_language\nwait 0.3\n"
@@ -133,31 +204,37 @@ TEST_F(RunnerAppTest, TheLanguagePickedInTheAppIsKeptAndLangGivenWins) {
 
 TEST_F(RunnerAppTest, WhatAPhoneWouldShowAppearsOverTheSceneAndGoes) {
   const std::string before = (dir / "before.png").string(), during = (dir / "during.png").string(),
-                    after = (dir / "after.png").string();
+                    after = (dir / "after.png").string(), saved = (dir / "saved.png").string();
   const std::string hostLog = (dir / "host.log").string();
-  RunResult r = runApp("--host-log " + hostLog, kToTheEditor + "shot " + before +
-                                                    "\ntap btn_gallery\nwait 0.2\nshot " + during +
-                                                    "\nwait 2.5\nshot " + after + "\n");
+  RunResult r =
+      runApp("--host-log " + hostLog,
+             kToTheEditor + "shot " + before + "\ntap btn_gallery\nwait 0.2\nshot " + during +
+                 "\nwait 2.5\nshot " + after + "\ntap btn_save\nwait 0.2\nshot " + saved + "\n");
   ASSERT_EQ(r.status, 0) << r.output;
   EXPECT_NE(readFile(hostLog).find("native_order\tgallery;U20130129001;Kelvo;aaa\n"),
             std::string::npos);
-  kv::Image shots[3];
-  for (int i = 0; i < 3; ++i)
-    ASSERT_TRUE(shots[i].initWithFile(i == 0 ? before : i == 1 ? during : after));
+  EXPECT_NE(readFile(hostLog).find("native_order\tshow_detail_gallery;U20130129001;Kelvo\n"),
+            std::string::npos);
+  kv::Image shots[4];
+  const std::string* files[] = {&before, &during, &after, &saved};
+  for (int i = 0; i < 4; ++i)
+    ASSERT_TRUE(shots[i].initWithFile(*files[i]));
   // The note's dark box starts 150 points below the top and spans the frame but 40 on each side.
   auto dark = [](const kv::Image& image, int x, int y) {
     const uint8_t* p = pixel(image, x, y);
     return p[0] < 90 && p[1] < 90 && p[2] < 100;
   };
-  int darkBefore = 0, darkDuring = 0, darkAfter = 0;
+  int darkBefore = 0, darkDuring = 0, darkAfter = 0, darkSaved = 0;
   for (int x = 50; x < 590; x += 20) {
     darkBefore += dark(shots[0], x, 158);
     darkDuring += dark(shots[1], x, 158);
     darkAfter += dark(shots[2], x, 158);
+    darkSaved += dark(shots[3], x, 158);
   }
   EXPECT_EQ(darkBefore, 0);
   EXPECT_EQ(darkDuring, 27) << "the note is shown";
   EXPECT_EQ(darkAfter, 0) << "the note has gone";
+  EXPECT_EQ(darkSaved, 27) << "saving shows the host's note too";
 
   // The app closing itself, on a first start: in the editor the first back press closes the
   // bottom menu, the second opens the review popup, the third closes it, the fourth sends
@@ -174,6 +251,8 @@ TEST(HostNoticeText, NamesWhatThePhoneWouldDo) {
   };
   const Case cases[] = {
       {"gallery;U123;Kelvo;aaa", "Gallery for U123"},
+      {"show_detail_gallery;U123;Kelvo", "Picture saved: showing it in the gallery"},
+      {"show_detail_gallery;;", "Picture saved: showing it in the gallery"},
       {"open_url;http://127.0.0.1:8080/a;b?x=1;aaa", "Opening http://127.0.0.1:8080/a;b?x=1"},
       {"open_url;", "Opening "},
       {"review;U1;Kelvo;aaa", "Opening the review page"},

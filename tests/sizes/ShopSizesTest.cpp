@@ -112,6 +112,10 @@ TEST_F(ShopSizesTest, InstalledLabelStaysInsideItsRow) {
       ASSERT_NE(installed, nullptr);
       const kv::Rect label = boxInParent(installed);
       EXPECT_LE(label.maxX(), ShopListScene::kRowWidth - 10 + kTolerance);
+      // The scroll indicator stands over the rows' right end: the label ends short of it.
+      const kv::Vec2 labelEnd = first->convertToWorldSpace(kv::Vec2(label.maxX(), label.minY()));
+      EXPECT_LE(labelEnd.x, worldBox("scrollbar").minX() - 10 + kTolerance)
+          << installed->getString();
       EXPECT_GE(label.minX(), 180 - kTolerance) << "clear of the icon and the text column";
       EXPECT_NEAR(label.minY(), 20, kTolerance);
       // Short texts keep their place and size.

@@ -141,6 +141,13 @@ def phone(p, n):
         p.rrect(x0 + 132, y0 + 142, x1 - 90, y0 + 158, 8, "#FFFFFF88")
 
 
+BUBBLE = "#FFE4EC"
+BUBBLES = 8
+BUBBLE_RADIUS = 40  # the smallest; the others are 8 and 16 larger
+BUBBLE_LEFT = 60
+BUBBLE_STEP = 74
+BUBBLE_MARGIN = 6  # from the page's bottom edge
+
 # The title runs from TITLE_LEFT to the page dots, TITLE_GAP before them.
 TITLE_LEFT = 152
 TITLE_GAP = 16
@@ -159,8 +166,13 @@ def fitting_size(text, font, size, room):
 def page(n, lang):
     p = Pic(W, H)
     p.rect(0, 0, W, H, CREAM)
-    for i in range(8):
-        p.circle(40 + i * 86, 900 + (i % 2) * 24, 40 + (i % 3) * 8, "#FFE4EC")
+    # A cloud of bubbles along the bottom, every bubble wholly inside the page: on a short screen
+    # the page is shown smaller than the panel, so a bubble cut at the page's edge would show a
+    # straight edge against the panel's cream.
+    for i in range(BUBBLES):
+        r = BUBBLE_RADIUS + (i % 3) * 8
+        x = BUBBLE_LEFT + i * BUBBLE_STEP
+        p.circle(x, H - BUBBLE_MARGIN - r - (i % 2) * 16, r, BUBBLE)
     title, lines = TEXTS[n][lang]
     bold = BOLD_BY_LANG[lang]
     regular = FONT_BY_LANG[lang] if lang != "en" else "NanumSquareRound-Regular"

@@ -34,9 +34,10 @@ def starter_pictures(tmp):
     p.save(f"{d}/main_face.png")
     ui.note("default/main_face.png", "stock face (head centred in the 300 x 300 picture)")
     # The default body is centred at (450, 400) and the stock face at (425, 400): in this
-    # 600 x 800 picture the face centre lies at (275, 400).
+    # 600 x 800 picture the face centre lies at (275, 400). The neck starts just under the chin
+    # and the figure is sized so that the shoes end inside the picture, rounded, not cut flat.
     p = Pic(600, 800)
-    fg.body(p, 275, 400 + fg.HEAD_R + 6, 0.86, content.OUTFITS_DEFAULT)
+    fg.body(p, 275, 400 + fg.HEAD_R + 2, 0.85, content.OUTFITS_DEFAULT)
     p.save(f"{d}/main_body_bottom.png")
     ui.note("default/main_body_bottom.png", "default body under the stock face (centre (450, 400))")
     # Rabbit headband centred at (455, 550) from the bottom = 250 from the top; head centre 400.

@@ -178,14 +178,18 @@ def generic(root):
     p = Pic(64, 64)
     p.rect(0, 0, 64, 64, "rgba(60,40,55,0.55)")
     out(root, "png/popup_dim.png", p, "dimming layer behind popups (stretch to the screen)")
-    for w, h, what in ((560, 360, "small popup (Kakao, install)"), (560, 430, "face popup, short"),
-                       (560, 530, "face popup, tall"), (600, 760, "large popup (ad, options)")):
+    # The large popup's band holds the ad popup's title: it is taller, and its dot sits at the
+    # band's middle (the layout centres the title on the same line).
+    for w, h, band, dot, what in ((560, 360, 50, 40, "small popup (Kakao, install)"),
+                                  (560, 430, 50, 40, "face popup, short"),
+                                  (560, 530, 50, 40, "face popup, tall"),
+                                  (600, 760, 58, 33, "large popup (ad, options)")):
         p = Pic(w, h)
         p.shadow(8, 8, w - 8, h - 10, 36, 0.18, 6)
         p.rrect(8, 8, w - 8, h - 10, 36, WHITE)
-        p.rrect(8, 8, w - 8, 72, 36, PINK_LIGHT)
-        p.rect(8, 50, w - 8, 72, WHITE)
-        p.circle(w / 2, 40, 6, PINK)
+        p.rrect(8, 8, w - 8, band + 22, 36, PINK_LIGHT)
+        p.rect(8, band, w - 8, band + 22, WHITE)
+        p.circle(w / 2, dot, 6, PINK)
         out(root, f"png/popup_bg_{w}x{h}.png", p, f"popup background, {what}")
     sizes = (("s", 160, 64), ("m", 260, 80), ("l", 420, 88))
     for tag, w, h in sizes:

@@ -78,10 +78,9 @@ bool isEnded(kv::TouchEventType type) {
   return type == kv::TouchEventType::Ended;
 }
 
-// The installed label ends by the row's right margin: a longer text starts further left, down
-// to the text column, and is shrunk only when even that is too narrow for it.
-void fitInstalledLabel(kv::Text* label) {
-  const float right = ShopListScene::kRowWidth - kRowTextMargin;
+// The installed label ends by `right`: a longer text starts further left, down to the text
+// column, and is shrunk only when even that is too narrow for it.
+void fitInstalledLabel(kv::Text* label, float right) {
   const float width = label->getContentSize().width * ShopText::kTextScale;
   if (kInstalledPosition.x + width <= right) return;
   const float widest = right - kTitlePosition.x;
@@ -358,10 +357,22 @@ kv::RefPtr<kv::Widget> ShopListScene::makeRow(const Record& record) {
     kv::RefPtr<kv::Text> installed =
         ShopText::label(LanguageManager::getInstance()->getStringForKey(kInstalledKey),
                         kInstalledFontSize, kInstalledColor, kInstalledPosition);
-    fitInstalledLabel(installed.get());
+    fitInstalledLabel(installed.get(), rowTextRight());
     row->addChild(installed.get());
   }
   return row;
+}
+
+// Where a row's texts must end: the row's right margin, or short of the scroll indicator that
+// stands over the rows' right end.
+float ShopListScene::rowTextRight() const {
+  float right = kRowWidth - kRowTextMargin;
+  if (m_scrollbar && m_sv_content && m_scrollbar->getParent()) {
+    const kv::Rect box = m_scrollbar->getBoundingBox();
+    const kv::Vec2 world = m_scrollbar->getParent()->convertToWorldSpace(kv::Vec2(box.minX(), 0));
+    right = std::min(right, m_sv_content->convertToNodeSpace(world).x - kRowTextMargin);
+  }
+  return right;
 }
 
 void ShopListScene::onClickMenuSingle(kv::Widget*, kv::TouchEventType type) {

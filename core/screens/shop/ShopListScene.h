@@ -93,6 +93,7 @@ class ShopListScene : public kv::Layer {
   template <class T>
   T* widget(const std::string& name);
   kv::RefPtr<kv::Widget> makeRow(const Record& record);
+  float rowTextRight() const;
   void onBannerTap(ZuImageButton* banner, const std::string& action, kv::Widget* sender,
                    kv::TouchEventType type);
   void clearRows();
