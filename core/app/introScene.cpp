@@ -18,8 +18,8 @@
 #include "core/state/StringUtil.h"
 #include "core/state/ZuGlobalVal.h"
 #include "core/store/ZuHttp.h"
+#include "core/store/ZuPackageInstall.h"
 #include "core/store/ZuStorage.h"
-#include "core/store/ZuZipExtractor.h"
 #include "engine/anim/AnimationAsset.h"
 #include "engine/base/Log.h"
 #include "engine/platform/FileUtils.h"
@@ -155,13 +155,13 @@ void introScene::getGlobal() {
   ZuStorage::getInstance()->removeDownloadLeftovers();
   if (!pathExists(storedCopy)) {
     kv::log("default zip not exist");
-    installDefaultPackage(zipName, storedCopy, packageDir);
+    installDefaultPackage(zipName, storedCopy, home);
   }
-  if (!pathExists(packageDir + "/" + kStarterPictures[0])) copyStarterPictures(packageDir + "/");
+  if (!pathExists(packageDir + "/" + kStarterPictures[0])) copyStarterPictures(home);
 }
 
 void introScene::installDefaultPackage(const std::string& zipName, const std::string& storedCopy,
-                                       const std::string& packageDir) {
+                                       const std::string& home) {
   kv::FileUtils* files = kv::FileUtils::getInstance();
   std::vector<uint8_t> bytes;
   if (!files->isFileExist(zipName) || !files->readFile(zipName, bytes)) {
@@ -170,32 +170,24 @@ void introScene::installDefaultPackage(const std::string& zipName, const std::st
     return;
   }
   kv::log("%ld", static_cast<long>(bytes.size()));
-  if (!files->createDirectories(packageDir)) return;
-  // The stored copy marks the package as installed, so it appears under its name only once
-  // it is complete and every entry unpacked: a crash or a broken archive leaves no marker and
-  // the next start redoes the installation.
+  // The stored copy marks the package as installed: it becomes that only after every entry
+  // unpacked and moved into the tree, which takes the package whole or not at all. A crash or a
+  // broken archive leaves no marker and the next start redoes the installation.
   const std::string partial = ZuStorage::getPartialPath(storedCopy);
   if (!files->writeDataToFile(partial, bytes.data(), bytes.size())) {
     files->removeFile(partial);
     return;
   }
-  ZuZipExtractor extractor;
-  extractor.extract(partial, packageDir);
-  if (!extractor.complete()) {
+  ZuPackageInstall install(home.substr(0, home.size() - 1), zipName);
+  if (!install.install(partial, ZuPackageInstall::Kind::Default)) {
     kv::log("default zip %s did not unpack: not marked, retried at the next start",
             zipName.c_str());
-    files->removeFile(partial);
-    return;
-  }
-  if (std::rename(partial.c_str(), storedCopy.c_str()) != 0) {
-    kv::log("cannot rename %s to %s", partial.c_str(), storedCopy.c_str());
     files->removeFile(partial);
   }
 }
 
-void introScene::copyStarterPictures(const std::string& packageDir) {
+void introScene::copyStarterPictures(const std::string& home) {
   kv::FileUtils* files = kv::FileUtils::getInstance();
-  if (!files->createDirectories(packageDir)) return;
   for (const char* name : kStarterPictures) {
     const std::string asset = std::string(kStarterPictureFolder) + name;
     std::vector<uint8_t> bytes;
@@ -203,7 +195,7 @@ void introScene::copyStarterPictures(const std::string& packageDir) {
       kv::log("starter picture %s missing", asset.c_str());
       continue;
     }
-    files->writeDataToFile(packageDir + name, bytes.data(), bytes.size(), true);
+    ZuPackageInstall::placeTreeFile(home.substr(0, home.size() - 1), name, bytes);
   }
 }
 

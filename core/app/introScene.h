@@ -48,9 +48,10 @@ class introScene : public kv::Layer,
 
  private:
   introScene() = default;
+  // `home`: root + "kelvoria/". Both write into the package tree without following a link.
   void installDefaultPackage(const std::string& zipName, const std::string& storedCopy,
-                             const std::string& packageDir);
-  void copyStarterPictures(const std::string& packageDir);
+                             const std::string& home);
+  void copyStarterPictures(const std::string& home);
   // True when an update notice for this app's market was sent (the start-up stops there).
   bool readNotices(CMDParser& parser);
   void showMessage(const std::string& key, kv::Color3B color, float y);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
-#include <cstring>
 
 #include "core/state/StringUtil.h"
 #include "engine/base/Log.h"
@@ -11,23 +10,20 @@
 void CMDParser::init(const char* answer) {
   cursor = 0;
   count = 0;
-  const char* text = answer ? answer : "";
-  items = StringUtil::strSplit(text, "|", &count);
-  const size_t length = std::strlen(text);
-  trailingEmpty = length > 0 && text[length - 1] == '|' && count < StringUtil::kSplitCapacity;
+  items = StringUtil::strSplit(answer ? answer : "", "|", &count);
 }
 
-int CMDParser::remainingFields() const {
-  return std::max(0, count + (trailingEmpty ? 1 : 0) - cursor);
+int CMDParser::fieldsLeft() const {
+  return std::max(0, count - cursor);
 }
 
 int CMDParser::readRecordCount(int recordFields) {
   const int announced = readRepeat();
-  const int present = recordFields > 0 ? remainingFields() / recordFields : 0;
-  const int records = std::clamp(announced, 0, present);
+  // A record counts once its first field is there: the fields it lacks read as empty texts.
+  const int begun = recordFields > 0 ? (fieldsLeft() + recordFields - 1) / recordFields : 0;
+  const int records = std::clamp(announced, 0, begun);
   if (records != announced) {
-    kv::log("answer: count %d, but %d complete records of %d fields", announced, present,
-            recordFields);
+    kv::log("answer: count %d, but %d records of %d fields begun", announced, begun, recordFields);
   }
   return records;
 }

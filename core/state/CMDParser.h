@@ -14,11 +14,12 @@ class CMDParser {
   // The leading decimal integer of the next field (0 when empty or not numeric).
   int readRepeat();
   // Reads a count field that precedes records of `recordFields` fields each and returns how many
-  // of them to read: the count, but never below 0 and never more than the complete records the
-  // rest of the answer holds (a larger count is logged), so a hostile count adds no blank records.
+  // of them to read: the count, but never below 0 and never more than the records that have begun
+  // in the rest of the answer (a larger count is logged). A last record cut short still counts,
+  // its missing fields reading as empty; a hostile count adds no blank records.
   int readRecordCount(int recordFields);
-  // Fields not read yet, the empty one after a trailing "|" included.
-  int remainingFields() const;
+  // Fields the splitter found that are not read yet.
+  int fieldsLeft() const;
   // Copies the next `n` fields into out[0..n).
   void readDate(std::string* out, int n);
   // Copies the next field into `out`.
@@ -33,6 +34,4 @@ class CMDParser {
   std::unique_ptr<std::string[]> items;
   int count = 0;
   int cursor = 0;
-  // The splitter drops the empty field after a final "|"; it is still a field of the answer.
-  bool trailingEmpty = false;
 };

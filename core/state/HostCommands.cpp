@@ -7,18 +7,28 @@ constexpr const char* kFiller = ";aaa";
 constexpr const char* kEncodedSeparator = "%3B";
 }  // namespace
 
-// Values come from the server (user code, nickname, addresses) or the host and travel as one
-// ";"-separated field each: a ";" inside one would add fields of its own and a line break would
-// split the command, so ";" goes percent-encoded (a browser reads an address the same) and line
-// breaks, which no such value holds, are dropped.
+// Values come from the server (user code, nickname, addresses) or the host. One that other
+// fields follow must stay one ";"-separated field: a ";" inside it would shift the fields after
+// it, so it goes percent-encoded (a browser reads an address the same). The last field of a
+// command shifts nothing and goes exactly as received, so that the host gets an address built on
+// ";" (an Android "intent:" address) or a path holding one unchanged. Line breaks, which no such
+// value holds and which would split the command, are dropped from every field.
 std::string HostCommands::field(const std::string& value) {
+  std::string out;
+  for (char c : lastField(value)) {
+    if (c == ';')
+      out += kEncodedSeparator;
+    else
+      out += c;
+  }
+  return out;
+}
+
+std::string HostCommands::lastField(const std::string& value) {
   std::string out;
   out.reserve(value.size());
   for (char c : value) {
-    if (c == ';')
-      out += kEncodedSeparator;
-    else if (c != '\r' && c != '\n')
-      out += c;
+    if (c != '\r' && c != '\n') out += c;
   }
   return out;
 }
@@ -32,15 +42,15 @@ std::string HostCommands::withMacAndUser(const char* name) {
 }
 
 std::string HostCommands::showIntro() {
-  return "show_intro;" + field(ZuGlobalVal::USER_CODE);
+  return "show_intro;" + lastField(ZuGlobalVal::USER_CODE);
 }
 
 std::string HostCommands::showBanner() {
-  return "show_banner;" + field(ZuGlobalVal::USER_CODE);
+  return "show_banner;" + lastField(ZuGlobalVal::USER_CODE);
 }
 
 std::string HostCommands::update(const std::string& address) {
-  return "update;" + field(address);
+  return "update;" + lastField(address);
 }
 
 std::string HostCommands::floating(bool on) {
@@ -60,7 +70,7 @@ std::string HostCommands::finish(bool floatingOn) {
 }
 
 std::string HostCommands::editFace(const std::string& faceNo) {
-  return "edit_face;" + field(faceNo);
+  return "edit_face;" + lastField(faceNo);
 }
 
 std::string HostCommands::gallery() {
@@ -68,16 +78,16 @@ std::string HostCommands::gallery() {
 }
 
 std::string HostCommands::scanImage(const std::string& fullPath) {
-  return "scan_image;" + field(fullPath);
+  return "scan_image;" + lastField(fullPath);
 }
 
 std::string HostCommands::showDetailGallery() {
   return "show_detail_gallery;" + field(ZuGlobalVal::USER_CODE) + ";" +
-         field(ZuGlobalVal::NICK_NAME);
+         lastField(ZuGlobalVal::NICK_NAME);
 }
 
 std::string HostCommands::changeLanguage() {
-  return "chage_language;" + field(ZuGlobalVal::LANGUAGE);
+  return "chage_language;" + lastField(ZuGlobalVal::LANGUAGE);
 }
 
 std::string HostCommands::openUrl(const std::string& address) {
@@ -85,7 +95,7 @@ std::string HostCommands::openUrl(const std::string& address) {
 }
 
 std::string HostCommands::installMarket(const std::string& eventTag) {
-  return "install_market;" + field(eventTag);
+  return "install_market;" + lastField(eventTag);
 }
 
 std::string HostCommands::reviewFromKakao() {

@@ -1,8 +1,9 @@
 // The texts of every command sent to the host through native_order, built in one place: one
 // function per command, fields joined by ";". Values named by the command (user code, nickname,
-// MAC address, language) are read from ZuGlobalVal when the text is built; every value goes
-// through field(), so none can add fields or lines to a command. It sits with the shared state it
-// reads, so the bridge below stays a plain channel.
+// MAC address, language) are read from ZuGlobalVal when the text is built. A value that other
+// fields follow goes through field(), so it cannot shift them; the last field of a command goes
+// through lastField(), exactly as received. No value can add lines to a command. It sits with the
+// shared state it reads, so the bridge below stays a plain channel.
 #pragma once
 
 #include <string>
@@ -34,8 +35,11 @@ class HostCommands {
   static std::string appPirelo();                                 // "app_pirelo;" U;N;aaa
   static std::string appBrevik();                                 // "app_brevik;" U;N;aaa
 
-  // One value as one field: ";" becomes "%3B", line feeds and carriage returns are dropped.
+  // One value as one field that others follow: ";" becomes "%3B", line feeds and carriage
+  // returns are dropped.
   static std::string field(const std::string& value);
+  // The last field of a command: line feeds and carriage returns are dropped, nothing else.
+  static std::string lastField(const std::string& value);
 
  private:
   // NAME + U;N;aaa and NAME + M;U;aaa, the two shapes most commands share.

@@ -14,7 +14,9 @@
 #include "core/bridge/HostBridge.h"
 #include "core/state/StringUtil.h"
 #include "core/state/ZuGlobalVal.h"
+#include "core/store/ZuPackageInstall.h"
 #include "core/store/ZuStorage.h"
+#include "core/store/ZuUtil.h"
 #include "core/store/ZuZipExtractor.h"
 #include "engine/base/Log.h"
 #include "engine/net/HttpClient.h"
@@ -229,7 +231,6 @@ void ZuHttp::onHttpPNGImageComplete(kv::HttpClient*, kv::HttpResponse* response)
 namespace {
 
 constexpr long kArchiveConnectTimeoutSeconds = 20;
-constexpr const char* kServerPackagePrefix = ".package/";
 // A transfer that receives nothing for this long has stalled: it is given up instead of keeping
 // the shop waiting for ever.
 constexpr long kArchiveStallSeconds = 30;
@@ -271,9 +272,16 @@ void ZuHttp::downloadStickerFile(const std::string& url, int, const std::string&
     return;
   }
   ZuStorage::getInstance()->removeDownloadLeftovers();
-  // The host stores the archive under the working name too: only an unpacked archive may leave
-  // anything at the marker's path.
-  m_hostDownload = HostBridge::androidObb(m_url, m_partPath);
+  // The host is handed the package's own path, where a phone host stores the archive. What it
+  // stored there is moved to the working name at once: the marker's path holds nothing but a
+  // marker, written only once every entry is unpacked. A marker of an earlier install that the
+  // host wrote over is written again should the new archive fail.
+  m_hadMarker = ZuUtil::isExistFile(m_path);
+  m_hostDownload = HostBridge::androidObb(m_url, m_path);
+  if (m_hostDownload && std::rename(m_path.c_str(), m_partPath.c_str()) != 0) {
+    kv::log("download: the host stored no archive at %s", m_path.c_str());
+    m_hadMarker = false;  // the path was not touched
+  }
   // The thread reports through this queue alone; it never looks the director up itself.
   m_completions = kv::Director::getInstance()->shareTaskQueue();
   try {
@@ -295,13 +303,12 @@ void ZuHttp::downloadFile(void*) {
   ZuHttp* http = getInstance();
   bool installed = http->m_hostDownload || http->fetchArchive();
   if (installed && !http->m_abortDownload) {
-    ZuZipExtractor extractor;
-    // A server package may only add to the package tree, not replace the core's other files.
-    extractor.setRequiredPrefix(kServerPackagePrefix);
-    extractor.extract(http->m_partPath, http->m_target);
-    installed = extractor.complete() && !http->m_abortDownload && http->writeMarker();
+    const std::string name = http->m_path.substr(http->m_path.rfind('/') + 1);
+    ZuPackageInstall install(http->m_target, name);
+    installed = install.install(http->m_partPath, ZuPackageInstall::Kind::Server);
   }
   std::remove(http->m_partPath.c_str());
+  if (!installed && http->m_hostDownload && http->m_hadMarker) http->writeMarker();
   if (http->m_abortDownload) return;
   http->m_completions->post([http, installed] { http->finishDownload(installed); });
 }

@@ -77,11 +77,13 @@ class ZuHttp : public kv::Node {
   using ProgressHandler = std::function<void(int bytes, double total)>;
   using FinishHandler = std::function<void(bool installed)>;
   void setDownloadHandlers(ProgressHandler progress, FinishHandler finish);
-  // Starts fetching `url` on a new thread and returns at once. The archive is fetched (or
-  // delivered by the host) under a working name beside `path`, unpacked below root + "kelvoria"
-  // (entries under ".package/" only) and removed; only then is the installed marker written at
-  // `path`. The first failing request ends the download. `id` is not used. Ignored while a
-  // download runs.
+  // Starts fetching `url` on a new thread and returns at once. The host is asked first whether
+  // it delivers the archive itself at `path`; what it stored there is moved to a working name
+  // beside `path` at once. Otherwise the archive is fetched under that working name. It is
+  // installed into root + "kelvoria/.package" as one step (entries under ".package/" only,
+  // ZuPackageInstall) and removed; the installed marker at `path` comes last. A failed install
+  // leaves the package tree and the marker's path as they were. The first failing request ends
+  // the download. `id` is not used. Ignored while a download runs.
   void downloadStickerFile(const std::string& url, int id, const std::string& path);
   // Body of the download thread; the argument is not used.
   static void downloadFile(void* arg);
@@ -117,6 +119,7 @@ class ZuHttp : public kv::Node {
   std::string m_partPath;
   std::string m_target;
   bool m_hostDownload = false;
+  bool m_hadMarker = false;  // a marker stood at m_path before the host was asked
   double content_length = -1;
   uint64_t m_received = 0;    // of the archive transfer
   uint64_t m_unreported = 0;  // received but not yet posted

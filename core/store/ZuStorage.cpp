@@ -10,6 +10,7 @@
 #include "core/state/StringUtil.h"
 #include "core/state/ZuGlobalVal.h"
 #include "core/store/ZuHttp.h"
+#include "core/store/ZuPackageInstall.h"
 #include "core/store/ZuUtil.h"
 #include "engine/base/Log.h"
 
@@ -140,4 +141,5 @@ void ZuStorage::removeDownloadLeftovers() const {
     kv::log("removing the leftover of an interrupted download: %s", name.c_str());
     std::remove(file.c_str());
   }
+  ZuPackageInstall::recover(folder.substr(0, folder.size() - 1));
 }

@@ -4,8 +4,9 @@
 // names come from the server, so a name that could reach another file is refused (empty path):
 // one that is not a plain file name, starts with ".", is one of the core's own files, or comes
 // from an address of kMaxUrlParts "/"-parts or more (the splitter would silently cut it).
-// A download works under hidden names beside its marker (".<name>.part", ".<name>.marker"), which
-// no archive name can take; leftovers of a killed process are removed at the next start.
+// A download works under hidden names beside its marker (".<name>.part", ".<name>.marker", the
+// install's ".<name>.stage" folder), which no archive name can take; leftovers of a killed
+// process are removed (or a committed install finished) at the next start.
 #pragma once
 
 #include <functional>
@@ -41,7 +42,8 @@ class ZuStorage {
   static std::string getPartialPath(const std::string& markerPath);
   // Where the new marker is written before it is renamed onto its place.
   static std::string getPendingMarkerPath(const std::string& markerPath);
-  // Removes the working files an interrupted download left in root + "kelvoria/".
+  // Removes the working files an interrupted download left in root + "kelvoria/", and settles
+  // the install it may have been in the middle of (ZuPackageInstall::recover).
   void removeDownloadLeftovers() const;
 
   // The name an address gives under the rules above; empty when refused.

@@ -29,6 +29,9 @@ struct RunnerOptions {
   std::string face;     // answer of getDefaultFace; "no" when empty
   std::string photo;    // photo the window host hands over for camera/album requests
   std::string hostLog;  // one line per host call or command
+  // Package archives the host delivers itself (androidObb): DIR/NAME for an address ending in
+  // NAME is copied to the path the core hands over; empty: the core downloads every package.
+  std::string obbDir;
 };
 
 // Parses argv. On a bad or unknown option returns nullopt and fills `error`.

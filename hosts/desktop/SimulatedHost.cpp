@@ -149,7 +149,8 @@ void SimulatedHost::addMethods() {
   m_methods["getDefaultFace"] = {kTextToText, [=, this](const auto&) {
                                    return text(m_options.face.empty() ? "no" : m_options.face);
                                  }};
-  m_methods["androidObb"] = {kTwoTextsToBool, [=](const auto&) { return done(); }};
+  m_methods["androidObb"] = {kTwoTextsToBool,
+                             [this](const auto& a) { return deliverArchive(a[0], a[1]); }};
   m_methods["showToast"] = {kTextToVoid, [=, this](const auto& a) {
                               toast(a[0]);
                               return done();
@@ -182,6 +183,25 @@ HostCallResult SimulatedHost::callStatic(const std::string& name, const std::str
   if (it == m_methods.end() || it->second.signature != signature) return {};
   m_log.write(name, args);
   return it->second.handler(args);
+}
+
+// As a phone host that keeps package archives of its own (an expansion file): the archive named
+// by the address's last part, when the --obb folder holds it, is copied to the path handed over.
+HostCallResult SimulatedHost::deliverArchive(const std::string& url, const std::string& path) {
+  HostCallResult r;
+  r.found = true;
+  const std::string name = url.substr(url.rfind('/') + 1);
+  if (m_options.obbDir.empty() || name.empty()) return r;
+  const std::filesystem::path from = std::filesystem::path(m_options.obbDir) / name;
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(from, error)) return r;
+  std::filesystem::copy_file(from, path, std::filesystem::copy_options::overwrite_existing, error);
+  if (error) {
+    kv::log("simulated host: cannot deliver %s: %s", name.c_str(), error.message().c_str());
+    return r;
+  }
+  r.flag = true;
+  return r;
 }
 
 void SimulatedHost::toast(const std::string& text) {

@@ -80,6 +80,7 @@ class SimulatedHost : public HostBackend {
 
   void addMethods();
   HostCallResult photoRequest(const std::vector<std::string>& args, bool stockFace);
+  HostCallResult deliverArchive(const std::string& url, const std::string& path);
   void order(const std::string& command);
   void toast(const std::string& text);
   void keepLanguage(const std::string& language);

@@ -72,33 +72,43 @@ inline void setHostileGlobals() {
   ZuGlobalVal::LANGUAGE = "J;A";
 }
 
-// Every command again with the hostile values: each value stays one field on one line, its ";"
-// sent as "%3B". Commands that take their value as an argument get a hostile one too.
+// Every command again with the hostile values, and a ";" in every value a command takes as an
+// argument: a value that other fields follow stays one field, its ";" sent as "%3B"; the last
+// field of a command goes exactly as received. Line breaks are dropped from every field.
 inline std::vector<CommandCase> hostileCommandCases() {
-  const std::vector<std::pair<std::string, std::string>> encoded = {
-      {"U77", "U%3B77"},
-      {"닉😀", "닉%3B😀%3B"},
-      {"m:a:c", "m%3Bac"},
-      {"chage_language;JA", "chage_language;J%3BA"}};
-  std::vector<CommandCase> out;
-  for (CommandCase c : commandCases()) {
-    for (const auto& [plain, safe] : encoded) {
-      for (size_t at = c.text.find(plain); at != std::string::npos;
-           at = c.text.find(plain, at + safe.size()))
-        c.text.replace(at, plain.size(), safe);
-    }
-    out.push_back(std::move(c));
-  }
   using H = HostCommands;
-  out.push_back({"update with separators", [] { return H::update("https://s/a;b\nc"); },
-                 "update;https://s/a%3Bbc"});
-  out.push_back(
-      {"edit_face with separators", [] { return H::editFace("3;x"); }, "edit_face;3%3Bx"});
-  out.push_back({"scan_image with separators", [] { return H::scanImage("/sd/a;b\r.png"); },
-                 "scan_image;/sd/a%3Bb.png"});
-  out.push_back({"install_market with separators", [] { return H::installMarket("ostle;x"); },
-                 "install_market;ostle%3Bx"});
-  return out;
+  const std::string u = "U%3B77", n = "닉%3B😀%3B", m = "m%3Bac";  // followed by other fields
+  return {
+      {"show_intro", [] { return H::showIntro(); }, "show_intro;U;77"},
+      {"show_banner", [] { return H::showBanner(); }, "show_banner;U;77"},
+      {"update", [] { return H::update("https://store.example/app;ref=kv\n"); },
+       "update;https://store.example/app;ref=kv"},
+      {"floating on", [] { return H::floating(true); }, "floating_on;" + u + ";" + n + ";aaa"},
+      {"floating off", [] { return H::floating(false); }, "floating_off;" + u + ";" + n + ";aaa"},
+      {"fullad", [] { return H::fullAd(); }, "fullad;00"},
+      {"pre_app_exit", [] { return H::preAppExit(); }, "pre_app_exit;sdfsd"},
+      {"finish on", [] { return H::finish(true); }, "finish;on"},
+      {"finish off", [] { return H::finish(false); }, "finish;off"},
+      {"edit_face", [] { return H::editFace("3;x"); }, "edit_face;3;x"},
+      {"gallery", [] { return H::gallery(); }, "gallery;" + u + ";" + n + ";aaa"},
+      {"scan_image", [] { return H::scanImage("/sd/a;b\r.png"); }, "scan_image;/sd/a;b.png"},
+      {"show_detail_gallery", [] { return H::showDetailGallery(); },
+       "show_detail_gallery;" + u + ";닉;😀;"},
+      {"chage_language", [] { return H::changeLanguage(); }, "chage_language;J;A"},
+      {"open_url", [] { return H::openUrl("intent:#Intent;scheme=kv;end\r\n"); },
+       "open_url;intent:#Intent%3Bscheme=kv%3Bend;aaa"},
+      {"install_market", [] { return H::installMarket("ostle;x"); }, "install_market;ostle;x"},
+      {"review kakao", [] { return H::reviewFromKakao(); }, "review;" + u + ";" + n + ";aaa"},
+      {"review options", [] { return H::reviewFromOptions(); }, "review;" + m + ";" + u + ";aaa"},
+      {"contact_us", [] { return H::contactUs(); }, "contact_us;" + m + ";" + u + ";aaa"},
+      {"default", [] { return H::defaultFace(); }, "default;" + m + ";" + u + ";aaa"},
+      {"recomm", [] { return H::recomm(); }, "recomm;" + u + ";" + n + ";aaa"},
+      {"notice", [] { return H::notice(); }, "notice;" + u + ";" + n + ";aaa"},
+      {"fanpage", [] { return H::fanpage(); }, "fanpage;" + u + ";" + n + ";aaa"},
+      {"app_ferrow", [] { return H::appFerrow(); }, "app_ferrow;" + u + ";" + n + ";aaa"},
+      {"app_pirelo", [] { return H::appPirelo(); }, "app_pirelo;" + u + ";" + n + ";aaa"},
+      {"app_brevik", [] { return H::appBrevik(); }, "app_brevik;" + u + ";" + n + ";aaa"},
+  };
 }
 
 }  // namespace bridgecases

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -13,6 +14,7 @@
 #include "core/app/ProcessState.h"
 #include "core/bridge/HostBridge.h"
 #include "core/state/ZuGlobalVal.h"
+#include "core/store/ZuHttp.h"
 #include "engine/base/Log.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/render/Image.h"
@@ -20,6 +22,7 @@
 #include "hosts/desktop/FacePicture.h"
 #include "hosts/desktop/SimulatedHost.h"
 #include "support/HostLogLines.h"
+#include "tools/zip-fixtures/ZipFixtures.h"
 
 namespace {
 
@@ -191,6 +194,45 @@ TEST_F(DesktopBridge, CommandTextsReachTheHostLogExactly) {
   EXPECT_EQ(hostLogLines(), expected);
   // "finish;" ends the runner.
   EXPECT_TRUE(kv::Director::getInstance()->isEnded());
+}
+
+// Told of a folder of archives (--obb), the desktop host delivers a package itself, at the path
+// it is handed: a whole archive is installed from there, a broken one leaves nothing at that path.
+TEST_F(DesktopBridge, TheHostDeliversArchivesFromItsFolder) {
+  const fs::path obb = dir / "obb";
+  fs::create_directories(obb);
+  ASSERT_TRUE(kvzip::writeZip((obb / "whole.zip").string(), {{".package/au/whole/icon", "ICON"}}));
+  std::ofstream(obb / "broken.zip", std::ios::binary) << "PK\x03\x04 no archive";
+  options.obbDir = obb.string();
+  kvdesk::SimulatedHost host(options);
+  host.install();
+  ZuGlobalVal::LOCAl_PATH = HostBridge::getRootPath();
+  struct Case {
+    const char* name;
+    bool installed;
+  };
+  // Without the archive in its folder the host answers false and the core fetches it (here from
+  // an address where nothing listens).
+  for (const Case& c : {Case{"whole", true}, Case{"broken", false}, Case{"absent", false}}) {
+    SCOPED_TRACE(c.name);
+    const std::string url = std::string("http://127.0.0.1:9/files/a/") + c.name + ".zip";
+    const std::string marker = ZuGlobalVal::LOCAl_PATH + "kelvoria/" + c.name + ".zip";
+    std::vector<bool> finished;
+    ZuHttp* http = ZuHttp::getInstance();
+    http->setDownloadHandlers(nullptr, [&](bool installed) { finished.push_back(installed); });
+    http->downloadStickerFile(url, -1, marker);
+    for (int spins = 0; http->isDownloading() && spins < 100000; ++spins) {
+      queue().drain();
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    http->setDownloadHandlers(nullptr, nullptr);
+    EXPECT_EQ(finished, std::vector<bool>{c.installed});
+    EXPECT_EQ(hostLogLines().back(), "androidObb\t" + url + "\t" + marker);
+    EXPECT_EQ(fs::exists(marker), c.installed);
+    // Installed by the first case; the failing ones leave it as it is.
+    EXPECT_TRUE(fs::exists(ZuGlobalVal::LOCAl_PATH + "kelvoria/.package/au/whole/icon"));
+  }
+  ZuGlobalVal::LOCAl_PATH.clear();
 }
 
 TEST_F(DesktopBridge, HostAnswersFromTheOptions) {

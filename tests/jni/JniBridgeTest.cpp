@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 #include <jni.h>
 
+#include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -11,11 +14,14 @@
 #include "../bridge/BridgeCases.h"
 #include "core/bridge/HostBridge.h"
 #include "core/state/ZuGlobalVal.h"
+#include "core/store/ZuHttp.h"
 #include "engine/base/Log.h"
 #include "engine/scene/Director.h"
 #include "hosts/jni/JniHostBackend.h"
 #include "hosts/jni/JniText.h"
+#include "tests/support/TempDir.h"
 #include "tests/support/TestJvm.h"
+#include "tools/zip-fixtures/ZipFixtures.h"
 
 namespace {
 
@@ -241,6 +247,52 @@ TEST_F(JniBridge, CommandTextsReachTheHostExactly) {
     }
     EXPECT_EQ(takeCalls(), expected);
   }
+}
+
+// A phone host that stores the package archive itself is handed the package's own path; the core
+// installs what it stored there, and a broken archive leaves nothing at that path.
+TEST_F(JniBridge, AnArchiveTheJavaHostDeliversIsInstalledFromThePathItWasHanded) {
+  namespace fs = std::filesystem;
+  kvtest::TempDir temp;
+  const fs::path good = temp.path / "good.zip";
+  ASSERT_TRUE(kvzip::writeZip(good.string(), {{".package/auth/pk/icon", "ICON"}}));
+  const fs::path broken = temp.path / "broken.zip";
+  {
+    std::ifstream in(good, std::ios::binary);
+    const std::string zip(std::istreambuf_iterator<char>(in), {});
+    std::ofstream(broken, std::ios::binary) << zip.substr(0, zip.size() / 2);
+  }
+  struct Case {
+    const char* name;
+    fs::path delivered;
+    bool installed;
+  };
+  for (const Case& c :
+       {Case{"a whole archive", good, true}, Case{"a cut archive", broken, false}}) {
+    SCOPED_TRACE(c.name);
+    const fs::path root = temp.path / c.name;
+    fs::create_directories(root / "kelvoria");
+    ZuGlobalVal::LOCAl_PATH = root.string() + "/";
+    const std::string marker = (root / "kelvoria" / "pk.zip").string();
+    answer("androidObb", "true");
+    answer("androidObbFrom", c.delivered.string());
+    std::vector<bool> finished;
+    ZuHttp* http = ZuHttp::getInstance();
+    http->setDownloadHandlers(nullptr, [&](bool installed) { finished.push_back(installed); });
+    http->downloadStickerFile("http://h/a/pk.zip", -1, marker);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (http->isDownloading() && std::chrono::steady_clock::now() < deadline) {
+      drainMainQueue();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    http->setDownloadHandlers(nullptr, nullptr);
+    EXPECT_EQ(takeCalls(), "androidObb\thttp://h/a/pk.zip\t" + marker);
+    EXPECT_EQ(finished, std::vector<bool>{c.installed});
+    EXPECT_EQ(fs::exists(marker), c.installed);
+    EXPECT_EQ(fs::exists(root / "kelvoria/.package/auth/pk/icon"), c.installed);
+  }
+  answer("androidObbFrom", "");
+  ZuGlobalVal::LOCAl_PATH.clear();
 }
 
 TEST_F(JniBridge, GlobalValuesFromTheJavaHost) {

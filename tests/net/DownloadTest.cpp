@@ -4,14 +4,19 @@
 // that leave nothing behind and are not reported as installed.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <functional>
+#include <map>
 #include <optional>
 #include <random>
+
+#include <sys/resource.h>
 
 #include "core/bridge/HostBackend.h"
 #include "core/bridge/HostBridge.h"
 #include "core/state/ZuGlobalVal.h"
 #include "core/store/ZuHttp.h"
+#include "core/store/ZuStorage.h"
 #include "engine/base/Log.h"
 #include "net/NetTestSupport.h"
 #include "tools/zip-fixtures/ZipFixtures.h"
@@ -26,6 +31,7 @@ namespace {
 class ObbHost : public HostBackend {
  public:
   explicit ObbHost(std::string archive) : m_archive(std::move(archive)) {}
+  ObbHost(const ObbHost&) = delete;
   HostCallResult callStatic(const std::string& name, const std::string&,
                             const std::vector<std::string>& args) override {
     if (name != "androidObb") return {};
@@ -39,12 +45,29 @@ class ObbHost : public HostBackend {
   std::string m_archive;
 };
 
-// Every file directly in `folder` whose name starts with ".": the working names of a download.
-std::vector<std::string> hiddenFiles(const fs::path& folder) {
+// Every file or folder directly in `folder` whose name starts with "." but the package tree: the
+// working names of a download and its install.
+std::vector<std::string> hiddenEntries(const fs::path& folder) {
   std::vector<std::string> out;
-  for (const auto& e : fs::directory_iterator(folder))
-    if (e.is_regular_file() && e.path().filename().string()[0] == '.')
-      out.push_back(e.path().filename().string());
+  for (const auto& e : fs::directory_iterator(folder)) {
+    const std::string name = e.path().filename().string();
+    if (name[0] == '.' && name != ".package") out.push_back(name);
+  }
+  return out;
+}
+
+// Every file below `folder` with its bytes, and every folder ("name/" -> "").
+std::map<std::string, std::string> treeOf(const fs::path& folder) {
+  std::map<std::string, std::string> out;
+  if (!fs::exists(folder)) return out;
+  for (const auto& e : fs::recursive_directory_iterator(folder)) {
+    const std::string rel = e.path().lexically_relative(folder).string();
+    if (e.is_directory()) {
+      out[rel + "/"] = "";
+    } else {
+      out[rel] = readFile(e.path());
+    }
+  }
   return out;
 }
 
@@ -114,7 +137,7 @@ TEST_F(DownloadTest, FetchesWithTwoPlainGetsReportsProgressAndUnpacks) {
   EXPECT_EQ(fs::file_size(root.path / "kelvoria/.package/auth/pk/00/icon_1"), 70000u);
   // The archive was fetched and unpacked under a working name; only the marker is left.
   EXPECT_EQ(readFile(archivePath()), "0");
-  EXPECT_TRUE(hiddenFiles(root.path / "kelvoria").empty());
+  EXPECT_TRUE(hiddenEntries(root.path / "kelvoria").empty());
   EXPECT_FALSE(ZuHttp::getInstance()->hasDownloadThread()) << "joined when it ended";
 
   const auto requests = fixture.requests();
@@ -203,38 +226,51 @@ TEST_F(DownloadTest, TheHostDeliveringTheArchiveSkipsTheTransfer) {
   ServerFixture fixture;
   const std::string url = writePackage(fixture);
   const std::string zip = readFile(fixture.dir.path / "files" / "a" / "pk.zip");
-  const fs::path working = root.path / "kelvoria" / ".pk.zip.part";
   struct Case {
     const char* name;
     std::string delivered;
     bool installed;
+    bool installedBefore;  // an earlier install of the package, marker and files
   };
   const std::vector<Case> cases = {
-      {"a whole archive installs", zip, true},
-      {"a body that is no zip leaves nothing at the marker", "<html>error</html>", false},
-      {"a cut archive leaves nothing at the marker", zip.substr(0, zip.size() / 2), false},
+      {"a whole archive installs", zip, true, false},
+      {"a body that is no zip leaves nothing at the marker", "<html>error</html>", false, false},
+      {"a cut archive leaves nothing at the marker", zip.substr(0, zip.size() / 2), false, false},
+      {"a whole archive installs again", zip, true, true},
+      {"a broken one keeps the earlier install", zip.substr(0, zip.size() / 2), false, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     events = Events();
     fs::remove_all(root.path / "kelvoria");
     fs::create_directories(root.path / "kelvoria");
+    if (c.installedBefore) {
+      writeFile(archivePath(), "0");
+      writeFile(installedIcon(), "OLD ICON");
+    }
     ObbHost host(c.delivered);
     HostBridge::setBackend(&host);
     ZuHttp::getInstance()->downloadStickerFile(url, -1, archivePath().string());
     ASSERT_TRUE(waitFinished());
     ASSERT_EQ(host.calls.size(), 1u);
-    // The host stores the archive under the working name, never at the marker's path.
-    EXPECT_EQ(host.calls[0], (std::vector<std::string>{url, working.string()}));
+    // The host is handed the package's own path, as a phone host expects.
+    EXPECT_EQ(host.calls[0], (std::vector<std::string>{url, archivePath().string()}));
     EXPECT_EQ(events.finished, std::vector<bool>{c.installed});
     EXPECT_TRUE(events.progress.empty());
     EXPECT_TRUE(fixture.requests().empty());
-    EXPECT_EQ(fs::exists(installedIcon()), c.installed);
-    EXPECT_EQ(fs::exists(archivePath()), c.installed);
     if (c.installed) {
+      EXPECT_EQ(readFile(installedIcon()), "ICON");
+    } else if (c.installedBefore) {
+      EXPECT_EQ(readFile(installedIcon()), "OLD ICON");
+    } else {
+      EXPECT_FALSE(fs::exists(root.path / "kelvoria/.package/auth"));
+    }
+    // Only a marker stands at the package's path, and only for an installed package.
+    EXPECT_EQ(fs::exists(archivePath()), c.installed || c.installedBefore);
+    if (fs::exists(archivePath())) {
       EXPECT_EQ(readFile(archivePath()), "0");
     }
-    EXPECT_TRUE(hiddenFiles(root.path / "kelvoria").empty());
+    EXPECT_TRUE(hiddenEntries(root.path / "kelvoria").empty());
     HostBridge::setBackend(nullptr);
   }
 }
@@ -250,6 +286,12 @@ TEST_F(DownloadTest, FailedTransfersAndBadArchivesLeaveNothingAndAreNotInstalled
     std::string data = readFile(archive);
     data[data.find("ICON-DATA-CRC") + 3] ^= 0x20;
     writeFile(archive, data);
+  };
+  const Serve onlyOutside = [](const fs::path& archive) {
+    ASSERT_TRUE(writeZip(archive.string(), {{"auth/pk/icon", "ICON"}, {"other.zip", "0"}}));
+  };
+  const Serve onlyFolders = [](const fs::path& archive) {
+    ASSERT_TRUE(writeZip(archive.string(), {{".package/auth/", ""}, {".package/auth/pk/", ""}}));
   };
   const Serve outsideOnly = [](const fs::path& archive) {
     ASSERT_TRUE(writeZip(
@@ -273,6 +315,9 @@ TEST_F(DownloadTest, FailedTransfersAndBadArchivesLeaveNothingAndAreNotInstalled
       {"status 200 with half an archive", std::nullopt, "", halfZip, 2, false},
       {"an entry failing its CRC", std::nullopt, "", badCrc, 2, false},
       {"entries outside the package tree are skipped", std::nullopt, "", outsideOnly, 2, true},
+      {"an archive of entries outside the tree installs nothing", std::nullopt, "", onlyOutside, 2,
+       false},
+      {"an archive of folders only installs nothing", std::nullopt, "", onlyFolders, 2, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -295,13 +340,95 @@ TEST_F(DownloadTest, FailedTransfersAndBadArchivesLeaveNothingAndAreNotInstalled
     EXPECT_EQ(events.finished, std::vector<bool>{c.installed});
     EXPECT_EQ(fs::exists(archivePath()), c.installed);
     EXPECT_EQ(fs::exists(installedIcon()), c.installed);
-    EXPECT_TRUE(hiddenFiles(root.path / "kelvoria").empty());
+    if (!c.installed) {
+      EXPECT_EQ(treeOf(root.path / "kelvoria/.package"), (std::map<std::string, std::string>{}));
+    }
+    EXPECT_TRUE(hiddenEntries(root.path / "kelvoria").empty());
     EXPECT_EQ(readFile(root.path / "kelvoria/history_body.txt"), "HISTORY");
     EXPECT_FALSE(fs::exists(root.path / "kelvoria/other.zip"));
     EXPECT_EQ(fixture.requests().size(), c.requests);
     if (c.kind) {
       EXPECT_TRUE(log.contains("download failed"));
     }
+  }
+}
+
+// A package installs whole or not at all: an archive with one bad entry, or one that meets a full
+// disk, leaves the package tree exactly as it was, an earlier install of the same package (files
+// and marker) and the files of other packages untouched.
+TEST_F(DownloadTest, AFailedDownloadAgainLeavesTheTreeAsItWas) {
+  const std::string big(70000, 'n');
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path& archive)> spoil;
+    bool fullDisk;
+    const char* logged;
+  };
+  const std::vector<Case> cases = {
+      {"an entry failing its CRC",
+       [](const fs::path& a) {
+         std::string data = readFile(a);
+         data[data.find("BAD-ENTRY-DATA") + 3] ^= 0x20;
+         writeFile(a, data);
+       },
+       false, "zip entry crc error: .package/auth/pk/zz.bin"},
+      {"an unsupported method",
+       [](const fs::path& a) {
+         ASSERT_EQ(patchHeaders(a.string(), ".package/auth/pk/zz.bin", kLocalMethodOffset,
+                                kCentralMethodOffset, std::string("\x0c\x00", 2)),
+                   2);
+       },
+       false, "zip entry method 12 not supported"},
+      {"an encrypted entry",
+       [](const fs::path& a) {
+         ASSERT_EQ(patchHeaders(a.string(), ".package/auth/pk/zz.bin", kLocalFlagOffset,
+                                kCentralFlagOffset, std::string("\x01\x00", 2)),
+                   2);
+       },
+       false, "zip entry encrypted"},
+      {"a full disk", nullptr, true, "zip entry write error (File too large)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    events = Events();
+    fs::remove_all(root.path / "kelvoria");
+    writeFile(archivePath(), "0");
+    writeFile(installedIcon(), "OLD ICON");
+    writeFile(root.path / "kelvoria/.package/auth/pk/00/icon_1", "OLD BODY");
+    writeFile(root.path / "kelvoria/.package/other/pk2/icon", "OTHER");
+    const auto before = treeOf(root.path / "kelvoria");
+
+    ServerFixture fixture;
+    const fs::path served = fixture.dir.path / "files" / "a" / "pk.zip";
+    fs::create_directories(served.parent_path());
+    ASSERT_TRUE(writeZip(served.string(), {{".package/auth/pk/icon", "NEW ICON"},
+                                           {".package/auth/pk/00/icon_1", big},
+                                           {".package/auth/pk/01/icon_1", "NEW SET"},
+                                           {".package/auth/pk/zz.bin", "BAD-ENTRY-DATA", true}}));
+    if (c.spoil) c.spoil(served);
+    const std::string url = fixture.server->baseUrl() + "/files/a/pk.zip";
+    std::optional<ObbHost> host;
+    struct rlimit saved {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    auto* previous = std::signal(SIGXFSZ, SIG_IGN);
+    if (c.fullDisk) {
+      // The host hands the archive over; every write past the limit fails, as on a full disk.
+      host.emplace(readFile(served));
+      HostBridge::setBackend(&*host);
+      struct rlimit small = saved;
+      small.rlim_cur = 20000;
+      ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    }
+    kv::LogCapture log;
+    ZuHttp::getInstance()->downloadStickerFile(url, -1, archivePath().string());
+    const bool finished = waitFinished();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+    HostBridge::setBackend(nullptr);
+    ASSERT_TRUE(finished);
+    EXPECT_EQ(events.finished, std::vector<bool>{false});
+    EXPECT_TRUE(log.contains(c.logged));
+    EXPECT_EQ(treeOf(root.path / "kelvoria"), before);
   }
 }
 
@@ -317,10 +444,45 @@ TEST_F(DownloadTest, LeftoversOfAnInterruptedDownloadAreRemovedAtTheNext) {
   ZuHttp::getInstance()->downloadStickerFile(url, -1, archivePath().string());
   ASSERT_TRUE(waitFinished());
   EXPECT_EQ(events.finished, std::vector<bool>{true});
-  std::vector<std::string> hidden = hiddenFiles(home);
+  std::vector<std::string> hidden = hiddenEntries(home);
   EXPECT_EQ(hidden, std::vector<std::string>{".part"});
   for (const char* name : {"keep.zip", "keep.part", "history_body.txt"})
     EXPECT_EQ(readFile(home / name), "mine") << name;
+}
+
+// What a killed install left is settled at the next start: a working folder that was still being
+// unpacked goes, and the tree never saw it; one that was committed (every entry whole) has its
+// files moved in to the end and its marker put in place.
+TEST_F(DownloadTest, InstallsAKilledRunLeftAreSettledAtTheNextStart) {
+  const fs::path home = root.path / "kelvoria";
+  writeFile(home / ".package/other/pk2/icon", "OTHER");
+  // Killed while unpacking: no commit mark.
+  writeFile(home / ".cut.zip.stage/.package/cut/pk/icon", "TRUNC");
+  // Killed while moving in: part of it is in the tree already, the rest still staged.
+  writeFile(home / ".moved.zip.stage/commit", "");
+  writeFile(home / ".moved.zip.stage/marker", "0");
+  writeFile(home / ".moved.zip.stage/.package/moved/pk/00/icon_1", "BODY");
+  writeFile(home / ".package/moved/pk/icon", "ICON");
+  // Killed right after its marker moved in.
+  writeFile(home / ".done.zip.stage/commit", "");
+  writeFile(home / "done.zip", "0");
+  kv::LogCapture log;
+  ZuStorage::getInstance()->removeDownloadLeftovers();
+  EXPECT_TRUE(log.contains("removing the install an interrupted run left: cut.zip"));
+  EXPECT_TRUE(log.contains("finishing the install an interrupted run left: moved.zip"));
+  EXPECT_EQ(treeOf(home), (std::map<std::string, std::string>{
+                              {".package/", ""},
+                              {".package/moved/", ""},
+                              {".package/moved/pk/", ""},
+                              {".package/moved/pk/00/", ""},
+                              {".package/moved/pk/00/icon_1", "BODY"},
+                              {".package/moved/pk/icon", "ICON"},
+                              {".package/other/", ""},
+                              {".package/other/pk2/", ""},
+                              {".package/other/pk2/icon", "OTHER"},
+                              {"done.zip", "0"},
+                              {"moved.zip", "0"},
+                          }));
 }
 
 TEST_F(DownloadTest, AnAddressWithoutAnArchiveNameFailsAtOnce) {

@@ -47,19 +47,8 @@ void flipByteOf(const fs::path& file, const std::string& inside) {
 // Overwrites a header field of entry `entry` in both its local and its central header.
 void patchHeaders(const fs::path& file, const std::string& entry, size_t localOffset,
                   size_t centralOffset, const std::string& bytes) {
-  std::string data = readFile(file);
-  int patched = 0;
-  for (size_t at = data.find(entry); at != std::string::npos; at = data.find(entry, at + 1)) {
-    if (at >= 30 && data.compare(at - 30, 4, "PK\x03\x04") == 0) {
-      data.replace(at - 30 + localOffset, bytes.size(), bytes);
-      ++patched;
-    } else if (at >= 46 && data.compare(at - 46, 4, "PK\x01\x02") == 0) {
-      data.replace(at - 46 + centralOffset, bytes.size(), bytes);
-      ++patched;
-    }
-  }
-  ASSERT_EQ(patched, 2) << entry;
-  writeFile(file, data);
+  ASSERT_EQ(kvzip::patchHeaders(file.string(), entry, localOffset, centralOffset, bytes), 2)
+      << entry;
 }
 
 std::string le32(uint32_t v) {

@@ -281,5 +281,34 @@ TEST_F(ShopTest, AnUnknownPackageCodeOpensNothing) {
   EXPECT_EQ(director->getSceneCount(), 2u);
 }
 
+// An answer whose final "||" (the last record's two unused fields) was cut on the way still
+// shows its last package: the missing fields read as empty.
+TEST_F(ShopTest, AListWhoseLastRecordLostItsTrailingFieldsShowsEveryPackage) {
+  const int port = server->port();
+  const std::string base = server->baseUrl();
+  server->stop();
+  kvserver::Catalogue catalogue;
+  std::string error;
+  ASSERT_TRUE(catalogue.load(serverDir.path.string(), error)) << error;
+  const std::string whole = catalogue.answer("CMD004", "EN", base).value_or("");
+  ASSERT_EQ(whole.substr(whole.size() - 2), "||");
+  kvserver::ContentServer::Options options;
+  options.root = serverDir.path.string();
+  options.port = port;  // the address the app was given
+  options.faults.add(
+      kvserver::FaultRule{kvserver::FaultRule::Kind::Cut, "CMD004", long(whole.size() - 2)});
+  server = std::make_unique<kvserver::ContentServer>(options);
+  ASSERT_TRUE(server->start(error)) << error;
+
+  startShopEditor();
+  if (IsSkipped() || HasFatalFailure()) return;
+  openShop();
+  if (HasFatalFailure()) return;
+  const auto& deco = ShopListScene::mImp->getList(3);
+  ASSERT_EQ(deco.size(), 5u);
+  EXPECT_EQ(deco.back()->code, kMissingArchive);
+  EXPECT_EQ(deco.back()->downloads, 3);
+}
+
 }  // namespace
 }  // namespace shoptest

@@ -1,7 +1,8 @@
 // A package download killed at every stage through the real runner and the content server: while
-// the archive arrives (sent slowly), while it unpacks and right after the marker is written. After
-// a restart of the runner nothing counts as installed that is not whole, and the working files of
-// the killed download are gone.
+// the archive arrives (sent slowly), while it unpacks, while its files move into the package tree
+// and right after the marker is written. After a restart of the runner nothing counts as installed
+// that is not whole, the package tree holds the package whole or nothing of it, and the working
+// files of the killed download are gone.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,17 +26,28 @@ constexpr size_t kEntryBytes = 1000;
 constexpr long kArchiveBytesPerSecond = 2'000'000;
 constexpr const char* kArchive = "pk_kill.zip";
 constexpr const char* kPackageFolder = "kelvoria/.package/kill/pk_kill/00";
+constexpr const char* kStagedFolder = "kelvoria/.pk_kill.zip.stage/.package/kill/pk_kill/00";
 const auto kRunLimit = std::chrono::seconds(60);
 
-enum class Stage { Transfer, Unpack, Marker };
+enum class Stage { Transfer, Unpack, Move, Marker };
 
 struct KillPoint {
   Stage stage;
-  double value;  // share of the archive received, or entries unpacked
+  double value;  // share of the archive received, entries unpacked, or entries moved in
 };
 
 const char* stageName(Stage stage) {
-  return stage == Stage::Transfer ? "Transfer" : stage == Stage::Unpack ? "Unpack" : "Marker";
+  switch (stage) {
+    case Stage::Transfer:
+      return "Transfer";
+    case Stage::Unpack:
+      return "Unpack";
+    case Stage::Move:
+      return "Move";
+    case Stage::Marker:
+      break;
+  }
+  return "Marker";
 }
 
 void PrintTo(const KillPoint& p, std::ostream* os) {
@@ -130,6 +142,10 @@ TEST_P(DownloadKillTest, NothingIsInstalledThatIsNotWholeAfterARestart) {
         return !e && static_cast<double>(size) >= point.value * archiveBytes;
       }
       case Stage::Unpack:
+        return unpackedEntries(temp.path / "data" / kStagedFolder) +
+                   unpackedEntries(temp.path / "data" / kPackageFolder) >=
+               point.value;
+      case Stage::Move:
         return unpackedEntries(temp.path / "data" / kPackageFolder) >= point.value;
       case Stage::Marker:
         return false;
@@ -148,10 +164,13 @@ TEST_P(DownloadKillTest, NothingIsInstalledThatIsNotWholeAfterARestart) {
       killed = true;
       std::error_code e;
       const auto received = fs::file_size(partial, e);
-      std::printf("killed with %lld archive bytes of %.0f, %d entries unpacked, marker %s\n",
-                  e ? -1LL : static_cast<long long>(received), archiveBytes,
-                  unpackedEntries(temp.path / "data" / kPackageFolder),
-                  fs::exists(marker) ? "written" : "absent");
+      std::printf(
+          "killed with %lld archive bytes of %.0f, %d entries unpacked, %d moved in, "
+          "marker %s\n",
+          e ? -1LL : static_cast<long long>(received), archiveBytes,
+          unpackedEntries(temp.path / "data" / kStagedFolder),
+          unpackedEntries(temp.path / "data" / kPackageFolder),
+          fs::exists(marker) ? "written" : "absent");
       break;
     }
     if (waitpid(pid, &status, WNOHANG) == pid) break;
@@ -170,8 +189,13 @@ TEST_P(DownloadKillTest, NothingIsInstalledThatIsNotWholeAfterARestart) {
   for (const auto& e : fs::directory_iterator(home)) {
     const std::string name = e.path().filename().string();
     EXPECT_TRUE(name != std::string(".") + kArchive + ".part" &&
-                name != std::string(".") + kArchive + ".marker")
+                name != std::string(".") + kArchive + ".marker" &&
+                name != std::string(".") + kArchive + ".stage")
         << "leftover " << name;
+  }
+  if (!fs::exists(marker)) {
+    EXPECT_EQ(unpackedEntries(temp.path / "data" / kPackageFolder), 0)
+        << "a package that is not installed left files in the tree";
   }
   if (fs::exists(marker)) {
     EXPECT_EQ(readFile(marker), "0");
@@ -183,6 +207,9 @@ TEST_P(DownloadKillTest, NothingIsInstalledThatIsNotWholeAfterARestart) {
   }
   if (point.stage == Stage::Marker) {
     EXPECT_TRUE(fs::exists(marker)) << "a written marker stays";
+  }
+  if (point.stage == Stage::Move) {
+    EXPECT_TRUE(fs::exists(marker)) << "an install killed while moving in is finished";
   }
 }
 
@@ -197,7 +224,8 @@ INSTANTIATE_TEST_SUITE_P(
                       KillPoint{Stage::Unpack, 400}, KillPoint{Stage::Unpack, 700},
                       KillPoint{Stage::Unpack, 1000}, KillPoint{Stage::Unpack, 1300},
                       KillPoint{Stage::Unpack, 1600}, KillPoint{Stage::Unpack, 1900},
-                      KillPoint{Stage::Unpack, 1999}, KillPoint{Stage::Marker, 0}),
+                      KillPoint{Stage::Unpack, 1999}, KillPoint{Stage::Move, 1},
+                      KillPoint{Stage::Move, 1000}, KillPoint{Stage::Marker, 0}),
     [](const auto& info) {
       const KillPoint& p = info.param;
       return std::string(stageName(p.stage)) + "_" +

@@ -159,6 +159,64 @@ TEST_F(FirstStartTest, CorruptDefaultPackageIsNotMarkedAndTheNextStartRetries) {
   EXPECT_EQ(readFile(storage / "kelvoria" / "default_en.zip"), good);
 }
 
+// The default package installs whole or not at all, like a server package: an archive with one
+// bad entry or with nothing to install leaves the package tree as it was (the starter pictures
+// aside) and is not marked, and a link planted at the package tree sends nothing outside the data
+// folder.
+TEST_F(FirstStartTest, ADefaultPackageThatCannotInstallWholeLeavesTheTreeAsItWas) {
+  const fs::path elsewhere = temp.path / "elsewhere";
+  struct Case {
+    const char* name;
+    std::vector<kvzip::ZipEntry> entries;
+    bool linkedTree;
+    const char* logged;
+    const char* spoiled = nullptr;  // stored bytes of an entry that get one bit flipped
+  };
+  const std::vector<Case> cases = {
+      {"an entry failing its CRC",
+       {{"auth_en/body/00/icon_1.png", "english body"},
+        {"auth_en/body/00/bad.png", "BAD-CRC", true}},
+       false,
+       "zip entry crc error: auth_en/body/00/bad.png",
+       "BAD-CRC"},
+      {"folders only", {{"auth_en/", ""}, {"auth_en/body/", ""}}, false, "holds no file"},
+      {"names outside the tree only", {{"../escape.png", "x"}}, false, "holds no file"},
+      {"a link planted at the package tree",
+       {{"auth_en/body/00/icon_1.png", "english body"}},
+       true,
+       "package tree is a link or a file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(storage / "kelvoria");
+    fs::remove_all(elsewhere);
+    fs::create_directories(elsewhere);
+    fs::create_directories(storage / "kelvoria");
+    if (c.linkedTree) fs::create_directory_symlink(elsewhere, package());
+    ASSERT_TRUE(kvzip::writeZip((assets / "default_en.zip").string(), c.entries));
+    if (c.spoiled) {
+      std::string zip = readFile(assets / "default_en.zip");
+      zip[zip.find(c.spoiled) + 2] ^= 0x20;
+      writeFile(assets / "default_en.zip", zip);
+    }
+    kv::LogCapture capture;
+    launch();
+    EXPECT_TRUE(capture.contains(c.logged));
+    EXPECT_TRUE(capture.contains("default zip default_en.zip did not unpack"));
+    EXPECT_FALSE(fs::exists(storage / "kelvoria" / "default_en.zip"));
+    EXPECT_FALSE(fs::exists(package() / "auth_en"));
+    EXPECT_TRUE(fs::is_empty(elsewhere)) << "written through the link";
+    for (const auto& e : fs::directory_iterator(storage / "kelvoria")) {
+      const std::string name = e.path().filename().string();
+      EXPECT_TRUE(name == ".package" || name == ".cache" || name[0] != '.') << "leftover " << name;
+    }
+    if (!c.linkedTree) {
+      for (const char* name : kStarterPictures)
+        EXPECT_EQ(readFile(package() / name), pictureBytes(name)) << name;
+    }
+  }
+}
+
 TEST_F(FirstStartTest, MissingIntroAnimationStillLeadsToTheRequest) {
   fs::remove(assets / "gaf");
   fs::create_directories(assets / "gaf");

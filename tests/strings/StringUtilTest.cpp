@@ -148,18 +148,19 @@ TEST(CMDParser, NumbersReadTheirLeadingDigits) {
   }
 }
 
-// A record count never promises more than the complete records after it; the empty field after a
-// final "|" (which the splitter drops) still belongs to the last record.
-TEST(CMDParser, RecordCountsStopAtTheCompleteRecords) {
+// A record count never promises more than the records begun after it: a last record that lacks
+// only its trailing fields (a cut final "||") still counts, its missing fields read as empty.
+TEST(CMDParser, RecordCountsStopAtTheRecordsBegun) {
   struct Case {
     const char* answer;
     int recordFields;
     int records;
   };
   const Case cases[] = {
-      {"2|a|b|c|d", 2, 2}, {"9|a|b|c|d", 2, 2},    {"9|a|b|c", 2, 1},   {"3|a|b|", 3, 1},
-      {"3|a|b||", 3, 1},   {"-5|a|b|c", 1, 0},     {"999999999", 6, 0}, {"", 3, 0},
-      {"1|a||", 3, 1},     {"2147483647|x", 1, 1}, {"1|a|b", 0, 0},
+      {"2|a|b|c|d", 2, 2},   {"9|a|b|c|d", 2, 2},    {"9|a|b|c", 2, 2},   {"3|a|b|", 3, 1},
+      {"3|a|b||", 3, 1},     {"-5|a|b|c", 1, 0},     {"999999999", 6, 0}, {"", 3, 0},
+      {"1|a||", 3, 1},       {"2147483647|x", 1, 1}, {"1|a|b", 0, 0},     {"9|", 3, 0},
+      {"2|a|b|c|d|e", 4, 2}, {"2|a|b|c|d", 4, 1},    {"5||", 2, 1},       {"1|a", -1, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.answer);
@@ -168,6 +169,20 @@ TEST(CMDParser, RecordCountsStopAtTheCompleteRecords) {
     EXPECT_EQ(parser.readRecordCount(c.recordFields), c.records);
     EXPECT_EQ(parser.getCursor(), 1);
   }
+}
+
+// The last record's missing fields read as empty texts.
+TEST(CMDParser, APartlyPresentLastRecordReadsItsMissingFieldsAsEmpty) {
+  CMDParser parser;
+  parser.init("2|a|b|c|d|e");
+  ASSERT_EQ(parser.readRecordCount(3), 2);
+  std::string first[3], second[3];
+  parser.readDate(first, 3);
+  parser.readDate(second, 3);
+  EXPECT_EQ(first[2], "c");
+  EXPECT_EQ(second[0], "d");
+  EXPECT_EQ(second[1], "e");
+  EXPECT_EQ(second[2], "");
 }
 
 TEST(CMDParser, ReadingPastTheCapacityStaysInBounds) {

@@ -4,6 +4,8 @@
 
 #include <minizip/zip.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -31,5 +33,33 @@ inline bool writeZip(const std::string& path, const std::vector<ZipEntry>& entri
   }
   return zipClose(zip, nullptr) == ZIP_OK && ok;
 }
+
+// Overwrites a header field of the entry `entry` of the archive `path` in both its local header
+// (at `localOffset`) and its central header (at `centralOffset`); returns how many headers were
+// patched (2 when the entry was found once).
+inline int patchHeaders(const std::string& path, const std::string& entry, size_t localOffset,
+                        size_t centralOffset, const std::string& bytes) {
+  std::string data;
+  {
+    std::ifstream in(path, std::ios::binary);
+    data.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  int patched = 0;
+  for (size_t at = data.find(entry); at != std::string::npos; at = data.find(entry, at + 1)) {
+    if (at >= 30 && data.compare(at - 30, 4, "PK\x03\x04") == 0) {
+      data.replace(at - 30 + localOffset, bytes.size(), bytes);
+      ++patched;
+    } else if (at >= 46 && data.compare(at - 46, 4, "PK\x01\x02") == 0) {
+      data.replace(at - 46 + centralOffset, bytes.size(), bytes);
+      ++patched;
+    }
+  }
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << data;
+  return patched;
+}
+
+// Header fields (offsets in the local and the central header) the fixtures patch.
+constexpr size_t kLocalFlagOffset = 6, kCentralFlagOffset = 8;
+constexpr size_t kLocalMethodOffset = 8, kCentralMethodOffset = 10;
 
 }  // namespace kvzip

@@ -36,8 +36,15 @@ public final class HostHelper {
   public static String getRootPath(String arg) { record("getRootPath", arg); return answer("getRootPath"); }
   public static String getPushID(String arg) { record("getPushID", arg); return answer("getPushID"); }
   public static String getDefaultFace(String arg) { record("getDefaultFace", arg); return answer("getDefaultFace"); }
-  public static boolean androidObb(String url, String path) {
+  // A host that stores the package archive itself: with "androidObbFrom" set, it copies that
+  // file to the path it is handed, as a phone host stores what it downloaded.
+  public static boolean androidObb(String url, String path) throws java.io.IOException {
     record("androidObb", url, path);
+    String from = answer("androidObbFrom");
+    if (!from.isEmpty()) {
+      java.nio.file.Files.copy(java.nio.file.Paths.get(from), java.nio.file.Paths.get(path),
+          java.nio.file.StandardCopyOption.REPLACE_EXISTING);
+    }
     return answer("androidObb").equals("true");
   }
   public static void showToast(String text) { record("showToast", text); }
