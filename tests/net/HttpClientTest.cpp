@@ -257,11 +257,19 @@ TEST(HttpClient, EveryRequestIsBoundedInTimeAndSize) {
     const char* error;
   };
   const std::vector<Case> cases = {
-      {"server drips one byte a second", {{FaultRule::Kind::Rate, "/files/*=1"}}, 1500ms,
-       kv::HttpRequest::kDefaultMaxBodyBytes, 3, "no complete answer within 1500 ms"},
+      {"server drips one byte a second",
+       {{FaultRule::Kind::Rate, "/files/*=1"}},
+       1500ms,
+       kv::HttpRequest::kDefaultMaxBodyBytes,
+       3,
+       "no complete answer within 1500 ms"},
       {"announced length over the limit", {}, 30s, 1000, 0, "response larger than 1000 bytes"},
-      {"unannounced body over the limit", {{FaultRule::Kind::Chunked, "/files/*"}}, 30s, 1000,
-       1000, "response larger than 1000 bytes"},
+      {"unannounced body over the limit",
+       {{FaultRule::Kind::Chunked, "/files/*"}},
+       30s,
+       1000,
+       1000,
+       "response larger than 1000 bytes"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

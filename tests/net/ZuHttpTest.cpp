@@ -275,10 +275,14 @@ TEST_F(ZuHttpTest, ADrippingOrOversizedAnswerFailsTheCommand) {
     const char* error;
   };
   const std::vector<Case> cases = {
-      {"answer dripping one byte a second", {{FaultRule::Kind::Rate, "CMD004=1"}}, "",
+      {"answer dripping one byte a second",
+       {{FaultRule::Kind::Rate, "CMD004=1"}},
+       "",
        "no complete answer within 1500 ms"},
       {"answer of 300 KB", {}, "/files/huge.txt", "response larger than 262144 bytes"},
-      {"answer of 300 KB without a length", {{FaultRule::Kind::Chunked, "*"}}, "/files/huge.txt",
+      {"answer of 300 KB without a length",
+       {{FaultRule::Kind::Chunked, "*"}},
+       "/files/huge.txt",
        "response larger than 262144 bytes"},
       {"good answer", {}, "", ""},
   };
