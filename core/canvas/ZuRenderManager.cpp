@@ -368,7 +368,8 @@ ZuSprite* ZuRenderManager::findItem(int id) const {
 }
 
 ZuSprite* ZuRenderManager::placeItem(const std::string& path, kv::Vec2 position, int category) {
-  kv::RefPtr<ZuSprite> item = ZuSprite::create(path);
+  kv::RefPtr<ZuSprite> item =
+      category == kFaceCategory ? ZuSprite::createFace(path) : ZuSprite::create(path);
   if (!item) {
     kv::log("ZuRenderManager: item not placed, cannot read %s", path.c_str());
     return nullptr;

@@ -9,6 +9,7 @@
 #include "core/state/ZuGlobalVal.h"
 #include "engine/base/Log.h"
 #include "engine/input/Touch.h"
+#include "engine/platform/FileUtils.h"
 #include "engine/render/TextureCache.h"
 
 namespace {
@@ -30,7 +31,18 @@ kv::RefPtr<ZuSprite> ZuSprite::create(const std::string& path) {
   // Copies and items of the same picture share one texture (and so batch into one draw), but
   // only while the file is unchanged: a face file the host rewrites under the same name must
   // show its new picture.
-  kv::RefPtr<kv::Texture2D> texture = kv::TextureCache::getInstance()->sharedFileTexture(path);
+  return createWithTexture(path, kv::TextureCache::getInstance()->sharedFileTexture(path));
+}
+
+kv::RefPtr<ZuSprite> ZuSprite::createFace(const std::string& path) {
+  if (GIFSprite::isGifFile(path)) return createAnimated(path);
+  std::string fullPath = kv::FileUtils::getInstance()->fullPathForFilename(path);
+  if (fullPath.empty()) fullPath = path;
+  return createWithTexture(path, kv::Texture2D::createWithFile(fullPath, kMaxFacePixels));
+}
+
+kv::RefPtr<ZuSprite> ZuSprite::createWithTexture(const std::string& path,
+                                                 kv::RefPtr<kv::Texture2D> texture) {
   if (!texture) {
     kv::log("ZuSprite: cannot load %s", path.c_str());
     return nullptr;

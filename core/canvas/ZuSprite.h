@@ -39,6 +39,14 @@ class ZuSprite : public kv::Sprite {
   // GIFSprite child moves it on every 0.3 s; a capture holds the player, whatever its frame.
   // Null and a log line when the file is missing or unreadable; no id is used up then.
   static kv::RefPtr<ZuSprite> create(const std::string& path);
+  // A still face photo: the camera or the gallery deliver it at any size, and the canvas shows
+  // 800 units of it at most. A photo of more than kMaxFacePixels is decoded smaller to fit, so
+  // that a face never costs more than kFaceMemoryBytes: its decoded pixels and the GL driver's
+  // copy of the texture, 4 bytes a pixel each. A photo within it shows exactly as before. Its
+  // texture is its own (rebuilt under the same bound after a context loss).
+  static constexpr int64_t kFaceMemoryBytes = int64_t{64} << 20;
+  static constexpr int64_t kMaxFacePixels = kFaceMemoryBytes / 8;
+  static kv::RefPtr<ZuSprite> createFace(const std::string& path);
   // The GIF player behind an animated item, null for a still picture.
   GIFSprite* getGifPlayer() const { return m_gif_player; }
 
@@ -118,6 +126,8 @@ class ZuSprite : public kv::Sprite {
   explicit ZuSprite(const std::string& path);
   ZuSprite(const std::string& path, int id);
   static kv::RefPtr<ZuSprite> createAnimated(const std::string& path);
+  static kv::RefPtr<ZuSprite> createWithTexture(const std::string& path,
+                                                kv::RefPtr<kv::Texture2D> texture);
   bool hitTest(kv::Vec2 world) const;
   void takeDragOffset(kv::Touch* touch);
   void reportBrightness();

@@ -119,6 +119,8 @@ void ZuHttp::postHttpConnection(const std::string& parameter, Callback callback)
   request->setUrl(ZuGlobalVal::HTTP_URL + "?param=" + urlencode(parameter));
   request->setHeaders(m_headers);
   request->setTag(m_tag);
+  request->setDeadline(m_commandDeadline);
+  request->setMaxBodyBytes(kMaxCommandAnswerBytes);
   // The callback rides along as the request's user data (a function pointer fits a void*).
   request->setUserData(reinterpret_cast<void*>(callback));
   kv::RefPtr<ZuHttp> self(this);
@@ -162,6 +164,11 @@ void ZuHttp::sendCMD900(Callback callback, const std::string& parameter) {
   postHttpConnection(parameter, callback);
 }
 
+void ZuHttp::setDeadlines(std::chrono::milliseconds command, std::chrono::milliseconds picture) {
+  m_commandDeadline = command;
+  m_pictureDeadline = picture;
+}
+
 void ZuHttp::stopHttp() {
   m_tag = "0";
 }
@@ -173,8 +180,11 @@ void ZuHttp::onHttpRequestCompleted(kv::HttpClient*, kv::HttpResponse* response)
     kv::log("http error");
     return;
   }
-  if (!response->isCompleted() || response->getResponseCode() != 200) {
+  m_answerFailed = !response->isCompleted() || response->getResponseCode() != 200;
+  if (m_answerFailed) {
     kv::log("response failed");
+    if (!response->getErrorBuffer().empty())
+      kv::log("error buffer: %s", response->getErrorBuffer().c_str());
     if (m_commandFailure) m_commandFailure(commandCode(*request), failureText(*response));
   }
   m_answer.clear();
@@ -187,6 +197,7 @@ void ZuHttp::onHttpRequestCompleted(kv::HttpClient*, kv::HttpResponse* response)
   } else {
     kv::log("result %s", m_answer.c_str());
   }
+  m_answerFailed = false;
 }
 
 int ZuHttp::extractZip(const std::string& archive, const std::string& target) {
@@ -202,6 +213,10 @@ void ZuHttp::downloadUrlImage(const std::string& url, int id, const std::string&
   request->setUrl(url);
   request->setTag(path);
   request->setUserData(reinterpret_cast<void*>(static_cast<intptr_t>(id)));
+  // A slow or dripping picture server must not hold back the other pictures or the commands.
+  request->setParallel(true);
+  request->setDeadline(m_pictureDeadline);
+  request->setMaxBodyBytes(kMaxPictureBytes);
   kv::RefPtr<ZuHttp> self(this);
   request->setResponseCallback([self](kv::HttpClient* client, kv::HttpResponse* response) {
     self->onHttpPNGImageComplete(client, response);

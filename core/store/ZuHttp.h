@@ -7,6 +7,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -30,6 +31,18 @@ class ZuHttp : public kv::Node {
 
   static ZuHttp* getInstance();
 
+  // Bounds on what the server may cost us. A command is given up when its whole answer has not
+  // arrived within kCommandDeadline (its callback then gets what came, as for any failure); a
+  // picture within kPictureDeadline. Answers are refused as they stream past their kind's size:
+  // command answers are a few kilobytes (176 package records fit many times over), pictures are
+  // at most 2048 x 2048 pixels.
+  static constexpr std::chrono::milliseconds kCommandDeadline{30000};
+  static constexpr std::chrono::milliseconds kPictureDeadline{60000};
+  static constexpr size_t kMaxCommandAnswerBytes = size_t{256} << 10;
+  static constexpr size_t kMaxPictureBytes = size_t{16} << 20;
+  // Shorter deadlines for requests sent from now on (tests of the failure paths).
+  void setDeadlines(std::chrono::milliseconds command, std::chrono::milliseconds picture);
+
   // The header list of the next command.
   void makeHeader(const std::string& code);
   void setRequestHeader(const std::string& name, const std::string& value);
@@ -45,6 +58,10 @@ class ZuHttp : public kv::Node {
   // Every command answer not yet delivered is dropped from now on.
   void stopHttp();
   const std::string& getCurrentTag() const { return m_tag; }
+  // While a callback runs: whether its answer comes from a failed transfer (no connection, a
+  // time-out, an answer refused for its size, a status other than 200), so that a screen can tell
+  // the user rather than show an empty list as if the server had nothing.
+  bool isAnswerFailed() const { return m_answerFailed; }
 
   void onHttpRequestCompleted(kv::HttpClient* client, kv::HttpResponse* response);
   // Told of each command whose answer did not come (no connection, a time-out, a status other
@@ -112,6 +129,9 @@ class ZuHttp : public kv::Node {
   std::vector<std::string> m_headers;
   std::string m_tag = "0";
   std::string m_answer;
+  bool m_answerFailed = false;
+  std::chrono::milliseconds m_commandDeadline = kCommandDeadline;
+  std::chrono::milliseconds m_pictureDeadline = kPictureDeadline;
 
   // Owned by the download thread while it runs.
   std::string m_url;

@@ -1,8 +1,9 @@
-// The engine's HTTP client: a queue of GET requests served one after another by a worker thread
-// (libcurl), completions posted into a main-thread queue handed to the client (the director's, for
-// the shared client); the worker touches nothing else of the engine. Connect and read time-outs
-// (read = no data for that long), cancelling by tag, and a shutdown that aborts a running transfer
-// at once. Every public call is made on the main thread.
+// The engine's HTTP client: a queue of GET requests served by a worker thread (libcurl), ordered
+// requests one after another, parallel ones a few at a time beside them; completions posted into
+// a main-thread queue handed to the client (the director's, for the shared client); the worker
+// touches nothing else of the engine. Connect and read time-outs (read = no data for that long),
+// each request's deadline and body limit, cancelling by tag, and a shutdown that aborts running
+// transfers at once. Every public call is made on the main thread.
 #pragma once
 
 #include <chrono>
@@ -17,6 +18,9 @@ namespace kv {
 
 class HttpClient {
  public:
+  // Parallel requests on their way at once; more wait in the queue.
+  static constexpr int kMaxParallelTransfers = 4;
+
   // The shared client of the process, created on first use and delivering into the director's
   // queue. A director made anew (tests) gets a new client: the old one is shut down first.
   static HttpClient* getInstance();

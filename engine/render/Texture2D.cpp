@@ -56,11 +56,12 @@ RefPtr<Texture2D> Texture2D::createWithRGBA(const uint8_t* straightRGBA, int wid
   return createWithImage(image);
 }
 
-RefPtr<Texture2D> Texture2D::createWithFile(const std::string& fullPath) {
+RefPtr<Texture2D> Texture2D::createWithFile(const std::string& fullPath, int64_t maxPixels) {
   Image image;
-  if (!image.initWithFile(fullPath)) return nullptr;
+  if (!image.initWithFile(fullPath, maxPixels)) return nullptr;
   RefPtr<Texture2D> texture(new Texture2D());
   texture->m_path = fullPath;
+  texture->m_maxPixels = maxPixels;
   // The decoded image is not needed afterwards: premultiplied in place, without a second copy
   // of a picture that may be megabytes large.
   premultiplyAlpha(image.getData(), image.getDataSize() / 4);
@@ -152,7 +153,7 @@ bool Texture2D::rebuild() {
   if (m_drawnOnGpu) return uploadPremultiplied(nullptr);
   if (!m_path.empty()) {
     Image image;
-    if (!image.initWithFile(m_path)) return false;
+    if (!image.initWithFile(m_path, m_maxPixels)) return false;
     if (image.getWidth() != m_width || image.getHeight() != m_height) {
       log("Texture2D: %s changed size on reload", m_path.c_str());
     }

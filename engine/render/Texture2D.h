@@ -10,10 +10,9 @@
 
 #include "engine/base/Geometry.h"
 #include "engine/base/Ref.h"
+#include "engine/render/Image.h"
 
 namespace kv {
-
-class Image;
 
 enum class TextureFilter { Linear, Nearest };
 
@@ -27,8 +26,10 @@ class Texture2D : public Ref {
   static RefPtr<Texture2D> createWithImage(const Image& image);
   // Straight (not premultiplied) RGBA8, rows top-first.
   static RefPtr<Texture2D> createWithRGBA(const uint8_t* straightRGBA, int width, int height);
-  // Made from a file: rebuilt from that file after a context loss, no pixel copy kept.
-  static RefPtr<Texture2D> createWithFile(const std::string& fullPath);
+  // Made from a file: rebuilt from that file after a context loss, no pixel copy kept. A picture
+  // of more than maxPixels is decoded smaller to fit (Image::initWithFile), also on a rebuild.
+  static RefPtr<Texture2D> createWithFile(const std::string& fullPath,
+                                          int64_t maxPixels = Image::kMaxPixels);
   // Storage only, for pixels the GPU draws (a framebuffer attachment): no copy is kept, so after
   // a context loss it comes back undefined and its reload listener draws it again.
   static RefPtr<Texture2D> createForDrawing(int width, int height);
@@ -62,6 +63,7 @@ class Texture2D : public Ref {
   int m_width = 0;
   int m_height = 0;
   std::string m_path;
+  int64_t m_maxPixels = Image::kMaxPixels;   // of the file's decode
   std::vector<uint8_t> m_premultipliedCopy;  // source of pixel-made textures for reload
   std::function<void()> m_reloadListener;
   bool m_drawnOnGpu = false;

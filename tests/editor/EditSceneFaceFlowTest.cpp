@@ -6,9 +6,11 @@
 #include <thread>
 
 #include "engine/base/Log.h"
+#include "engine/render/Texture2D.h"
 #include "engine/ui/ImageView.h"
 #include "engine/ui/Layout.h"
 #include "engine/ui/Text.h"
+#include "support/HostilePictures.h"
 
 namespace kvtest {
 namespace {
@@ -220,6 +222,41 @@ TEST_F(EditSceneFaceFlowTest, UnreadableAnswerKeepsTheFace) {
     EXPECT_TRUE(canvas()->isTouchEnable());
   }
   openOnStockFace();
+}
+
+// A photo of any size costs at most the face bound: one over it is decoded smaller, one within it
+// is shown at its own size, as it always was.
+TEST_F(EditSceneFaceFlowTest, AFacePhotoOverTheBoundIsDecodedSmaller) {
+  START_EDITOR();
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    int width, height;
+  };
+  const std::vector<Case> cases = {
+      {"PNG of 8192 x 8192", solidPng(8192, 8192, 230, 190, 160), 2731, 2731},
+      {"JPEG of 8000 x 6000 (a 48-megapixel camera photo)", makeJpeg(8000, 6000, false), 3000,
+       2250},
+      {"JPEG of 2000 x 1500", makeJpeg(2000, 1500, false), 2000, 1500},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = (root / "big_answer.pic").string();
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(c.bytes.data()), std::streamsize(c.bytes.size()));
+    openOnStockFace();
+    run("tap btn_photo\n");
+    std::thread([path] { HostBridge::nativeCallbackPhoto(path); }).join();
+    frames(0.2);
+    ASSERT_EQ(faces().size(), 1u);
+    const kv::Texture2D* texture = faces()[0]->getTexture();
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->getPixelsWide(), c.width);
+    EXPECT_EQ(texture->getPixelsHigh(), c.height);
+    EXPECT_LE(int64_t(texture->getPixelsWide()) * texture->getPixelsHigh(),
+              ZuSprite::kMaxFacePixels);
+    std::filesystem::remove(path);
+  }
 }
 
 // An answer whose face went with a body change goes to the face of the same number, if the new

@@ -244,3 +244,94 @@ TEST(HttpClient, AnAnswerArrivingAfterTheDirectorIsGoneCreatesNoDirector) {
   EXPECT_FALSE(result.has_value());
   kv::HttpClient::destroyInstance();
 }
+
+// A peer that keeps sending, slowly or without end, meets the request's own bounds: the deadline
+// however steadily bytes arrive, the body limit as the body streams in (announced or not).
+TEST(HttpClient, EveryRequestIsBoundedInTimeAndSize) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<FaultRule::Kind, std::string>> faults;
+    std::chrono::milliseconds deadline;
+    size_t maxBody;
+    size_t bodyAtMost;
+    const char* error;
+  };
+  const std::vector<Case> cases = {
+      {"server drips one byte a second",
+       {{FaultRule::Kind::Rate, "/files/*=1"}},
+       1500ms,
+       kv::HttpRequest::kDefaultMaxBodyBytes,
+       3,
+       "no complete answer within 1500 ms"},
+      {"announced length over the limit", {}, 30s, 1000, 0, "response larger than 1000 bytes"},
+      {"unannounced body over the limit",
+       {{FaultRule::Kind::Chunked, "/files/*"}},
+       30s,
+       1000,
+       1000,
+       "response larger than 1000 bytes"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    kvserver::FaultRules faults;
+    for (const auto& [kind, arg] : c.faults)
+      ASSERT_TRUE(faults.add(kind, arg));
+    ServerFixture fixture(faults);
+    kv::HttpClient client(kv::Director::getInstance()->shareTaskQueue());
+    client.setConnectTimeout(2s);
+    client.setReadTimeout(30s);  // never met here: the drip sends a byte every second
+    std::optional<Result> result;
+    auto request = makeRequest(fixture.server->baseUrl() + "/files/big.bin", "t", result);
+    request->setDeadline(c.deadline);
+    request->setMaxBodyBytes(c.maxBody);
+    client.send(request.get());
+    ASSERT_TRUE(drainUntil([&] { return result.has_value(); }));
+    EXPECT_FALSE(result->completed);
+    EXPECT_LE(result->body.size(), c.bodyAtMost);
+    EXPECT_NE(result->error.find(c.error), std::string::npos) << result->error;
+  }
+}
+
+// Parallel requests run beside a dripping one and beside the ordered ones, which still run one
+// after another in the order they were sent.
+TEST(HttpClient, ADrippingPeerHoldsBackNoOtherRequest) {
+  kvserver::FaultRules faults;
+  ASSERT_TRUE(faults.add(FaultRule::Kind::Rate, "/files/big.bin=1"));
+  ServerFixture fixture(faults);
+  kv::HttpClient client(kv::Director::getInstance()->shareTaskQueue());
+  std::optional<Result> drip;
+  auto dripping = makeRequest(fixture.server->baseUrl() + "/files/big.bin", "drip", drip);
+  dripping->setParallel(true);
+  client.send(dripping.get());
+  std::vector<std::string> delivered;
+  std::vector<kv::RefPtr<kv::HttpRequest>> others;
+  for (int i = 0; i < 7; ++i) {
+    auto r = kv::HttpRequest::create();
+    r->setUrl(fixture.server->baseUrl() + "/files/line.txt");
+    r->setTag("picture " + std::to_string(i));
+    r->setParallel(true);
+    r->setResponseCallback([&delivered](kv::HttpClient*, kv::HttpResponse* resp) {
+      EXPECT_TRUE(resp->isSucceed());
+      delivered.push_back(resp->getHttpRequest()->getTag());
+    });
+    others.push_back(r);
+  }
+  for (const char* tag : {"command 1", "command 2", "command 3"}) {
+    auto r = kv::HttpRequest::create();
+    r->setUrl(fixture.server->baseUrl() + "/files/line.txt");
+    r->setTag(tag);
+    r->setResponseCallback([&delivered](kv::HttpClient*, kv::HttpResponse* resp) {
+      delivered.push_back(resp->getHttpRequest()->getTag());
+    });
+    others.push_back(r);
+  }
+  for (auto& r : others)
+    client.send(r.get());
+  ASSERT_TRUE(drainUntil([&] { return delivered.size() == others.size(); }));
+  EXPECT_FALSE(drip.has_value());  // still dripping: 100000 bytes at one a second
+  std::vector<std::string> commands;
+  for (const auto& tag : delivered)
+    if (tag.rfind("command", 0) == 0) commands.push_back(tag);
+  EXPECT_EQ(commands, (std::vector<std::string>{"command 1", "command 2", "command 3"}));
+  EXPECT_TRUE(client.hasPendingWork());
+}

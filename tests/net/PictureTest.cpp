@@ -3,6 +3,8 @@
 // not drop picture requests.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "core/store/ZuHttp.h"
 #include "engine/base/Log.h"
 #include "net/NetTestSupport.h"
@@ -79,4 +81,28 @@ TEST_F(PictureTest, AFailedAnswerStoresNothing) {
     EXPECT_TRUE(log.contains("response failed"));
     EXPECT_TRUE(log.contains("error buffer: "));
   }
+}
+
+// Pictures are fetched a few at a time: an icon server that drips one byte a second holds back
+// none of the other pictures of the list.
+TEST_F(PictureTest, ADrippingPictureHoldsBackNoOther) {
+  kvserver::FaultRules faults;
+  ASSERT_TRUE(faults.add(FaultRule::Kind::Rate, "/files/big.bin=1"));
+  ServerFixture fixture(faults);
+  const std::string dripPath = (cache.path / "drip.png").string();
+  ZuHttp::getInstance()->downloadUrlImage(fixture.server->baseUrl() + "/files/big.bin", 0,
+                                          dripPath);
+  std::vector<Delivered> expected;
+  for (int id = 1; id <= 7; ++id) {
+    const std::string path = (cache.path / ("icon" + std::to_string(id) + ".png")).string();
+    ZuHttp::getInstance()->downloadUrlImage(fixture.server->baseUrl() + "/files/line.txt", id,
+                                            path);
+    expected.push_back({id, path});
+  }
+  ASSERT_TRUE(drainUntil([&] { return delivered.size() == expected.size(); }));
+  std::sort(delivered.begin(), delivered.end(),
+            [](const Delivered& a, const Delivered& b) { return a.id < b.id; });
+  EXPECT_EQ(delivered, expected);
+  EXPECT_FALSE(fs::exists(dripPath));
+  EXPECT_TRUE(kv::HttpClient::getInstance()->hasPendingWork());  // the drip goes on
 }

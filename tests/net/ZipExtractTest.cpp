@@ -398,3 +398,81 @@ TEST(ExtractZip, EntryNameSafety) {
     EXPECT_EQ(ZuZipExtractor::isSafeEntryName(name), safe) << name;
   }
 }
+
+namespace {
+
+// One stored entry whose local and central headers give both sizes only in the ZIP64 extra
+// field (0xFFFFFFFF in the plain fields), as a ZIP64 writer may do for any entry.
+std::string zip64Archive(const std::string& name, const std::string& data, uint32_t crc) {
+  std::string out;
+  auto put = [&out](uint64_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i)
+      out += char((value >> (8 * i)) & 0xff);
+  };
+  auto extra = [&] {
+    put(0x0001, 2);
+    put(16, 2);
+    put(data.size(), 8);  // uncompressed
+    put(data.size(), 8);  // compressed (stored)
+  };
+  put(0x04034b50, 4);
+  put(45, 2), put(0, 2), put(0, 2), put(0, 2), put(0, 2);
+  put(crc, 4), put(0xffffffff, 4), put(0xffffffff, 4);
+  put(name.size(), 2), put(20, 2);
+  out += name;
+  extra();
+  out += data;
+  const size_t central = out.size();
+  put(0x02014b50, 4);
+  put(45, 2), put(45, 2), put(0, 2), put(0, 2), put(0, 2), put(0, 2);
+  put(crc, 4), put(0xffffffff, 4), put(0xffffffff, 4);
+  put(name.size(), 2), put(20, 2), put(0, 2), put(0, 2), put(0, 2), put(0, 4), put(0, 4);
+  out += name;
+  extra();
+  const size_t centralSize = out.size() - central;
+  put(0x06054b50, 4);
+  put(0, 2), put(0, 2), put(1, 2), put(1, 2);
+  put(centralSize, 4), put(central, 4), put(0, 2);
+  return out;
+}
+
+}  // namespace
+
+// An entry whose sizes stand only in its ZIP64 field is read with those sizes, not refused with
+// a made-up limit; one whose ZIP64 field is missing is refused with a line that says so.
+TEST(ExtractZip, AZip64EntryIsReadWithItsOwnSizes) {
+  const std::string data = "ZIP64 PAYLOAD 0123456789";
+  const uint32_t crc =
+      uint32_t(crc32(0, reinterpret_cast<const Bytef*>(data.data()), uInt(data.size())));
+  TempDir dir;
+  const fs::path archive = dir.path / "zip64.zip";
+  const fs::path target = dir.path / "target";
+  fs::create_directories(target);
+  writeFile(archive, zip64Archive(".package/auth/pk/icon", data, crc));
+  kv::LogCapture log;
+  ZuZipExtractor extractor;
+  extractor.setRequiredPrefix(".package/");
+  extractor.extract(archive.string(), target.string());
+  EXPECT_TRUE(extractor.complete()) << (log.lines().empty() ? "" : log.lines().back());
+  EXPECT_EQ(readFile(target / ".package/auth/pk/icon"), data);
+}
+
+TEST(ExtractZip, AZip64MarkerWithoutItsFieldIsNamed) {
+  std::string bytes = zip64Archive(".package/auth/pk/icon", "DATA", 0);
+  // The central record's extra field: its id becomes an unknown one, so no ZIP64 field is left.
+  const size_t central = bytes.find("PK\x01\x02");
+  ASSERT_NE(central, std::string::npos);
+  const size_t extraAt = central + 46 + std::string(".package/auth/pk/icon").size();
+  bytes[extraAt] = 0x55;
+  TempDir dir;
+  const fs::path archive = dir.path / "zip64.zip";
+  fs::create_directories(dir.path / "target");
+  writeFile(archive, bytes);
+  kv::LogCapture log;
+  ZuZipExtractor extractor;
+  extractor.extract(archive.string(), (dir.path / "target").string());
+  EXPECT_FALSE(extractor.complete());
+  EXPECT_TRUE(
+      log.contains("zip entry ZIP64 sizes missing from its extra field: .package/auth/pk/icon"));
+  EXPECT_FALSE(log.contains("unpack limit"));
+}

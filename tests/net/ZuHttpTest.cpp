@@ -20,6 +20,11 @@ void onFirst(const char* answer) {
 void onSecond(const char* answer) {
   g_answers.emplace_back("second", answer);
 }
+std::vector<bool> g_failed;
+void onNoted(const char* answer) {
+  g_answers.emplace_back("noted", answer);
+  g_failed.push_back(ZuHttp::getInstance()->isAnswerFailed());
+}
 
 class ZuHttpTest : public ::testing::Test {
  protected:
@@ -40,6 +45,7 @@ class ZuHttpTest : public ::testing::Test {
     ZuGlobalVal::ACCOUNT = "tester@example.com";
   }
   void TearDown() override {
+    ZuHttp::getInstance()->setDeadlines(ZuHttp::kCommandDeadline, ZuHttp::kPictureDeadline);
     ZuHttp::getInstance()->stopHttp();
     kv::HttpClient::destroyInstance();
   }
@@ -257,4 +263,51 @@ TEST_F(ZuHttpTest, CommandsSetTheTwentySecondTimeOuts) {
   EXPECT_EQ(kv::HttpClient::getInstance()->getConnectTimeout(), std::chrono::seconds(20));
   EXPECT_EQ(kv::HttpClient::getInstance()->getReadTimeout(), std::chrono::seconds(20));
   ASSERT_TRUE(waitIdle());
+}
+
+// A command is bounded as a whole: a server that drips its answer, or sends more than a command
+// answer can hold, fails it. The callback still runs, and can tell that the answer failed.
+TEST_F(ZuHttpTest, ADrippingOrOversizedAnswerFailsTheCommand) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<FaultRule::Kind, const char*>> faults;
+    const char* action;  // the command endpoint's path; "" for the real one
+    const char* error;
+  };
+  const std::vector<Case> cases = {
+      {"answer dripping one byte a second",
+       {{FaultRule::Kind::Rate, "CMD004=1"}},
+       "",
+       "no complete answer within 1500 ms"},
+      {"answer of 300 KB", {}, "/files/huge.txt", "response larger than 262144 bytes"},
+      {"answer of 300 KB without a length",
+       {{FaultRule::Kind::Chunked, "*"}},
+       "/files/huge.txt",
+       "response larger than 262144 bytes"},
+      {"good answer", {}, "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    g_answers.clear();
+    g_failed.clear();
+    kvserver::FaultRules faults;
+    for (const auto& [kind, arg] : c.faults)
+      ASSERT_TRUE(faults.add(kind, arg));
+    ServerFixture fixture(faults);
+    writeFile(fixture.dir.path / "files" / "huge.txt", std::string(300 << 10, 'a'));
+    useServer(fixture);
+    if (*c.action) ZuGlobalVal::HTTP_URL = fixture.server->baseUrl() + c.action;
+    ZuHttp::getInstance()->setDeadlines(std::chrono::milliseconds(1500), ZuHttp::kPictureDeadline);
+    kv::LogCapture log;
+    nextMillisecond();
+    ZuHttp::getInstance()->sendCMD004(onNoted);
+    ASSERT_TRUE(waitIdle());
+    ASSERT_EQ(g_failed.size(), 1u);
+    EXPECT_EQ(g_failed[0], *c.error != 0);
+    EXPECT_LE(g_answers[0].second.size(), ZuHttp::kMaxCommandAnswerBytes);
+    if (*c.error) {
+      EXPECT_TRUE(log.contains(std::string("error buffer: ") + c.error));
+    }
+    EXPECT_FALSE(ZuHttp::getInstance()->isAnswerFailed());  // only while the callback runs
+  }
 }

@@ -172,6 +172,8 @@ TEST(ImageTest, HostileInputIsRefusedAndLogged) {
       {"PNG of 100000 x 10", pngHeaderOnly(100000, 10), "corrupt PNG"},
       {"PNG of 8192 x 8193", pngHeaderOnly(8192, 8193), "too large"},
       {"PNG of zero width", pngHeaderOnly(0, 10), "corrupt PNG"},
+      {"PNG of 10 x 10 with a chunk declaring 2 GiB", pngWithHugeChunk(),
+       "corrupt PNG: tEXt: chunk data is too large (2147483647 bytes)"},
       {"JPEG start marker only", cut(jpeg, 3), "corrupt JPEG"},
       {"JPEG cut in the header", cut(jpeg, 100), "corrupt JPEG"},
       {"JPEG cut in the scan", cut(jpeg, jpeg.size() / 2), "corrupt JPEG"},
@@ -192,6 +194,53 @@ TEST(ImageTest, HostileInputIsRefusedAndLogged) {
   Image image;
   EXPECT_FALSE(image.initWithFile("/nonexistent/picture.png"));
   EXPECT_TRUE(capture.contains("/nonexistent/picture.png"));
+}
+
+// A caller's pixel bound: a picture over it is decoded smaller at once (never whole first), one
+// within it exactly as without the bound.
+TEST(ImageTest, APictureOverItsBoundIsDecodedSmallerToFit) {
+  constexpr int64_t kBound = int64_t(1) << 20;  // 1024 x 1024
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    int width, height;  // as decoded under the bound; 0: refused
+  };
+  const std::vector<Case> cases = {
+      {"PNG of 4096 x 4096", solidPng(4096, 4096, 200, 40, 90), 1024, 1024},
+      {"PNG of 3000 x 1001 (a part block at the edges)", solidPng(3000, 1001, 200, 40, 90), 1500,
+       501},
+      {"PNG within the bound", solidPng(1024, 1024, 200, 40, 90), 1024, 1024},
+      {"JPEG of 4000 x 3000", makeJpeg(4000, 3000, false), 1000, 750},
+      {"progressive JPEG of 1600 x 1200", makeJpeg(1600, 1200, true), 1000, 750},
+      {"progressive JPEG of 4000 x 3000 (its coefficients alone pass the bound)",
+       makeJpeg(4000, 3000, true), 0, 0},
+      {"JPEG within the bound", makeJpeg(1000, 1000, false), 1000, 1000},
+      {"JPEG whose header says 16384 x 4096 (176 bytes of data)",
+       withJpegSize(makeJpeg(8, 8, false), 16384, 4096), 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Image bounded;
+    const bool ok = bounded.initWithData(c.bytes.data(), c.bytes.size(), kBound);
+    EXPECT_EQ(ok, c.width > 0);
+    if (!ok) continue;
+    EXPECT_EQ(bounded.getWidth(), c.width);
+    EXPECT_EQ(bounded.getHeight(), c.height);
+    Image whole;
+    ASSERT_TRUE(whole.initWithData(c.bytes.data(), c.bytes.size()));
+    if (whole.getWidth() == c.width) {
+      // Within the bound: the very same pixels.
+      EXPECT_EQ(std::vector<uint8_t>(bounded.getData(), bounded.getData() + bounded.getDataSize()),
+                std::vector<uint8_t>(whole.getData(), whole.getData() + whole.getDataSize()));
+    } else {
+      // Smaller: every pixel the average of its block, the picture's colour at the middle.
+      const size_t middle = (size_t(c.height / 2) * c.width + c.width / 2) * 4;
+      const size_t wholeMiddle =
+          (size_t(whole.getHeight() / 2) * whole.getWidth() + whole.getWidth() / 2) * 4;
+      for (int channel = 0; channel < 4; ++channel)
+        EXPECT_NEAR(bounded.getData()[middle + channel], whole.getData()[wholeMiddle + channel], 3);
+    }
+  }
 }
 
 TEST(ImageTest, ProgressiveJpegUpToTheScanLimitDecodes) {

@@ -2,10 +2,16 @@
 // what the picture shows (canvas, item, watermark, the band's edges, no selection outline), the
 // editor unchanged on screen afterwards, the host commands, saves within one second, and
 // galleries that cannot be written.
+#include <sys/mount.h>
 #include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include "SavingTestSupport.h"
 #include "core/screens/editor/GallerySaver.h"
+#include "core/state/LanguageManager.h"
+#include "core/state/ZuGlobalVal.h"
 #include "engine/base/Log.h"
 
 namespace kvtest {
@@ -165,6 +171,30 @@ TEST_F(Save, GalleryButtonAsksTheHostToShowThePictures) {
   EXPECT_TRUE(filesIn(gallery()).empty());
 }
 
+// A real full device: the gallery is a file system of one page (a tmpfs mounted over it; only
+// root may mount one). The save fails, the user is told in their language, nothing is left.
+TEST_F(Save, AFullDeviceIsToldToTheUser) {
+  const std::string folder = gallery().string();
+  if (::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=4k") != 0)
+    GTEST_SKIP() << "cannot mount a small tmpfs here: " << std::strerror(errno);
+  struct Unmount {
+    std::string path;
+    ~Unmount() { ::umount(path.c_str()); }
+  } unmount{folder};
+  fs::copy_file(fs::path(KELVORIA_SOURCE_DIR) / "assets/ja.json", root / "assets/ja.json");
+  ZuGlobalVal::LANGUAGE = "JA";
+  LanguageManager::getInstance()->setLanguage();
+  tapItem();
+  kv::LogCapture log;
+  EXPECT_FALSE(GallerySaver::saveEditorPicture(layer.get(), canvas.get(), heightSurplus));
+  EXPECT_TRUE(log.contains("save fail"));
+  EXPECT_TRUE(host.commands.empty());
+  const std::string told = LanguageManager::getInstance()->getStringForKey("edit_save_failed");
+  EXPECT_EQ(host.toasts, std::vector<std::string>{told});
+  EXPECT_FALSE(told.empty());
+  EXPECT_TRUE(filesIn(gallery()).empty()) << "neither the picture nor a temporary file";
+}
+
 // Galleries that cannot take the file: "save fail", no file of any name, no host command, and
 // the editor restored as after a successful save.
 struct BrokenGallery {
@@ -194,6 +224,8 @@ TEST_P(SaveFails, LogsSaveFailAndLeavesNoFile) {
   EXPECT_TRUE(log.contains("save fail"));
   EXPECT_FALSE(log.contains("save success"));
   EXPECT_TRUE(host.commands.empty());
+  EXPECT_EQ(host.toasts, std::vector<std::string>{
+                             LanguageManager::getInstance()->getStringForKey("edit_save_failed")});
   EXPECT_TRUE(filesIn(gallery()).empty()) << "neither the picture nor a temporary file";
   EXPECT_EQ(filesIn(root / "storage"), storageBefore);
 

@@ -83,11 +83,13 @@ class RecordingHost : public HostBackend {
   HostCallResult callStatic(const std::string& name, const std::string&,
                             const std::vector<std::string>& args) override {
     if (name == "native_order" && args.size() == 1) commands.push_back(args[0]);
+    if (name == "showToast" && args.size() == 1) toasts.push_back(args[0]);
     HostCallResult found;
     found.found = true;
     return found;
   }
   std::vector<std::string> commands;
+  std::vector<std::string> toasts;
 };
 
 // Width, height, bit depth and colour type from a PNG's header chunk.

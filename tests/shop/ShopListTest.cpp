@@ -310,5 +310,58 @@ TEST_F(ShopTest, AListWhoseLastRecordLostItsTrailingFieldsShowsEveryPackage) {
   EXPECT_EQ(deco.back()->downloads, 3);
 }
 
+// A package list that fails or is no list is told in the user's language, not shown as an empty
+// shop; leaving the shop and opening it again asks anew.
+TEST_F(ShopTest, AFailedListIsToldAndOpeningAgainAsksAnew) {
+  startShopEditor();
+  if (IsSkipped() || HasFatalFailure()) return;
+  ZuHttp::getInstance()->setDeadlines(std::chrono::milliseconds(1500), ZuHttp::kPictureDeadline);
+  struct Restore {
+    ~Restore() {
+      ZuHttp::getInstance()->setDeadlines(ZuHttp::kCommandDeadline, ZuHttp::kPictureDeadline);
+    }
+  } restore;
+  struct Case {
+    const char* name;
+    kvserver::FaultRule fault;
+  };
+  using Kind = kvserver::FaultRule::Kind;
+  const std::vector<Case> cases = {
+      {"status 500", {Kind::Status, "CMD004", 500}},
+      {"a text that is no list, with status 200", {Kind::Status, "CMD004", 200}},
+      {"connection dropped", {Kind::Drop, "CMD004"}},
+      {"answer dripping one byte a second", {Kind::Rate, "CMD004", 1}},
+  };
+  size_t toasts = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    kvserver::ContentServer::Options options;
+    options.root = serverDir.path.string();
+    options.faults.add(c.fault);
+    kvserver::ContentServer faulty(options);
+    std::string error;
+    ASSERT_TRUE(faulty.start(error)) << error;
+    ZuGlobalVal::HTTP_URL = faulty.actionUrl();
+    tapWidget(find("btn_shop"));
+    ASSERT_TRUE(runUntil([&] { return toastTexts().size() > toasts; }));
+    ++toasts;
+    EXPECT_EQ(toastTexts().back(), text("intro_cpp_text01"));
+    EXPECT_FALSE(text("intro_cpp_text01").empty());
+    ASSERT_NE(ShopListScene::mImp, nullptr);
+    EXPECT_TRUE(ShopListScene::mImp->getList(0).empty());
+    tapWidget(find("btn_back"));
+    frames(0.1);
+    ASSERT_EQ(ShopListScene::mImp, nullptr);
+    faulty.stop();
+
+    ZuGlobalVal::HTTP_URL = server->actionUrl();
+    openShop();
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(toastTexts().size(), toasts);  // the good list is not told as a failure
+    tapWidget(find("btn_back"));
+    frames(0.1);
+  }
+}
+
 }  // namespace
 }  // namespace shoptest

@@ -106,6 +106,65 @@ inline std::vector<uint8_t> pngHeaderOnly(uint32_t width, uint32_t height) {
   return png;
 }
 
+// Appends one PNG chunk (length, type, data, checksum) to `png`.
+inline void appendPngChunk(std::vector<uint8_t>& png, const char type[4],
+                           const std::vector<uint8_t>& data, uint32_t declaredLength) {
+  for (int shift = 24; shift >= 0; shift -= 8)
+    png.push_back(uint8_t(declaredLength >> shift));
+  std::vector<uint8_t> body(type, type + 4);
+  body.insert(body.end(), data.begin(), data.end());
+  const uint32_t crc = uint32_t(crc32(0, body.data(), uInt(body.size())));
+  png.insert(png.end(), body.begin(), body.end());
+  for (int shift = 24; shift >= 0; shift -= 8)
+    png.push_back(uint8_t(crc >> shift));
+}
+
+// A valid 10 x 10 header, then a text chunk that declares 0x7fffffff bytes and holds none.
+inline std::vector<uint8_t> pngWithHugeChunk() {
+  std::vector<uint8_t> png = pngHeaderOnly(10, 10);
+  appendPngChunk(png, "tEXt", {}, 0x7fffffff);
+  return png;
+}
+
+// A `width` x `height` RGB PNG of one colour, deflated row by row as it is made, so that a
+// picture of hundreds of megabytes of pixels costs a few kilobytes of memory and of file.
+inline std::vector<uint8_t> solidPng(uint32_t width, uint32_t height, uint8_t r, uint8_t g,
+                                     uint8_t b) {
+  std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  std::vector<uint8_t> ihdr;
+  for (uint32_t v : {width, height})
+    for (int shift = 24; shift >= 0; shift -= 8)
+      ihdr.push_back(uint8_t(v >> shift));
+  for (uint8_t v : {8, 2, 0, 0, 0})
+    ihdr.push_back(v);
+  appendPngChunk(png, "IHDR", ihdr, uint32_t(ihdr.size()));
+  std::vector<uint8_t> row(1 + size_t(width) * 3);
+  for (uint32_t x = 0; x < width; ++x) {
+    row[1 + x * 3] = r;
+    row[2 + x * 3] = g;
+    row[3 + x * 3] = b;
+  }
+  z_stream z{};
+  deflateInit(&z, Z_BEST_COMPRESSION);
+  std::vector<uint8_t> idat, out(1 << 16);
+  for (uint32_t y = 0; y < height; ++y) {
+    z.next_in = row.data();
+    z.avail_in = uInt(row.size());
+    const int flush = y + 1 == height ? Z_FINISH : Z_NO_FLUSH;
+    int result = Z_OK;
+    do {
+      z.next_out = out.data();
+      z.avail_out = uInt(out.size());
+      result = deflate(&z, flush);
+      idat.insert(idat.end(), out.data(), out.data() + (out.size() - z.avail_out));
+    } while (flush == Z_FINISH ? result == Z_OK : z.avail_out == 0);
+  }
+  deflateEnd(&z);
+  appendPngChunk(png, "IDAT", idat, uint32_t(idat.size()));
+  appendPngChunk(png, "IEND", {}, 0);
+  return png;
+}
+
 // A GIF with a `side` x `side` screen and `frames` frames of one colour covering it, written by
 // giflib's encoder; or empty when the encoder refused. One frame is encoded and its block copied,
 // so a file of many large frames costs little to make.

@@ -211,15 +211,17 @@ void ContentServer::handle(ConnectionStream& connection, const LoggedRequest& he
   }
   auto shared = std::make_shared<std::string>(std::move(body));
   if (plan.bytesPerSecond > 0 && !plan.chunked && !cut) {
-    // Slices of a fiftieth of the rate, one every 20 ms.
+    // Slices of a fiftieth of the rate, one every 20 ms; below 50 bytes a second, one byte at a
+    // time at the rate's pace (a drip).
     const size_t slice = std::max<size_t>(1, static_cast<size_t>(plan.bytesPerSecond) / 50);
+    const long pauseMs = std::max<long>(20, static_cast<long>(1000 * slice / plan.bytesPerSecond));
     response.set_content_provider(
         shared->size(), contentType,
-        [this, shared, slice](size_t offset, size_t length, httplib::DataSink& sink) {
+        [this, shared, slice, pauseMs](size_t offset, size_t length, httplib::DataSink& sink) {
           if (m_stopping) return false;
           const size_t n = std::min({length, slice, shared->size() - offset});
           if (!sink.write(shared->data() + offset, n)) return false;
-          pause(20);
+          pause(pauseMs);
           return true;
         });
     return;

@@ -9,6 +9,7 @@
 #include "core/screens/editor/GalleryCapture.h"
 #include "core/screens/editor/GalleryFile.h"
 #include "core/state/HostCommands.h"
+#include "core/state/LanguageManager.h"
 #include "core/state/ZuGlobalVal.h"
 #include "engine/base/Log.h"
 #include "engine/scene/Director.h"
@@ -40,8 +41,13 @@ class OutlinesHidden {
   std::vector<ZuSprite*> m_outlined;  // the canvas owns them and keeps them during the save
 };
 
+// Told to the user: a picture that silently did not reach the gallery (a full device, most
+// often) would be found missing only later.
+constexpr const char* kSaveFailedKey = "edit_save_failed";
+
 bool fail() {
   kv::log("save fail");
+  HostBridge::showToast(LanguageManager::getInstance()->getStringForKey(kSaveFailedKey));
   return false;
 }
 

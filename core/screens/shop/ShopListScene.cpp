@@ -1,8 +1,10 @@
 #include "core/screens/shop/ShopListScene.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 
+#include "core/bridge/HostBridge.h"
 #include "core/canvas/ZuImageButton.h"
 #include "core/screens/shop/ShopDetailScene.h"
 #include "core/screens/shop/ShopText.h"
@@ -48,6 +50,18 @@ constexpr TabLook kTabs[ShopListScene::kTabCount] = {
 };
 // goDetail looks in "event" first: an event package named by an ad wins over a listed copy.
 constexpr int kDetailSearchOrder[ShopListScene::kTabCount] = {2, 0, 1, 3};
+// Told when the package list cannot be had: the start-up's text for an unreachable server fits,
+// and leaving the shop and opening it again asks anew.
+constexpr const char* kListFailedKey = "intro_cpp_text01";
+
+// A package list begins with its count, a decimal number; anything else (a web page, an error
+// text, nothing at all) is not one.
+bool startsWithCount(const char* answer) {
+  if (!answer || !std::isdigit(static_cast<unsigned char>(*answer))) return false;
+  while (std::isdigit(static_cast<unsigned char>(*answer)))
+    ++answer;
+  return *answer == '\0' || *answer == '|';
+}
 
 // The package row.
 constexpr const char* kRowNormal = "png/btn_shop_bar_normal.png";
@@ -258,6 +272,11 @@ void ShopListScene::app_list_init(const char* answer) {
     if (tab >= 0) m_lists[tab].push_back(std::move(record));
   }
   m_list_arrived = true;
+  // A failed or unreadable answer must not pass for a shop with nothing in it.
+  if (ZuHttp::getInstance()->isAnswerFailed() || !startsWithCount(answer)) {
+    kv::log("package list not received");
+    HostBridge::showToast(LanguageManager::getInstance()->getStringForKey(kListFailedKey));
+  }
 
   // 3.
   refreshMenu(0);
