@@ -127,6 +127,7 @@ void EditScene::buildCanvas() {
   }
   if (m_editor_panel) {
     kv::Vec2 origin = m_editor_panel->convertToWorldSpace(kv::Vec2(0, 0));
+    if (m_render_manager) m_render_manager->setPanelOrigin(origin);
     ZuGlobalVal::PANEL_Y = origin.y;
     ZuGlobalVal::PANEL_X = origin.x;
   }
