@@ -88,11 +88,11 @@ kv::RefPtr<introScene> introScene::create() {
 
 introScene::~introScene() {
   // A late answer or terms callback must not reach a screen that is gone.
-  if (mImp == this) mImp = nullptr;
+  m_instance.release();
 }
 
 bool introScene::init() {
-  mImp = this;
+  m_instance.claim();
   setKeypadEnabled(true);
   if (!kv::Layer::init()) return false;
 
@@ -249,7 +249,7 @@ void introScene::callbackTerm() {
 }
 
 void introScene::startProcess() {
-  mImp = this;
+  m_instance.claim();
   const std::string parameter = "0|0|" + ZuGlobalVal::m_quenby + ZuGlobalVal::m_tarrowine +
                                 ZuGlobalVal::m_ostle + ZuGlobalVal::m_palvine +
                                 ZuGlobalVal::m_mirrowe + ZuGlobalVal::m_lumvax;

@@ -76,7 +76,7 @@ kv::RefPtr<kv::Scene> EditScene::scene() {
 
 EditScene::~EditScene() {
   if (m_render_manager) m_render_manager->setListener(nullptr);
-  if (mImp == this) mImp = nullptr;
+  m_instance.release();
 }
 
 void EditScene::bindButton(kv::Button* button, Handler handler) {
@@ -84,7 +84,7 @@ void EditScene::bindButton(kv::Button* button, Handler handler) {
 }
 
 bool EditScene::init() {
-  mImp = this;
+  m_instance.claim();
   followScreenTop();
   setKeypadEnabled(true);
   if (!kv::Layer::init()) return false;
@@ -220,7 +220,7 @@ void EditScene::addPopUp(kv::Node* popup) {
 // ---------------------------------------------------------------- entering and leaving
 
 void EditScene::onEnter() {
-  mImp = this;
+  m_instance.claim();
   kv::Layer::onEnter();
   // Whatever happened while another screen was on top, the editor comes back with its item
   // menu either open and shown or closed.
@@ -356,7 +356,7 @@ void EditScene::onClickOption(kv::Widget*, kv::TouchEventType type) {
     std::string pushId = HostBridge::getPushID();
     kv::log("pushid %s", pushId.c_str());
     ZuHttp::getInstance()->sendCMD900(cmd900Answer, pushId);
-    mImp = this;
+    m_instance.claim();
   }
 }
 

@@ -55,7 +55,7 @@ kv::RefPtr<kv::Scene> LanguageScene::scene(PopUpOwner* owner) {
 }
 
 LanguageScene::~LanguageScene() {
-  if (mImp == this) mImp = nullptr;
+  m_instance.release();
 }
 
 template <class T>
@@ -68,8 +68,9 @@ void LanguageScene::bind(const std::string& name, Handler handler) {
 }
 
 bool LanguageScene::init() {
-  // 1, 2. The back key is taken (so the editor underneath never sees it) and does nothing.
-  mImp = this;
+  // The live screen for the language callbacks. The back key is taken (so the editor underneath
+  // never sees it) and does nothing; the layer follows the top of a taller screen.
+  m_instance.claim();
   if (!kv::Layer::init()) return false;
   const int surplus = AppLayout::heightSurplus();
   setPositionY(static_cast<float>(surplus));

@@ -68,7 +68,7 @@ kv::RefPtr<OptionPopUpScene> OptionPopUpScene::create(PopUpOwner* owner) {
 }
 
 OptionPopUpScene::~OptionPopUpScene() {
-  if (mImp == this) mImp = nullptr;
+  m_instance.release();
 }
 
 template <class T>
@@ -115,8 +115,9 @@ bool OptionPopUpScene::init() {
   if (auto* serial = widget<kv::Text>("lbl_sn"))
     serial->setString("SN:" + ZuGlobalVal::MAC_ADDRESS);
 
-  // 4 - 8.
-  mImp = this;
+  // The live screen for the callbacks; the policy link, the scroll view that hands sideways
+  // drags to the page view, the floating switch as stored, and the fit to the screen height.
+  m_instance.claim();
   buildPolicyLink();
   m_scroll_view = widget<kv::ScrollView>("scrollview");
   if (m_scroll_view) m_scroll_view->setCoupledPageView(m_page_view);
@@ -207,13 +208,13 @@ void OptionPopUpScene::fitToScreen() {
 
 void OptionPopUpScene::onEnter() {
   kv::Layer::onEnter();
-  mImp = this;
+  m_instance.claim();
   if (m_owner) m_owner->disableTouch();
 }
 
 void OptionPopUpScene::onExit() {
   kv::Layer::onExit();
-  if (mImp == this) mImp = nullptr;
+  m_instance.release();
 }
 
 void OptionPopUpScene::close() {

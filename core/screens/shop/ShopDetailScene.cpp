@@ -87,7 +87,7 @@ kv::RefPtr<kv::Scene> ShopDetailScene::scene(const std::shared_ptr<STICKER_ITEM>
 }
 
 ShopDetailScene::~ShopDetailScene() {
-  if (mImp == this) mImp = nullptr;
+  m_instance.release();
   if (m_item == m_record.get()) m_item = nullptr;
 }
 
@@ -113,7 +113,7 @@ T* ShopDetailScene::widget(const std::string& name) {
 bool ShopDetailScene::init() {
   // 1.
   m_is_downloading = false;
-  mImp = this;
+  m_instance.claim();
   if (!kv::Layer::init()) return false;
   const STICKER_ITEM& item = *m_record;
 
@@ -227,12 +227,12 @@ void ShopDetailScene::showInstalledButton(bool touchable) {
 
 void ShopDetailScene::onEnter() {
   kv::Layer::onEnter();
-  mImp = this;
+  m_instance.claim();
 }
 
 void ShopDetailScene::onExit() {
   sendPendingReport();
-  if (mImp == this) mImp = nullptr;
+  m_instance.release();
   kv::Layer::onExit();
 }
 
@@ -240,8 +240,8 @@ void ShopDetailScene::onExit() {
 
 void ShopDetailScene::onClickDownload(kv::Widget*, kv::TouchEventType type) {
   if (!isEnded(type) || m_is_downloading) return;
-  // 1.
-  mImp = this;
+  // The download's callbacks reach this screen.
+  m_instance.claim();
   STICKER_ITEM& item = *m_record;
 
   // 3. (an event package stands for another app)
@@ -339,7 +339,7 @@ void ShopDetailScene::downloadFinish(bool installed) {
 
 void ShopDetailScene::downloadFinishImp(float) {
   m_report_pending = false;
-  mImp = this;
+  m_instance.claim();
   sendDownloadReport(m_record->code);
 }
 

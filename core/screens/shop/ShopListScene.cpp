@@ -103,7 +103,7 @@ kv::RefPtr<kv::Scene> ShopListScene::scene(const std::string& code) {
 
 ShopListScene::~ShopListScene() {
   unschedule(kBannerTimerKey);
-  if (mImp == this) mImp = nullptr;
+  m_instance.release();
 }
 
 int ShopListScene::tabForCategory(const std::string& category) {
@@ -124,7 +124,7 @@ bool ShopListScene::init() {
   m_list_arrived = false;
   m_banner_index = 0;
   m_banner_current = nullptr;
-  mImp = this;
+  m_instance.claim();
   if (!kv::Layer::init()) return false;
 
   // 2. The layout is made for 1136 points: the layer follows the top of the screen.
@@ -192,7 +192,7 @@ bool ShopListScene::init() {
 
 void ShopListScene::onEnter() {
   kv::Layer::onEnter();
-  mImp = this;
+  m_instance.claim();
 }
 
 // Covered by the detail (or left): the rows go, and the lists are read again on return.
@@ -238,8 +238,8 @@ void ShopListScene::app_banner_init(const char* answer) {
   init_banner_01();
   schedule([this](float dt) { chageBanner(dt); }, kBannerInterval, kBannerTimerKey);
 
-  // 3.
-  mImp = this;
+  // Then the package list, answered to the live screen.
+  m_instance.claim();
   ZuHttp::getInstance()->sendCMD004(&ShopListScene::app_list_init_wrap);
 }
 
@@ -496,7 +496,7 @@ void ShopListScene::goDetail(const std::string& code) {
 }
 
 void ShopListScene::refreshList() {
-  mImp = this;
+  m_instance.claim();
   ZuHttp::getInstance()->sendCMD004(&ShopListScene::refresh_list_callback);
 }
 
@@ -517,7 +517,7 @@ void ShopListScene::leave() {
     m_btn_back->setEnabled(false);
     m_btn_back->setTouchEnabled(false);
   }
-  mImp = nullptr;
+  m_instance.release();
   ZuHttp::getInstance()->stopHttp();
   kv::Director::getInstance()->popScene();
 }
