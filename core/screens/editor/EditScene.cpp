@@ -55,9 +55,7 @@ constexpr const char* kSettingEditHelp = "edit_help";
 constexpr const char* kSettingKakaoPopup = "kakao_popup";
 constexpr const char* kSettingFloating = "floating";
 
-bool isEnded(kv::TouchEventType type) {
-  return type == kv::TouchEventType::Ended;
-}
+constexpr auto isEnded = AppLayout::isEnded;
 
 void cmd900Answer(const char* answer) {
   kv::log("cmd900: %s", answer ? answer : "");
@@ -127,9 +125,9 @@ void EditScene::buildCanvas() {
   }
   if (m_editor_panel) {
     kv::Vec2 origin = m_editor_panel->convertToWorldSpace(kv::Vec2(0, 0));
-    if (m_render_manager) m_render_manager->setPanelOrigin(origin);
     ZuGlobalVal::PANEL_Y = origin.y;
     ZuGlobalVal::PANEL_X = origin.x;
+    if (m_render_manager) m_render_manager->setPanelOrigin(origin);
   }
 }
 

@@ -38,10 +38,8 @@ constexpr int kPercentMax = 100;
 constexpr float kIconSize = 220;
 constexpr kv::Vec2 kIconPosition{20, 30};
 constexpr float kTitleFontSize = 60;
-constexpr kv::Color3B kTitleColor{114, 114, 114};
 constexpr kv::Vec2 kTitlePosition{260, 200};
 constexpr float kSubtitleFontSize = 48;
-constexpr kv::Color3B kSubtitleColor{80, 80, 79};
 constexpr kv::Vec2 kSubtitlePosition{260, 170};
 constexpr float kPreviewSize = 880;
 constexpr kv::Vec2 kPreviewPosition{20, 150};
@@ -60,7 +58,6 @@ constexpr const char* kTypeDeco = "deco";
 constexpr const char* kTitleKey = "shop_detail_text00";
 constexpr const char* kDownloadKey = "shop_detail_text01";
 constexpr const char* kDownloadingKey = "shop_detail_cpp_text00";
-constexpr const char* kInstalledKey = "shop_detail_cpp_text06";
 constexpr const char* kDownloadAgainKey = "shop_detail_cpp_text07";
 constexpr const char* kStillDownloadingKey = "shop_detail_cpp_text09";
 constexpr const char* kDownloadFailedKey = "shop_detail_download_failed";
@@ -69,9 +66,7 @@ std::string text(const char* key) {
   return LanguageManager::getInstance()->getStringForKey(key);
 }
 
-bool isEnded(kv::TouchEventType type) {
-  return type == kv::TouchEventType::Ended;
-}
+constexpr auto isEnded = AppLayout::isEnded;
 
 }  // namespace
 
@@ -158,9 +153,10 @@ bool ShopDetailScene::init() {
     icon->setPosition(kIconPosition);
     m_panel_top->addChild(icon.get());
     m_panel_top->addChild(
-        ShopText::label(item.title, kTitleFontSize, kTitleColor, kTitlePosition).get());
-    m_panel_top->addChild(
-        ShopText::label(item.subtitle, kSubtitleFontSize, kSubtitleColor, kSubtitlePosition).get());
+        ShopText::label(item.title, kTitleFontSize, ShopText::kTitleColor, kTitlePosition).get());
+    m_panel_top->addChild(ShopText::label(item.subtitle, kSubtitleFontSize,
+                                          ShopText::kSubtitleColor, kSubtitlePosition)
+                              .get());
   }
   if (m_panel_content) {
     kv::RefPtr<ZuImageButton> preview = ZuImageButton::create();
@@ -203,7 +199,7 @@ bool ShopDetailScene::init() {
 }
 
 void ShopDetailScene::showInstalledCaption() {
-  setCaption(text(kInstalledKey) + "(" + text(kDownloadAgainKey) + ")");
+  setCaption(text(ShopText::kInstalledKey) + "(" + text(kDownloadAgainKey) + ")");
   showInstalledButton(true);
 }
 
@@ -363,7 +359,7 @@ void ShopDetailScene::download_finish_imp_callback(const char* answer) {
   std::unique_ptr<std::string[]> fields = StringUtil::strSplit(reply, "|", &count);
   if (count < 1 || fields[0] != kReportAccepted) return;
   mImp->showInstalledButton(false);
-  mImp->setCaption(text(kInstalledKey));
+  mImp->setCaption(text(ShopText::kInstalledKey));
 }
 
 // ---------------------------------------------------------------- back

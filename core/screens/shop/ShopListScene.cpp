@@ -57,14 +57,11 @@ constexpr const char* kFlagNew = "png/img_flag_new.png";
 constexpr const char* kFlagRecommended = "png/img_flag_recommand.png";
 constexpr const char* kFlagNewValue = "2";
 constexpr const char* kFlagRecommendedValue = "3";
-constexpr const char* kInstalledKey = "shop_detail_cpp_text06";
 constexpr float kRowIconSize = 160;
 constexpr kv::Vec2 kRowIconPosition{10, 2};
 constexpr float kTitleFontSize = 56;
-constexpr kv::Color3B kTitleColor{114, 114, 114};
 constexpr kv::Vec2 kTitlePosition{180, 100};
 constexpr float kSubtitleFontSize = 38;
-constexpr kv::Color3B kSubtitleColor{80, 80, 79};
 constexpr kv::Vec2 kSubtitlePosition{180, 72};
 constexpr int kOverlayZOrder = 200;
 constexpr kv::Vec2 kFlagPosition{10, 134};
@@ -74,9 +71,7 @@ constexpr kv::Vec2 kInstalledPosition{510, 20};
 constexpr float kRowTextMargin = 10;
 constexpr kv::Color3B kRowBackground{255, 255, 255};
 
-bool isEnded(kv::TouchEventType type) {
-  return type == kv::TouchEventType::Ended;
-}
+constexpr auto isEnded = AppLayout::isEnded;
 
 // The installed label ends by the row's right margin: a longer text starts further left, down
 // to the text column, and is shrunk only when even that is too narrow for it.
@@ -334,10 +329,11 @@ kv::RefPtr<kv::Widget> ShopListScene::makeRow(const Record& record) {
   icon->setPosition(kRowIconPosition);
   row->addChild(icon.get());
 
-  row->addChild(ShopText::label(record->title, kTitleFontSize, kTitleColor, kTitlePosition).get());
   row->addChild(
-      ShopText::label(record->subtitle, kSubtitleFontSize, kSubtitleColor, kSubtitlePosition)
-          .get());
+      ShopText::label(record->title, kTitleFontSize, ShopText::kTitleColor, kTitlePosition).get());
+  row->addChild(ShopText::label(record->subtitle, kSubtitleFontSize, ShopText::kSubtitleColor,
+                                kSubtitlePosition)
+                    .get());
 
   kv::RefPtr<kv::ImageView> divider = kv::ImageView::create(kRowDivider);
   divider->setAnchorPoint(kv::Vec2(0, 0));
@@ -356,7 +352,7 @@ kv::RefPtr<kv::Widget> ShopListScene::makeRow(const Record& record) {
 
   if (record->installed) {
     kv::RefPtr<kv::Text> installed =
-        ShopText::label(LanguageManager::getInstance()->getStringForKey(kInstalledKey),
+        ShopText::label(LanguageManager::getInstance()->getStringForKey(ShopText::kInstalledKey),
                         kInstalledFontSize, kInstalledColor, kInstalledPosition);
     fitInstalledLabel(installed.get());
     row->addChild(installed.get());
