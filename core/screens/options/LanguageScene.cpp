@@ -76,7 +76,7 @@ bool LanguageScene::init() {
   setPositionY(static_cast<float>(surplus));
   setKeypadEnabled(true);
 
-  // 3, 4.
+  // The layout, its back button, and a list that does not scroll.
   m_ui_layer = AppLayout::load(this, kLayoutFile).layer;
   bind("btn_back", &LanguageScene::onClickClose);
   if (auto* list = widget<kv::ScrollView>("scrollview")) {
@@ -88,7 +88,7 @@ bool LanguageScene::init() {
     list->jumpToTop();
   }
 
-  // 5.
+  // One check mark and one button per language.
   m_cb_korea = widget<kv::ImageView>("cb_korea");
   m_cb_english = widget<kv::ImageView>("cb_english");
   m_cb_chinese = widget<kv::ImageView>("cb_chinese");
@@ -98,11 +98,11 @@ bool LanguageScene::init() {
   bind("btn_chinese", &LanguageScene::onClickChinese00);
   bind("btn_japan", &LanguageScene::onClickJapn);
 
-  // 6.
+  // The check mark on the language in use.
   str = ZuGlobalVal::LANGUAGE;
   selRadio();
 
-  // 7.
+  // The rows in the order Korean, English, Chinese, Japanese, whatever order the layout has.
   const std::pair<const char*, int> order[] = {{"btn_korea", kZKorea},
                                                {"btn_english", kZEnglish},
                                                {"btn_chinese", kZChinese},

@@ -81,13 +81,14 @@ void OptionPopUpScene::bind(const std::string& name, Handler handler) {
 }
 
 bool OptionPopUpScene::init() {
-  // 1. The editor's back key closes the panel; this layer only has to be a receiver.
+  // The editor's back key closes the panel; this layer only has to be a receiver. The layout
+  // sits over the editor's widgets, so it is asked for touches first.
   setKeypadEnabled(true);
   if (!kv::Layer::init()) return false;
   m_ui_layer = AppLayout::load(this, kLayoutFile, AppLayout::kPopUpTouchPriority).layer;
   fillLabels();
 
-  // 2.
+  // Every button of the panel, and the page view of the maker's other apps.
   bind("btn_close", &OptionPopUpScene::onClickClose);
   bind("btn_notice", &OptionPopUpScene::onClickNotice);
   bind("btn_help", &OptionPopUpScene::onClickHelp);
@@ -109,7 +110,7 @@ bool OptionPopUpScene::init() {
     });
   }
 
-  // 3.
+  // The version and the device's serial, for the user to quote to support.
   if (auto* version = widget<kv::Text>("lbl_version"))
     version->setString("Ver." + ZuGlobalVal::APP_VERSION);
   if (auto* serial = widget<kv::Text>("lbl_sn"))

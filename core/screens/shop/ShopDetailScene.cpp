@@ -106,25 +106,25 @@ T* ShopDetailScene::widget(const std::string& name) {
 }
 
 bool ShopDetailScene::init() {
-  // 1.
+  // No download runs yet; the live screen for the server and download callbacks.
   m_is_downloading = false;
   m_instance.claim();
   if (!kv::Layer::init()) return false;
   const STICKER_ITEM& item = *m_record;
 
-  // 2.
+  // The layer follows the top of a taller screen; the back key leaves (handleBack).
   const int surplus = AppLayout::heightSurplus();
   setPositionY(static_cast<float>(surplus));
   setKeypadEnabled(true);
 
-  // 3.
+  // The layout, its labels in the current language.
   m_ui_layer = AppLayout::load(this, kLayoutFile).layer;
 
-  // 4.
+  // The title and the progress caption.
   if (auto* title = widget<kv::Text>("lbl_title")) title->setString(text(kTitleKey));
   if (auto* percent = widget<kv::Text>("lbl_percent")) percent->setString(text(kDownloadingKey));
 
-  // 5. The view keeps its top under the title bar and reaches the bottom edge of the screen
+  // The view keeps its top under the title bar and reaches the bottom edge of the screen
   // (taller by the surplus, shorter on short screens); the content keeps its height, so
   // whatever does not fit is reached by scrolling.
   m_scrollview = widget<kv::ScrollView>("scrollview");
@@ -138,7 +138,8 @@ bool ShopDetailScene::init() {
     m_scrollview->jumpToTop();
   }
 
-  // 6.
+  // The back button, and the package: its icon, title and subtitle at the top, its preview
+  // picture below.
   if (auto* back = widget<kv::Button>("btn_back")) {
     back->setTouchEnabled(true);
     back->addTouchEventListener(
@@ -167,7 +168,7 @@ bool ShopDetailScene::init() {
     m_panel_content->addChild(preview.get());
   }
 
-  // 7.
+  // The download button, and the progress bar that stands in its place during a download.
   m_pb_empty = widget<kv::Widget>("pb_empty");
   if (m_pb_empty) {
     m_pb_empty->setVisible(false);
@@ -182,7 +183,7 @@ bool ShopDetailScene::init() {
   m_pb_download = widget<kv::LoadingBar>("pb_download");
   if (m_pb_download) m_pb_download->setPercent(0);
 
-  // 8.
+  // The button's caption: download, or for an event package the other app's own caption.
   m_lbl_download = widget<kv::Text>("lbl_download");
   if (m_lbl_download) {
     setCaption(text(kDownloadKey));
@@ -193,7 +194,7 @@ bool ShopDetailScene::init() {
     }
   }
 
-  // 9. An installed package may be downloaded again.
+  // An installed package may be downloaded again.
   if (item.installed) showInstalledCaption();
   return true;
 }
@@ -240,7 +241,7 @@ void ShopDetailScene::onClickDownload(kv::Widget*, kv::TouchEventType type) {
   m_instance.claim();
   STICKER_ITEM& item = *m_record;
 
-  // 3. (an event package stands for another app)
+  // An event package stands for another app: the install popup offers it.
   if (item.type != kTypeBody && item.type != kTypeDeco) {
     // A type this app does not know has neither an archive it can use nor an app to install.
     if (!InstallPopUp::isEventTag(item.type)) {
@@ -254,7 +255,7 @@ void ShopDetailScene::onClickDownload(kv::Widget*, kv::TouchEventType type) {
     return;
   }
 
-  // 2.1 Downloading again keeps the marker: it is rewritten only once the new archive is
+  // Downloading again keeps the marker: it is rewritten only once the new archive is
   // unpacked, so a failed transfer leaves the package installed.
   const std::string path = ZuStorage::getInstance()->getDownloadPath(item.archive_url);
   if (path.empty()) {
@@ -263,7 +264,7 @@ void ShopDetailScene::onClickDownload(kv::Widget*, kv::TouchEventType type) {
     return;
   }
 
-  // 2.2
+  // The progress bar takes the button's place, from zero.
   if (m_pb_empty) {
     m_pb_empty->setVisible(true);
     m_pb_empty->setEnabled(true);
@@ -276,7 +277,8 @@ void ShopDetailScene::onClickDownload(kv::Widget*, kv::TouchEventType type) {
   m_percent = 0;
   if (m_pb_download) m_pb_download->setPercent(0);
 
-  // 2.3 - 2.5
+  // The transfer, reporting to whichever detail screen is live when it progresses and ends; an
+  // install that ends after the screen was left is reported to the server at once.
   m_download_path = path;
   m_is_downloading = true;
   ZuHttp* http = ZuHttp::getInstance();
@@ -306,7 +308,7 @@ void ShopDetailScene::setProgressbar(int bytes, double total) {
 }
 
 void ShopDetailScene::downloadFinish(bool installed) {
-  // 1.
+  // The button comes back in the progress bar's place.
   if (m_pb_empty) {
     m_pb_empty->setVisible(false);
     m_pb_empty->setEnabled(false);
@@ -327,7 +329,7 @@ void ShopDetailScene::downloadFinish(bool installed) {
     return;
   }
 
-  // 2. The caption an installed package opens with, until the server accepts the report.
+  // The caption an installed package opens with, until the server accepts the report.
   showInstalledCaption();
   m_report_pending = true;
   scheduleOnce([this](float dt) { downloadFinishImp(dt); }, kReportDelay, kReportTimerKey);
@@ -373,17 +375,17 @@ void ShopDetailScene::onBackKey() {
 }
 
 void ShopDetailScene::handleBack() {
-  // 1.
+  // A running download keeps the screen: leaving would lose its progress.
   if (m_is_downloading) {
     HostBridge::showToast(text(kStillDownloadingKey));
     return;
   }
-  // 2.
+  // An open popup closes first.
   if (Node* popup = getChildByTag(kPopUpTag)) {
     popup->removeFromParent();
     return;
   }
-  // 3. Once: a second back before the pop takes effect would pop the shop list too.
+  // Once: a second back before the pop takes effect would pop the shop list too.
   if (m_left) return;
   m_left = true;
   sendPendingReport();  // before stopHttp and the list's refresh, which supersede its answer
