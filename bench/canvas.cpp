@@ -58,8 +58,6 @@ struct World {
     panel = kv::Node::create();
     panel->setPosition(0, kPanelY);
     scene->addChild(panel);
-    ZuGlobalVal::PANEL_X = 0;
-    ZuGlobalVal::PANEL_Y = kPanelY;
     root = fs::temp_directory_path() / ("kv_bench_canvas_" + std::to_string(::getpid()));
     fs::remove_all(root);
     fs::create_directories(root / "deco");
@@ -90,6 +88,7 @@ struct World {
   }
   kv::RefPtr<ZuRenderManager> makeCanvas() {
     auto canvas = ZuRenderManager::create();
+    canvas->setPanelOrigin({0, kPanelY});
     panel->addChild(canvas);
     canvas->addItemDeco((root / "deco").string() + "/x_k_icon.png", 1);
     return canvas;

@@ -1,16 +1,29 @@
 #include "core/app/AppDelegate.h"
 
 #include "core/app/introScene.h"
+#include "core/canvas/ZuImageButton.h"
 #include "core/store/ZuHttp.h"
+#include "core/store/ZuStorage.h"
 #include "engine/net/HttpClient.h"
 #include "engine/scene/Director.h"
 
-bool AppDelegate::applicationDidFinishLaunching() {
+void AppDelegate::connectParts() {
+  // Pictures (local, cached or finished downloads) go to whichever button is registered under
+  // their id by the time they arrive.
+  ZuStorage::getInstance()->setImageDelivery(&ZuImageButton::deliverImage);
+}
+
+void AppDelegate::applyEngineSettings() {
   kv::Director* director = kv::Director::getInstance();
   director->setDisplayStats(false);
   director->setAnimationInterval(kFrameInterval);
   director->setDesignResolutionSize(kDesignWidth, kDesignHeight);
-  director->runWithScene(introScene::scene());
+}
+
+bool AppDelegate::applicationDidFinishLaunching() {
+  connectParts();
+  applyEngineSettings();
+  kv::Director::getInstance()->runWithScene(introScene::scene());
   return true;
 }
 

@@ -1,6 +1,7 @@
 #include "core/app/ProcessState.h"
 
 #include "core/app/introScene.h"
+#include "core/canvas/ZuImageButton.h"
 #include "core/canvas/ZuRenderManager.h"
 #include "core/screens/editor/EditScene.h"
 #include "core/screens/options/LanguageScene.h"
@@ -36,6 +37,9 @@ void ProcessState::reset() {
 
   // No screen listens to a package download any more.
   ZuHttp::getInstance()->setDownloadHandlers(nullptr, nullptr);
+
+  // No button is left to take a picture.
+  ZuImageButton::hs_http_png.clear();
 
   // The canvas selection.
   ZuRenderManager::SEL_ITEM = -1;

@@ -9,6 +9,7 @@
 #include <limits>
 #include <vector>
 
+#include "core/app/AppDelegate.h"
 #include "core/bridge/HostBridge.h"
 #include "core/screens/editor/EditScene.h"
 #include "core/screens/editor/GalleryFile.h"
@@ -41,8 +42,6 @@ constexpr const char* kStarterPictures[] = {"main_body_bottom.png", "main_deco_r
                                             "main_deco_red.png", "main_face.png"};
 constexpr const char* kTermsKey = "terms";
 
-constexpr float kDesignWidth = 640;
-constexpr float kDesignHeight = 1136;
 constexpr int kAnimationZOrder = 100;
 constexpr int kMessageZOrder = 200;
 constexpr float kMessageFontSize = 50;
@@ -88,11 +87,11 @@ kv::RefPtr<introScene> introScene::create() {
 
 introScene::~introScene() {
   // A late answer or terms callback must not reach a screen that is gone.
-  if (mImp == this) mImp = nullptr;
+  m_instance.release();
 }
 
 bool introScene::init() {
-  mImp = this;
+  m_instance.claim();
   setKeypadEnabled(true);
   if (!kv::Layer::init()) return false;
 
@@ -116,7 +115,8 @@ bool introScene::init() {
 // background reaches above the stage for taller ones). A lower screen shows the whole stage
 // smaller, centred across; the background reaches beyond the stage's sides to fill the edges.
 void introScene::placeAnimation(kv::Size stage) {
-  if (stage.width <= 0 || stage.height <= 0) stage = kv::Size(kDesignWidth, kDesignHeight);
+  if (stage.width <= 0 || stage.height <= 0)
+    stage = kv::Size(AppDelegate::kDesignWidth, AppDelegate::kDesignHeight);
   const kv::Size visible = kv::Director::getInstance()->getVisibleSize();
   const float scale = std::min({1.0f, visible.width / stage.width, visible.height / stage.height});
   m_animation->setScale(scale);
@@ -241,7 +241,7 @@ void introScene::callbackTerm() {
 }
 
 void introScene::startProcess() {
-  mImp = this;
+  m_instance.claim();
   const std::string parameter = "0|0|" + ZuGlobalVal::m_quenby + ZuGlobalVal::m_tarrowine +
                                 ZuGlobalVal::m_ostle + ZuGlobalVal::m_palvine +
                                 ZuGlobalVal::m_mirrowe + ZuGlobalVal::m_lumvax;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/state/ScreenInstance.h"
 #include "engine/anim/AnimatedObject.h"
 #include "engine/anim/AnimationDelegates.h"
 #include "engine/base/Color.h"
@@ -63,6 +64,10 @@ class introScene : public kv::Layer,
 
   kv::RefPtr<kv::AnimatedObject> m_animation;
   std::vector<std::string> m_animation_pictures;  // as the texture cache knows them
+
+ private:
+  // Names this screen in mImp while it is the live one.
+  ScreenInstance<introScene> m_instance{mImp, this};
 };
 
 // The start-up request's answer callback: forwards to the live intro screen.

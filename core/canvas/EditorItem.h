@@ -1,6 +1,7 @@
 // EDITOR_ITEM: one tab of an item menu and the stickers behind it, built fresh from the package
 // tree each time a menu opens. Body tabs fill all three sticker lists (indexed together);
-// decoration tabs leave the face counts empty.
+// decoration tabs leave the face counts empty. The editor owns the records; a tab's picture
+// button points to its own.
 #pragma once
 
 #include <string>

@@ -23,35 +23,34 @@ constexpr kv::Color3B kWhite{255, 255, 255};
 constexpr kv::Color3B kTabNormalBackground{224, 219, 220};
 constexpr const char* kActionInApp = "1";
 constexpr const char* kActionWebPage = "2";
+constexpr size_t kButtonRegistryBuckets = 100;
 
 }  // namespace
+
+std::unordered_map<int32_t, ZuImageButton*> ZuImageButton::hs_http_png(kButtonRegistryBuckets);
 
 // ---------------------------------------------------------------- creating and registering
 
 kv::RefPtr<ZuImageButton> ZuImageButton::create() {
-  // The store hands pictures (local, cached or finished downloads) to whichever button is
-  // registered under their id by then.
-  ZuStorage::getInstance()->setImageDelivery(&ZuImageButton::deliverImage);
   return kv::RefPtr<ZuImageButton>(new ZuImageButton());
 }
 
 // Canvas items number themselves from the same counter the same way (value, then increment), so
 // a button and an item never share an id.
 ZuImageButton::ZuImageButton() : m_id(ZuGlobalVal::http_count++) {
-  ZuGlobalVal::hs_http_png[m_id] = this;
+  hs_http_png[m_id] = this;
 }
 
 ZuImageButton::~ZuImageButton() {
-  auto entry = ZuGlobalVal::hs_http_png.find(m_id);
-  if (entry != ZuGlobalVal::hs_http_png.end() && entry->second == this)
-    ZuGlobalVal::hs_http_png.erase(entry);
+  auto entry = hs_http_png.find(m_id);
+  if (entry != hs_http_png.end() && entry->second == this) hs_http_png.erase(entry);
   unschedule(kPositionTimerKey);
   removeGif();
 }
 
 void ZuImageButton::deliverImage(int id, const std::string& path) {
-  auto entry = ZuGlobalVal::hs_http_png.find(id);
-  if (entry == ZuGlobalVal::hs_http_png.end() || !entry->second) return;
+  auto entry = hs_http_png.find(id);
+  if (entry == hs_http_png.end() || !entry->second) return;
   entry->second->showTexture(path, entry->second->getHeight());
 }
 

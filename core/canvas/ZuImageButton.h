@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/ui/ImageView.h"
@@ -22,7 +23,7 @@ class Layout;
 }
 
 class GIFSprite;
-struct EDITOR_ITEM;
+struct EDITOR_ITEM;  // core/canvas/EditorItem.h
 
 class ZuImageButton : public kv::ImageView {
  public:
@@ -82,6 +83,9 @@ class ZuImageButton : public kv::ImageView {
 
   // The picture cache's delivery: shows `path` on the button registered under `id`, if any.
   static void deliverImage(int id, const std::string& path);
+  // Every live button under its id (not owning): a button enters itself when it is made and
+  // leaves when it goes, so a picture that arrives after its list was closed finds nobody.
+  static std::unordered_map<int32_t, ZuImageButton*> hs_http_png;
 
   void setImageType(int type) { m_image_type = type; }
   int getImageType() const { return m_image_type; }

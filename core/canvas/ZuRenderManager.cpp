@@ -170,6 +170,16 @@ void ZuRenderManager::setHeightSurplus(int surplus) {
     item->setHeightSurplus(surplus);
 }
 
+void ZuRenderManager::setPanelOrigin(kv::Vec2 origin) {
+  m_panel_origin = origin;
+  for (auto& item : m_items)
+    item->setCanvasPlacement(origin, kCanvasScale);
+}
+
+kv::Vec2 ZuRenderManager::toCanvasUnits(kv::Vec2 world) const {
+  return ZuSprite::toCanvasUnits(world, m_panel_origin, kCanvasScale);
+}
+
 uint8_t* ZuRenderManager::editPixels() {
   m_pixels_dirty = true;
   return m_pixels.data();
@@ -630,6 +640,7 @@ void ZuRenderManager::setBrightness(int id, int percent) {
 
 void ZuRenderManager::adopt(ZuSprite* item) {
   item->setHeightSurplus(m_height_surplus);
+  item->setCanvasPlacement(m_panel_origin, kCanvasScale);
   item->setBrightnessReporter([this](float brightness) {
     if (m_listener) m_listener->setFaceProgress(brightness);
   });

@@ -44,6 +44,12 @@ class ZuRenderManager : public kv::Sprite {
   // The editor's vertical surplus H (window height in pixels minus 1136); 0 until set.
   void setHeightSurplus(int surplus);
   int getHeightSurplus() const { return m_height_surplus; }
+  // The world position of the panel that holds the canvas (its bottom-left corner), from which
+  // touches are mapped to canvas units; (0, 0) until the screen that shows the canvas sets it.
+  void setPanelOrigin(kv::Vec2 origin);
+  kv::Vec2 getPanelOrigin() const { return m_panel_origin; }
+  // A world point (design points, origin bottom-left) in canvas units, as the items map touches.
+  kv::Vec2 toCanvasUnits(kv::Vec2 world) const;
 
   void setTouchEnable(bool on) { m_touch_enable = on; }
   bool isTouchEnable() const { return m_touch_enable; }
@@ -147,6 +153,7 @@ class ZuRenderManager : public kv::Sprite {
   std::string m_face_no = "1";
   bool m_pixels_dirty = false;
   int m_height_surplus = 0;
+  kv::Vec2 m_panel_origin;
   CanvasListener* m_listener = nullptr;  // not owned: the editor outlives its canvas
   int m_touch_registration = 0;
   std::set<int> m_fingers_down;    // touch ids the canvas saw begin and not yet end

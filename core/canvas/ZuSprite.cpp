@@ -79,10 +79,9 @@ kv::RefPtr<ZuSprite> ZuSprite::createAnimated(const std::string& path) {
   return item;
 }
 
-kv::Vec2 ZuSprite::toCanvasUnits(kv::Vec2 world) {
-  const float scale = ZuGlobalVal::SCREEN_SCALE;
-  return {std::ceil(world.x / scale) - std::ceil(ZuGlobalVal::PANEL_X / scale),
-          std::ceil(world.y / scale) - std::ceil(ZuGlobalVal::PANEL_Y / scale)};
+kv::Vec2 ZuSprite::toCanvasUnits(kv::Vec2 world, kv::Vec2 panelOrigin, float scale) {
+  return {std::ceil(world.x / scale) - std::ceil(panelOrigin.x / scale),
+          std::ceil(world.y / scale) - std::ceil(panelOrigin.y / scale)};
 }
 
 void ZuSprite::updateGroup() {
@@ -154,7 +153,7 @@ float ZuSprite::tapDistance(kv::Touch* touch) {
 
 void ZuSprite::takeDragOffset(kv::Touch* touch) {
   m_regrab = false;
-  const kv::Vec2 c = toCanvasUnits(touch->getLocation());
+  const kv::Vec2 c = toCanvasUnits(touch->getLocation(), m_panel_origin, m_canvas_scale);
   m_offset_x = getPositionX() - c.x;
   m_offset_y = getPositionY() - c.y;
 }
@@ -193,12 +192,13 @@ void ZuSprite::onTouchMovedNone(kv::Touch* touch) {
     return;
   if (m_regrab) {
     // Held from where the finger was before this move, so the move itself carries the item.
-    const kv::Vec2 was = toCanvasUnits(touch->getPreviousLocation());
+    const kv::Vec2 was =
+        toCanvasUnits(touch->getPreviousLocation(), m_panel_origin, m_canvas_scale);
     m_offset_x = getPositionX() - was.x;
     m_offset_y = getPositionY() - was.y;
     m_regrab = false;
   }
-  const kv::Vec2 c = toCanvasUnits(touch->getLocation());
+  const kv::Vec2 c = toCanvasUnits(touch->getLocation(), m_panel_origin, m_canvas_scale);
   const float fx = c.x + m_offset_x;
   const float fy = c.y + m_offset_y;
   const float bottom = kDragBottomBound - float(m_height_surplus);

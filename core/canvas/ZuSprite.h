@@ -95,12 +95,19 @@ class ZuSprite : public kv::Sprite {
   void onTouchEndedSelPre(kv::Touch* touch);
   bool onTouchEndedSel(kv::Touch* touch);
 
-  // A world point (design points, origin bottom-left) in canvas units, each term rounded up
-  // before the subtraction, as the editor has always mapped touches.
-  static kv::Vec2 toCanvasUnits(kv::Vec2 world);
+  // A world point (design points, origin bottom-left) in canvas units of a canvas shown at
+  // `scale` from the panel corner `panelOrigin`, each term rounded up before the subtraction, as
+  // the editor has always mapped touches.
+  static kv::Vec2 toCanvasUnits(kv::Vec2 world, kv::Vec2 panelOrigin, float scale);
   // The vertical surplus H of the editor screen, which lowers the bottom drag bound; the canvas
   // hands it to each item it places.
   void setHeightSurplus(int surplus) { m_height_surplus = surplus; }
+  // Where the canvas stands (its panel's world corner) and its scale: the canvas hands them to
+  // each item it places, which maps its touches with them.
+  void setCanvasPlacement(kv::Vec2 panelOrigin, float scale) {
+    m_panel_origin = panelOrigin;
+    m_canvas_scale = scale;
+  }
 
   void draw(kv::Renderer& renderer, const kv::AffineTransform& nodeToWorld) override;
 
@@ -156,6 +163,8 @@ class ZuSprite : public kv::Sprite {
   std::string m_face_no;
   BrightnessReporter m_brightness_reporter;
   int m_height_surplus = 0;
+  kv::Vec2 m_panel_origin;
+  float m_canvas_scale = 1;           // the canvas sets its own before the item takes a touch
   GIFSprite* m_gif_player = nullptr;  // a child of this item, owned by the scene graph
   int m_category = -1;
   // The next one-finger move takes a fresh drag offset first (see continueWithOneFinger).

@@ -10,7 +10,7 @@
 
 class AppLayout {
  public:
-  // The height the layout files are made for.
+  // The height the layout files are made for, the design screen's height.
   static constexpr int kLayoutHeight = 1136;
   // The editor's widgets take touches at priority 0. A popup laid over them must be asked
   // first (lower is first; equal priorities go in order of registration, which would let the
@@ -23,6 +23,10 @@ class AppLayout {
   static kv::ScreenLayout load(kv::Node* owner, const std::string& file,
                                int touchPriority = kScreenTouchPriority,
                                const kv::LayoutReader::ChildFilter& leaveChildrenOut = {});
+  // A button of the app acts when the touch ends on it.
+  static constexpr bool isEnded(kv::TouchEventType type) {
+    return type == kv::TouchEventType::Ended;
+  }
   // The button `name` below `root` runs `action` when a touch ends on it; a missing button is
   // logged and left out. Returns the button or null.
   static kv::Widget* onEnded(kv::Widget* root, const std::string& name,

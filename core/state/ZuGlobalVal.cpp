@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr size_t kButtonRegistryBuckets = 100;
-
 // A value of the wrong JSON type must not throw out of start-up: texts take any scalar in its
 // text form, anything else counts as missing.
 std::string readText(const Json::Value& root, const char* key, const char* missing) {
@@ -70,7 +68,6 @@ float ZuGlobalVal::PANEL_X = 0.0f;
 float ZuGlobalVal::PANEL_Y = 0.0f;
 
 int32_t ZuGlobalVal::http_count = 0;
-std::unordered_map<int32_t, ZuImageButton*> ZuGlobalVal::hs_http_png(kButtonRegistryBuckets);
 
 namespace {
 
@@ -112,7 +109,6 @@ void ZuGlobalVal::resetToLoadTimeValues() {
   restore(kLoadTimeNumbers);
   restore(kLoadTimeMeasures);
   m_vt_ad.clear();
-  hs_http_png.clear();
 }
 
 void ZuGlobalVal::getGlobal() {

@@ -5,10 +5,7 @@
 
 #include <cstdint>
 #include <string>
-#include <unordered_map>
 #include <vector>
-
-class ZuImageButton;
 
 // One ad banner of the start-up answer, its six fields in wire order.
 struct AD_ITEM {
@@ -72,8 +69,7 @@ class ZuGlobalVal {
   static float PANEL_X;
   static float PANEL_Y;
 
-  // Id counter shared by canvas items and image buttons, and the id-to-button registry (not
-  // owning) through which finished picture downloads find their button.
+  // Id counter shared by canvas items and image buttons (the buttons' registry is their own:
+  // ZuImageButton::hs_http_png).
   static int32_t http_count;
-  static std::unordered_map<int32_t, ZuImageButton*> hs_http_png;
 };

@@ -13,12 +13,12 @@ struct STICKER_ITEM : std::enable_shared_from_this<STICKER_ITEM> {
 
   std::string code;         // 0: package code, also the first part of the download report
   std::string subtitle;     // 2: second text line
-  std::string title;        // 3
+  std::string title;        // 3: first text line
   std::string type;         // 4: "body", "deco" or an event tag
   std::string category;     // 5: "top", "new", "event" or "deco"
   std::string flag;         // 6: "2" new, "3" recommended
-  std::string icon_url;     // 10
-  std::string preview_url;  // 11
+  std::string icon_url;     // 10: icon address (list row and detail)
+  std::string preview_url;  // 11: preview picture address (detail)
   std::string archive_url;  // 12: its last part names the archive and the installed marker
   int price = 0;            // 13: read, not used
   int downloads = 0;        // 14: read, not used

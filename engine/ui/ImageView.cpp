@@ -4,7 +4,6 @@
 
 #include "engine/base/Log.h"
 #include "engine/render/TextureCache.h"
-#include "engine/ui/WidgetTexture.h"
 
 namespace kv {
 
@@ -23,12 +22,11 @@ ImageView::ImageView() {
 }
 
 void ImageView::loadTexture(const std::string& name) {
-  setTexture(WidgetTexture::load(name, "widget " + getName()).get());
+  setTexture(loadWidgetTexture(name).get());
 }
 
 void ImageView::setTexture(Texture2D* texture) {
-  m_texture = texture;
-  if (m_texture) adaptSizeToTexture(m_texture->getContentSize());
+  holdTexture(m_texture, texture);
 }
 
 bool ImageView::loadTextureScaledTo(const std::string& path, float maxSide) {

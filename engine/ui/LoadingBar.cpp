@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "engine/ui/WidgetTexture.h"
-
 namespace kv {
 
 RefPtr<LoadingBar> LoadingBar::create() {
@@ -22,12 +20,11 @@ LoadingBar::LoadingBar() {
 }
 
 void LoadingBar::loadTexture(const std::string& name) {
-  setTexture(WidgetTexture::load(name, "widget " + getName()).get());
+  setTexture(loadWidgetTexture(name).get());
 }
 
 void LoadingBar::setTexture(Texture2D* texture) {
-  m_texture = texture;
-  if (m_texture) adaptSizeToTexture(m_texture->getContentSize());
+  holdTexture(m_texture, texture);
 }
 
 void LoadingBar::setPercent(int percent) {

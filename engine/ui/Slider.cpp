@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "engine/input/Touch.h"
-#include "engine/ui/WidgetTexture.h"
 
 namespace kv {
 
@@ -22,24 +21,22 @@ Slider::Slider() {
 }
 
 void Slider::loadBarTexture(const std::string& name) {
-  setBarTexture(WidgetTexture::load(name, "widget " + getName()).get());
+  setBarTexture(loadWidgetTexture(name).get());
 }
 
 void Slider::setBarTexture(Texture2D* texture) {
-  m_bar = texture;
-  if (m_bar) adaptSizeToTexture(m_bar->getContentSize());
+  holdTexture(m_bar, texture);
 }
 
 void Slider::loadProgressBarTexture(const std::string& name) {
-  m_progress = WidgetTexture::load(name, "widget " + getName());
+  m_progress = loadWidgetTexture(name);
 }
 
 void Slider::loadSlidBallTextures(const std::string& normal, const std::string& pressed,
                                   const std::string& disabled) {
-  const std::string who = "widget " + getName();
-  m_thumb = WidgetTexture::load(normal, who);
-  m_thumbPressed = WidgetTexture::load(pressed, who);
-  m_thumbDisabled = WidgetTexture::load(disabled, who);
+  m_thumb = loadWidgetTexture(normal);
+  m_thumbPressed = loadWidgetTexture(pressed);
+  m_thumbDisabled = loadWidgetTexture(disabled);
 }
 
 void Slider::setSlidBallTextures(Texture2D* normal, Texture2D* pressed, Texture2D* disabled) {

@@ -4,6 +4,7 @@
 #include "engine/render/Renderer.h"
 #include "engine/render/Texture2D.h"
 #include "engine/ui/Layout.h"
+#include "engine/ui/WidgetTexture.h"
 
 namespace kv {
 
@@ -26,6 +27,15 @@ void Widget::setSizeFollowsTexture(bool follow) {
 
 void Widget::adaptSizeToTexture(Size textureSize) {
   if (m_sizeFollowsTexture) Node::setContentSize(textureSize);
+}
+
+RefPtr<Texture2D> Widget::loadWidgetTexture(const std::string& name) const {
+  return WidgetTexture::load(name, "widget " + getName());
+}
+
+void Widget::holdTexture(RefPtr<Texture2D>& slot, Texture2D* texture) {
+  slot = texture;
+  if (slot) adaptSizeToTexture(slot->getContentSize());
 }
 
 void Widget::setEnabled(bool enabled) {

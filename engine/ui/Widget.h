@@ -101,6 +101,11 @@ class Widget : public Node {
   void setHighlighted(bool highlighted);
   // Sets the size from a texture when the size follows textures.
   void adaptSizeToTexture(Size textureSize);
+  // A picture of this widget through WidgetTexture: a missing one is logged with the widget's
+  // name and shown as the placeholder.
+  RefPtr<Texture2D> loadWidgetTexture(const std::string& name) const;
+  // Keeps `texture` in `slot` and takes its size when the size follows textures.
+  void holdTexture(RefPtr<Texture2D>& slot, Texture2D* texture);
 
   // Drawing helpers: a rectangle of the node's space, textured (uv in 0..1, v = 0 at the top)
   // or solid, tinted by `color` at `opacity`.

@@ -124,13 +124,12 @@ bool CanvasDemo::init() {
   auto panel = kv::Node::create();
   panel->setPosition(kPanelX, kPanelY);
   addChild(panel);
-  ZuGlobalVal::PANEL_X = kPanelX;
-  ZuGlobalVal::PANEL_Y = kPanelY;
 
   m_canvas = ZuRenderManager::create();
   if (!m_canvas) return false;
   m_canvas->setListener(this);
   m_canvas->setHeightSurplus(surplus);
+  m_canvas->setPanelOrigin({kPanelX, kPanelY});
   panel->addChild(m_canvas);
   m_canvas->addDefaultBody01();
   m_canvas->addDefaultBody02();

@@ -36,6 +36,8 @@ bool DesktopApp::boot(std::string& error) {
   shutDown();
   const RunnerOptions& o = m_setup.options;
   ProcessState::reset();
+  // Screens may run without the intro here (tests, demos): the parts are wired before any does.
+  AppDelegate::connectParts();
   // A director left from an earlier run of this process would hold its scenes and view.
   if (kv::Director::existingInstance()) kv::Director::destroyInstance();
 
@@ -92,9 +94,7 @@ bool DesktopApp::launch() {
 
 void DesktopApp::runScene(kv::Scene* scene) {
   if (!m_booted) return;
-  m_director->setDisplayStats(false);
-  m_director->setAnimationInterval(AppDelegate::kFrameInterval);
-  m_director->setDesignResolutionSize(AppDelegate::kDesignWidth, AppDelegate::kDesignHeight);
+  AppDelegate::applyEngineSettings();
   m_director->runWithScene(scene);
 }
 

@@ -1,7 +1,8 @@
 // DesktopApp: the app on this machine, booted and torn down in one fixed order, for the runner
 // and for every test that needs the app or only its engine on a GL frame.
-//   boot:     process state fresh, storage root (and asset folder), simulated host, bridge
-//             backend, GL view (headless or window), director (clock, view, input, life cycle)
+//   boot:     process state fresh, the app's parts wired (AppDelegate::connectParts), storage
+//             root (and asset folder), simulated host, bridge backend, GL view (headless or
+//             window), director (clock, view, input, life cycle)
 //   launch:   AppDelegate::applicationDidFinishLaunching (the intro), or runScene(a scene)
 //   shutDown: AppDelegate::applicationWillTerminate (download, HTTP worker, director and view),
 //             bridge backend and receivers, simulated host (its threads joined), settings and

@@ -61,8 +61,6 @@ class CanvasTest : public HeadlessTest {
     root = makeTestFolder("canvas");
     std::filesystem::create_directories(root / "kelvoria/.package");
     ZuGlobalVal::LOCAl_PATH = root.string() + "/";
-    ZuGlobalVal::PANEL_X = kPanelX;
-    ZuGlobalVal::PANEL_Y = kPanelY;
 
     // The default picture and the stock face, as the first start unpacks them.
     writeSolidPng(pkg("main_body_bottom.png"), 400, 300, {200, 150, 100, 255});
@@ -75,6 +73,7 @@ class CanvasTest : public HeadlessTest {
     canvas = ZuRenderManager::create();
     ASSERT_TRUE(canvas);
     canvas->setListener(&listener);
+    canvas->setPanelOrigin({kPanelX, kPanelY});
     panel->addChild(canvas);
   }
   void TearDown() override {

@@ -420,8 +420,7 @@ TEST_F(CanvasTest, TouchesMapToCanvasUnitsRoundingEachTermUp) {
 
   // Panel at (10, 230): 12.5 and 287.5 canvas units, rounded up to 13 and 288. Rounding the
   // difference instead would give another answer in the marked cases.
-  ZuGlobalVal::PANEL_X = 10;
-  ZuGlobalVal::PANEL_Y = 230;
+  other->setPanelOrigin({10, 230});
   struct Case {
     Vec2 world;
     Vec2 canvasUnits;
@@ -433,7 +432,7 @@ TEST_F(CanvasTest, TouchesMapToCanvasUnitsRoundingEachTermUp) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.world.x << "," << c.world.y);
-    EXPECT_EQ(ZuSprite::toCanvasUnits(c.world), c.canvasUnits);
+    EXPECT_EQ(other->toCanvasUnits(c.world), c.canvasUnits);
   }
 }
 

@@ -196,8 +196,8 @@ TEST_F(EditSceneUndoTest, UndoShowsTheCanvasAsItWasAndRestoredItemsWorkOn) {
   const kv::Vec2 place = rabbit()->getPosition();
   drag(rabbitSpot(), rabbitSpot() + kv::Vec2(40, 0));
   EXPECT_EQ(rabbit()->getPosition(), place +
-                                         ZuSprite::toCanvasUnits(rabbitSpot() + kv::Vec2(40, 0)) -
-                                         ZuSprite::toCanvasUnits(rabbitSpot()));
+                                         canvas()->toCanvasUnits(rabbitSpot() + kv::Vec2(40, 0)) -
+                                         canvas()->toCanvasUnits(rabbitSpot()));
   EXPECT_FALSE(enabled("btn_redo"));
 }
 
@@ -517,7 +517,7 @@ TEST_F(EditSceneUndoTest, FingersLeavingAndLandingMidGestureNeverMakeTheItemJump
       const kv::Vec2 from = at[kept];
       at[kept] = at[kept] + kv::Vec2(-16, -24);
       fingerMove(kept, at[kept]);
-      const kv::Vec2 step = ZuSprite::toCanvasUnits(at[kept]) - ZuSprite::toCanvasUnits(from);
+      const kv::Vec2 step = canvas()->toCanvasUnits(at[kept]) - canvas()->toCanvasUnits(from);
       EXPECT_EQ(ears->getPosition(), place + step) << "move " << i;
       place = ears->getPosition();
     }

@@ -150,6 +150,38 @@ const LayerCase kCases[] = {
      {"bench/zip.cpp:1: #include \"tests/net/ZipFixtures.h\": bench/ includes no test code "
       "(tests/)",
       "bench/zip.cpp:2: #include <gtest/gtest.h>: bench/ includes no test code (gtest/gmock)"}},
+    {"ForwardDeclarationsNameOnlyTypesOfLayersBelow",
+     {{"core/canvas/Button.h",
+       "#pragma once\nstruct EDITOR_ITEM;\nclass GIFSprite;\nnamespace kv { class Node; }\n"
+       "class Button {\n  friend class Editor;\n};\n"},
+      {"core/canvas/GIFSprite.h", "class GIFSprite : public Sprite {\n};\n"},
+      {"core/screens/editor/EditorItem.h", "struct EDITOR_ITEM {\n  int tab;\n};\n"},
+      {"core/screens/editor/Editor.h",
+       "#pragma once\nclass Button;\nstruct EDITOR_ITEM;\nclass Editor\n{\n};\n"},
+      {"engine/scene/Node.h", "class Node {};\n"}},
+     {"core/canvas/Button.h:2: struct EDITOR_ITEM;: upward declaration: core/canvas may name only "
+      "types of core/bridge, core/state, core/store, core/canvas and engine/ (EDITOR_ITEM is "
+      "defined in core/screens/editor/EditorItem.h)"}},
+    {"ForwardDeclarationsKeepTheAreasApart",
+     {{"engine/render/Texture.h",
+       "class ZuImageButton;\ntemplate <typename T> class Holder;\nstruct tm;\n"},
+      {"engine/render/Holder.h", "template <typename T>\nclass Holder {};\n"},
+      {"core/canvas/ZuImageButton.h", "class ZuImageButton : public ImageView {\n};\n"},
+      {"core/state/Val.h", "class HeadlessGLView;\nclass CanvasItem;\n"},
+      {"core/state/CanvasItem.cpp", "struct CanvasItem {\n};\n"},
+      {"hosts/headless/HeadlessGLView.h", "class HeadlessGLView final : public GLView {\n};\n"},
+      {"engine/input/Touch.h", "class Touch;\nclass Touch {};\n"},
+      {"engine/input/TouchDispatcher.h", "class Node;\n"},
+      {"engine/scene/Node.h", "class Node {};\n"},
+      {"engine/base/Node.h", "struct Node {\n};\n"},
+      {"engine/base/JsonText.h", "namespace Json {\nclass Value;\n}\n"},
+      {"engine/platform/Settings.h", "class Settings {\n  struct Value {\n  };\n};\n"}},
+     {"core/state/Val.h:1: class HeadlessGLView;: declares a type of hosts/headless: core/ "
+      "includes "
+      "nothing of hosts/ (HeadlessGLView is defined in hosts/headless/HeadlessGLView.h)",
+      "engine/render/Texture.h:1: class ZuImageButton;: declares a type of core/canvas: engine/ "
+      "includes nothing outside engine/ (ZuImageButton is defined in "
+      "core/canvas/ZuImageButton.h)"}},
     {"EveryEngineAndCoreFileStandsInAModule",
      {{"engine/Loose.h", kEmpty},
       {"core/widgets/Thing.cpp", kEmpty},

@@ -61,9 +61,9 @@ TEST_F(ZuImageButtonTest, RegistersUnderItsIdUntilDestroyed) {
     kv::RefPtr<ZuImageButton> b = ZuImageButton::create();
     id = a->getID();
     EXPECT_EQ(b->getID(), id + 1);
-    EXPECT_EQ(ZuGlobalVal::hs_http_png.at(id), a.get());
+    EXPECT_EQ(ZuImageButton::hs_http_png.at(id), a.get());
   }
-  EXPECT_EQ(ZuGlobalVal::hs_http_png.count(id), 0u);
+  EXPECT_EQ(ZuImageButton::hs_http_png.count(id), 0u);
   ZuImageButton::deliverImage(id, "/nowhere.png");  // a late picture finds no button
 }
 

@@ -221,8 +221,7 @@ class SavingTest : public HeadlessTest {
     ASSERT_TRUE(canvas);
     canvas->setHeightSurplus(heightSurplus);
     panel->addChild(canvas.get());
-    ZuGlobalVal::PANEL_X = 0;
-    ZuGlobalVal::PANEL_Y = kPanelLocalY + float(heightSurplus);
+    canvas->setPanelOrigin({0, kPanelLocalY + float(heightSurplus)});
 
     // A decoration of category 2 named by its top-left corner from the canvas's top-left.
     const int corner = int(kItemCentre) - kItemSide / 2;
@@ -236,8 +235,8 @@ class SavingTest : public HeadlessTest {
 
   // Frame pixels (origin top-left) of a canvas point.
   kv::Vec2 framePoint(kv::Vec2 canvasUnits) const {
-    return director->worldToFrame(
-        {ZuGlobalVal::PANEL_X + 0.8f * canvasUnits.x, ZuGlobalVal::PANEL_Y + 0.8f * canvasUnits.y});
+    return director->worldToFrame(canvas->getPanelOrigin() +
+                                  kv::Vec2(0.8f * canvasUnits.x, 0.8f * canvasUnits.y));
   }
   // Selects the item with a tap, as the user does.
   void tapItem() {

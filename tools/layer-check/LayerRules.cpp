@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <regex>
 #include <system_error>
@@ -63,39 +64,50 @@ std::string joined(const std::string& area, const std::vector<std::string>& orde
   return text;
 }
 
-// The rule a resolved include from FROM to TO breaks, if any.
-std::optional<std::string> folderRule(const Place& from, const Place& to) {
+// How a file names another layer's code: by including its header, or by declaring one of its
+// types ahead ("class X;"), which couples the two as much and hides it from the include lines.
+enum class Reference { Include, Declaration };
+
+// The rule a reference from FROM to TO breaks, if any.
+std::optional<std::string> folderRule(const Place& from, const Place& to, Reference how) {
+  const bool include = how == Reference::Include;
+  const auto upward = [&](const std::string& area, const std::vector<std::string>& order,
+                          const std::string& tail) {
+    return (include ? "upward include: " + from.unit + " may include only "
+                    : "upward declaration: " + from.unit + " may name only types of ") +
+           joined(area, order, from.rank) + tail;
+  };
+  // Outside the ordered folders the rules say what a folder includes; a declaration breaks them
+  // the same way.
+  const std::string prefix = include ? "" : "declares a type of " + to.unit + ": ";
   if (from.area == "engine") {
-    if (to.area != "engine") return "engine/ includes nothing outside engine/";
-    if (from.rank >= 0 && to.rank > from.rank)
-      return "upward include: " + from.unit + " may include only " +
-             joined("engine", kEngineModules, from.rank);
+    if (to.area != "engine") return prefix + "engine/ includes nothing outside engine/";
+    if (from.rank >= 0 && to.rank > from.rank) return upward("engine", kEngineModules, "");
     return std::nullopt;
   }
   if (from.area == "core") {
-    if (startsWith(to.area, "hosts")) return "core/ includes nothing of hosts/";
+    if (startsWith(to.area, "hosts")) return prefix + "core/ includes nothing of hosts/";
     if (to.area == "engine") return std::nullopt;
-    if (to.area != "core") return "core/ includes only core/ and engine/";
-    if (from.rank >= 0 && to.rank > from.rank)
-      return "upward include: " + from.unit + " may include only " +
-             joined("core", kCoreFolders, from.rank) + " and engine/";
+    if (to.area != "core") return prefix + "core/ includes only core/ and engine/";
+    if (from.rank >= 0 && to.rank > from.rank) return upward("core", kCoreFolders, " and engine/");
     return std::nullopt;
   }
   if (from.area == "hosts/headless") {
     if (to.area == "engine" || to.area == from.area) return std::nullopt;
-    return "hosts/headless (the view library below every host) includes only engine/";
+    return prefix + "hosts/headless (the view library below every host) includes only engine/";
   }
   if (from.area == "hosts/jni") {
     if (to.area == "engine" || to.area == "core" || to.area == from.area) return std::nullopt;
-    return "hosts/jni includes only engine/, core/ and hosts/jni";
+    return prefix + "hosts/jni includes only engine/, core/ and hosts/jni";
   }
   if (from.area == "hosts/desktop") {
     if (to.area == "engine" || to.area == "core" || to.area == from.area ||
         to.area == "hosts/headless")
       return std::nullopt;
-    return "hosts/desktop includes only engine/, core/, hosts/headless and hosts/desktop";
+    return prefix + "hosts/desktop includes only engine/, core/, hosts/headless and hosts/desktop";
   }
-  if (from.area == "bench" && to.area == "tests") return "bench/ includes no test code (tests/)";
+  if (from.area == "bench" && to.area == "tests")
+    return prefix + "bench/ includes no test code (tests/)";
   return std::nullopt;
 }
 
@@ -153,7 +165,61 @@ std::string resolve(const fs::path& root, const std::string& rel, const std::str
   return {};
 }
 
-void checkFile(const fs::path& root, const std::string& rel, std::vector<Violation>& out) {
+// Where each class, struct and union of the tree is defined: its name and the headers that
+// define one by that name (a type of a source file is that file's own and never declared
+// elsewhere). Namespaces are not told apart: a name defined anywhere a file may reach passes.
+using TypeIndex = std::map<std::string, std::vector<std::string>>;
+
+bool isHeader(const std::string& rel) {
+  const std::string extension = fs::path(rel).extension().string();
+  return extension == ".h" || extension == ".hpp" || extension == ".inl";
+}
+
+// "class Name", "struct Name : Base" or "struct Name {" opening a definition (a line that ends
+// in ';' declares only). Only at the start of a line: the tree does not indent namespaces, and a
+// type nested in a class (indented) cannot be declared ahead anywhere else.
+const std::regex& definitionLine() {
+  static const std::regex line(
+      R"(^(?:template\s*<.*>\s*)?(?:class|struct|union)\s+([A-Za-z_]\w*)\s*(?:final\s*)?(?:[:{].*)?$)");
+  return line;
+}
+
+// "class Name;" at the start of a line or after a brace, a ';' or a template head, as in
+// "namespace kv { class Node; }"; a friend declaration names no layer's code ahead.
+const std::regex& declarationPattern() {
+  static const std::regex pattern(R"((?:^|[{;>])\s*(class|struct|union)\s+([A-Za-z_]\w*)\s*;)");
+  return pattern;
+}
+
+void indexTypes(const fs::path& root, const std::string& rel, TypeIndex& index) {
+  if (!isHeader(rel)) return;
+  std::ifstream in(root / rel);
+  std::string text;
+  while (std::getline(in, text)) {
+    if (text.find(';') != std::string::npos && text.find('{') == std::string::npos) continue;
+    std::smatch match;
+    if (std::regex_match(text, match, definitionLine())) index[match[1]].push_back(rel);
+  }
+}
+
+// The rule a forward declaration of NAME in REL breaks: when every header that defines a type
+// of that name stands where REL may not reach.
+std::optional<std::string> declarationRule(const Place& from, const std::string& rel,
+                                           const std::string& name, const TypeIndex& index) {
+  const auto found = index.find(name);
+  if (found == index.end()) return std::nullopt;  // a library's type, or one of no header
+  std::optional<std::string> rule;
+  for (const std::string& definer : found->second) {
+    if (definer == rel) return std::nullopt;
+    std::optional<std::string> broken = folderRule(from, placeOf(definer), Reference::Declaration);
+    if (!broken) return std::nullopt;
+    if (!rule) rule = *broken + " (" + name + " is defined in " + definer + ")";
+  }
+  return rule;
+}
+
+void checkFile(const fs::path& root, const std::string& rel, const TypeIndex& types,
+               std::vector<Violation>& out) {
   const Place from = placeOf(rel);
   if ((from.area == "engine" || from.area == "core") && from.rank < 0) {
     const auto& order = from.area == "engine" ? kEngineModules : kCoreFolders;
@@ -165,18 +231,30 @@ void checkFile(const fs::path& root, const std::string& rel, std::vector<Violati
   std::ifstream in(root / rel);
   std::string text;
   for (int number = 1; std::getline(in, text); ++number) {
+    const bool mayDeclare =
+        text.find(';') != std::string::npos &&
+        (text.find("class") != std::string::npos || text.find("struct") != std::string::npos ||
+         text.find("union") != std::string::npos);
+    for (std::sregex_iterator
+             it(mayDeclare ? text.begin() : text.end(), text.end(), declarationPattern()),
+         end;
+         it != end; ++it) {
+      const std::string written = (*it)[1].str() + " " + (*it)[2].str() + ";";
+      if (std::optional<std::string> rule = declarationRule(from, rel, (*it)[2], types))
+        out.push_back({rel, number, written, *rule});
+    }
     if (text.find("include") == std::string::npos) continue;
     std::smatch match;
     if (!std::regex_search(text, match, includeLine)) continue;
     const bool quoted = match[1] == "\"";
     const std::string header = match[2];
-    const std::string written = quoted ? "\"" + header + "\"" : "<" + header + ">";
+    const std::string written = "#include " + (quoted ? "\"" + header + "\"" : "<" + header + ">");
     std::optional<std::string> rule = platformRule(rel, header);
     if (!rule && from.area == "bench" && isTestFrameworkHeader(header))
       rule = "bench/ includes no test code (gtest/gmock)";
     if (!rule) {
       const std::string target = resolve(root, rel, header, quoted);
-      if (!target.empty()) rule = folderRule(from, placeOf(target));
+      if (!target.empty()) rule = folderRule(from, placeOf(target), Reference::Include);
     }
     if (rule) out.push_back({rel, number, written, *rule});
   }
@@ -202,17 +280,20 @@ Report checkTree(const fs::path& root) {
     }
   }
   std::sort(files.begin(), files.end());
+  TypeIndex types;
+  for (const std::string& rel : files)
+    indexTypes(root, rel, types);
   Report report;
   report.files = static_cast<int>(files.size());
   for (const std::string& rel : files)
-    checkFile(root, rel, report.violations);
+    checkFile(root, rel, types, report.violations);
   return report;
 }
 
 std::string formatViolation(const Violation& violation) {
   if (violation.line == 0) return violation.file + ": " + violation.rule;
-  return violation.file + ":" + std::to_string(violation.line) + ": #include " + violation.include +
-         ": " + violation.rule;
+  return violation.file + ":" + std::to_string(violation.line) + ": " + violation.written + ": " +
+         violation.rule;
 }
 
 }  // namespace kvlayers

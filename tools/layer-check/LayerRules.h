@@ -1,7 +1,8 @@
-// The layer rules of the source tree, checked on its #include lines: which folder may include
-// which (engine modules and core folders in a fixed order, hosts at the top) and where the
-// platform headers (SDL, EGL, JNI) may appear. Reads text only; preprocessor conditions and
-// includes inside block comments are not understood.
+// The layer rules of the source tree, checked on its #include lines and its forward declarations:
+// which folder may include which, or name its types ahead (engine modules and core folders in a
+// fixed order, hosts at the top), and where the platform headers (SDL, EGL, JNI) may appear.
+// Reads text only; preprocessor conditions, namespaces and lines inside block comments are not
+// understood.
 #pragma once
 
 #include <filesystem>
@@ -18,7 +19,7 @@ extern const std::vector<std::string> kCoreFolders;
 struct Violation {
   std::string file;     // relative to the checked root, '/' separated
   int line = 0;         // 1-based; 0 when the rule is about the file's place, not a line
-  std::string include;  // as written: "path" or <path>
+  std::string written;  // as written: #include "path", #include <path> or class Name;
   std::string rule;     // the rule it breaks, in words
 };
 
@@ -31,7 +32,8 @@ struct Report {
 // tools/ folders.
 Report checkTree(const std::filesystem::path& root);
 
-// "file:line: #include "x": rule" (no line part for a violation at line 0).
+// "file:line: #include "x": rule" or "file:line: class X;: rule" (no line part for a violation
+// at line 0).
 std::string formatViolation(const Violation& violation);
 
 }  // namespace kvlayers

@@ -55,9 +55,7 @@ constexpr const char* kSettingEditHelp = "edit_help";
 constexpr const char* kSettingKakaoPopup = "kakao_popup";
 constexpr const char* kSettingFloating = "floating";
 
-bool isEnded(kv::TouchEventType type) {
-  return type == kv::TouchEventType::Ended;
-}
+constexpr auto isEnded = AppLayout::isEnded;
 
 void cmd900Answer(const char* answer) {
   kv::log("cmd900: %s", answer ? answer : "");
@@ -76,7 +74,7 @@ kv::RefPtr<kv::Scene> EditScene::scene() {
 
 EditScene::~EditScene() {
   if (m_render_manager) m_render_manager->setListener(nullptr);
-  if (mImp == this) mImp = nullptr;
+  m_instance.release();
 }
 
 void EditScene::bindButton(kv::Button* button, Handler handler) {
@@ -84,7 +82,7 @@ void EditScene::bindButton(kv::Button* button, Handler handler) {
 }
 
 bool EditScene::init() {
-  mImp = this;
+  m_instance.claim();
   followScreenTop();
   setKeypadEnabled(true);
   if (!kv::Layer::init()) return false;
@@ -129,6 +127,7 @@ void EditScene::buildCanvas() {
     kv::Vec2 origin = m_editor_panel->convertToWorldSpace(kv::Vec2(0, 0));
     ZuGlobalVal::PANEL_Y = origin.y;
     ZuGlobalVal::PANEL_X = origin.x;
+    if (m_render_manager) m_render_manager->setPanelOrigin(origin);
   }
 }
 
@@ -219,7 +218,7 @@ void EditScene::addPopUp(kv::Node* popup) {
 // ---------------------------------------------------------------- entering and leaving
 
 void EditScene::onEnter() {
-  mImp = this;
+  m_instance.claim();
   kv::Layer::onEnter();
   // Whatever happened while another screen was on top, the editor comes back with its item
   // menu either open and shown or closed.
@@ -355,7 +354,7 @@ void EditScene::onClickOption(kv::Widget*, kv::TouchEventType type) {
     std::string pushId = HostBridge::getPushID();
     kv::log("pushid %s", pushId.c_str());
     ZuHttp::getInstance()->sendCMD900(cmd900Answer, pushId);
-    mImp = this;
+    m_instance.claim();
   }
 }
 

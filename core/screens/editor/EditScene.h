@@ -13,14 +13,15 @@
 
 #include "core/canvas/CanvasHistory.h"
 #include "core/canvas/CanvasListener.h"
+#include "core/canvas/EditorItem.h"
 #include "core/screens/editor/BottomMenu.h"
-#include "core/screens/editor/EditorItem.h"
 #include "core/screens/editor/FaceChooser.h"
 #include "core/screens/editor/HistoryItem.h"
 #include "core/screens/editor/ItemMenus.h"
 #include "core/screens/editor/RecentItems.h"
 #include "core/screens/editor/ToolPanels.h"
 #include "core/screens/popups/PopUpOwner.h"
+#include "core/state/ScreenInstance.h"
 #include "engine/scene/Layer.h"
 #include "engine/ui/ScreenLayout.h"
 #include "engine/ui/Widget.h"
@@ -219,4 +220,8 @@ class EditScene : public kv::Layer, public CanvasListener, public PopUpOwner {
   ItemMenus m_item_menus{*this};
   RecentItems m_recent_items;
   FaceChooser m_face_chooser{*this};
+
+ private:
+  // Names this screen in mImp while it is the live one.
+  ScreenInstance<EditScene> m_instance{mImp, this};
 };

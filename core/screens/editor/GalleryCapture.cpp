@@ -1,6 +1,6 @@
 #include "core/screens/editor/GalleryCapture.h"
 
-#include "core/state/ZuGlobalVal.h"
+#include "core/canvas/ZuRenderManager.h"
 #include "engine/base/Log.h"
 #include "engine/render/Renderer.h"
 #include "engine/scene/Director.h"
@@ -36,7 +36,8 @@ kv::RefPtr<kv::Sprite> addWatermark(kv::Node* layer, int heightSurplus) {
   mark->setPosition(GalleryCapture::kWatermarkRight,
                     GalleryCapture::kWatermarkBottom - float(heightSurplus));
   mark->setAnchorPoint({1, 0});
-  mark->setScale(ZuGlobalVal::SCREEN_SCALE);
+  // The watermark is drawn at the canvas's own scale, so it keeps its size against the items.
+  mark->setScale(ZuRenderManager::kCanvasScale);
   layer->addChild(mark.get(), GalleryCapture::kWatermarkZOrder);
   return mark;
 }

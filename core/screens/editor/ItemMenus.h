@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/screens/editor/EditorItem.h"
+#include "core/canvas/EditorItem.h"
 #include "engine/base/Ref.h"
 
 namespace kv {

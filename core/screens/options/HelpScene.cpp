@@ -45,12 +45,12 @@ kv::RefPtr<kv::Scene> HelpScene::scene() {
 }
 
 bool HelpScene::init() {
-  // 1.
+  // The back key leaves; the layer follows the top of a taller screen.
   setKeypadEnabled(true);
   setPositionY(static_cast<float>(AppLayout::heightSurplus()));
   if (!kv::Layer::init()) return false;
 
-  // 2, 3.
+  // The layout, its back button and its title in the current language.
   kv::ScreenLayout ui = AppLayout::load(this, kLayoutFile);
   m_ui_layer = ui.layer;
   kv::Widget* root = ui.root;
@@ -58,7 +58,7 @@ bool HelpScene::init() {
   if (auto* title = root->findByName<kv::Text>("lbl_title"))
     title->setString(LanguageManager::getInstance()->getStringForKey(kTitleKey));
 
-  // 4, 5.
+  // The help pictures, on tall screens scaled down in their shape so that they fit.
   const kv::Size frame = kv::Director::getInstance()->getFrameSize();
   const float ratio = frame.width > 0 ? frame.height / frame.width : 0;
   kv::log("radio : %f", ratio);

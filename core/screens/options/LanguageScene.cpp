@@ -55,7 +55,7 @@ kv::RefPtr<kv::Scene> LanguageScene::scene(PopUpOwner* owner) {
 }
 
 LanguageScene::~LanguageScene() {
-  if (mImp == this) mImp = nullptr;
+  m_instance.release();
 }
 
 template <class T>
@@ -68,14 +68,15 @@ void LanguageScene::bind(const std::string& name, Handler handler) {
 }
 
 bool LanguageScene::init() {
-  // 1, 2. The back key is taken (so the editor underneath never sees it) and does nothing.
-  mImp = this;
+  // The live screen for the language callbacks. The back key is taken (so the editor underneath
+  // never sees it) and does nothing; the layer follows the top of a taller screen.
+  m_instance.claim();
   if (!kv::Layer::init()) return false;
   const int surplus = AppLayout::heightSurplus();
   setPositionY(static_cast<float>(surplus));
   setKeypadEnabled(true);
 
-  // 3, 4.
+  // The layout, its back button, and a list that does not scroll.
   m_ui_layer = AppLayout::load(this, kLayoutFile).layer;
   bind("btn_back", &LanguageScene::onClickClose);
   if (auto* list = widget<kv::ScrollView>("scrollview")) {
@@ -87,7 +88,7 @@ bool LanguageScene::init() {
     list->jumpToTop();
   }
 
-  // 5.
+  // One check mark and one button per language.
   m_cb_korea = widget<kv::ImageView>("cb_korea");
   m_cb_english = widget<kv::ImageView>("cb_english");
   m_cb_chinese = widget<kv::ImageView>("cb_chinese");
@@ -97,11 +98,11 @@ bool LanguageScene::init() {
   bind("btn_chinese", &LanguageScene::onClickChinese00);
   bind("btn_japan", &LanguageScene::onClickJapn);
 
-  // 6.
+  // The check mark on the language in use.
   str = ZuGlobalVal::LANGUAGE;
   selRadio();
 
-  // 7.
+  // The rows in the order Korean, English, Chinese, Japanese, whatever order the layout has.
   const std::pair<const char*, int> order[] = {{"btn_korea", kZKorea},
                                                {"btn_english", kZEnglish},
                                                {"btn_chinese", kZChinese},

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "core/state/ScreenInstance.h"
 #include "engine/scene/Layer.h"
 #include "engine/ui/Widget.h"
 
@@ -58,4 +59,8 @@ class LanguageScene : public kv::Layer {
   kv::ImageView* m_cb_english = nullptr;
   kv::ImageView* m_cb_chinese = nullptr;
   kv::ImageView* m_cb_japan = nullptr;
+
+ private:
+  // Names this screen in mImp while it is the live one.
+  ScreenInstance<LanguageScene> m_instance{mImp, this};
 };

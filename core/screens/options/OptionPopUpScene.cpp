@@ -68,7 +68,7 @@ kv::RefPtr<OptionPopUpScene> OptionPopUpScene::create(PopUpOwner* owner) {
 }
 
 OptionPopUpScene::~OptionPopUpScene() {
-  if (mImp == this) mImp = nullptr;
+  m_instance.release();
 }
 
 template <class T>
@@ -81,13 +81,14 @@ void OptionPopUpScene::bind(const std::string& name, Handler handler) {
 }
 
 bool OptionPopUpScene::init() {
-  // 1. The editor's back key closes the panel; this layer only has to be a receiver.
+  // The editor's back key closes the panel; this layer only has to be a receiver. The layout
+  // sits over the editor's widgets, so it is asked for touches first.
   setKeypadEnabled(true);
   if (!kv::Layer::init()) return false;
   m_ui_layer = AppLayout::load(this, kLayoutFile, AppLayout::kPopUpTouchPriority).layer;
   fillLabels();
 
-  // 2.
+  // Every button of the panel, and the page view of the maker's other apps.
   bind("btn_close", &OptionPopUpScene::onClickClose);
   bind("btn_notice", &OptionPopUpScene::onClickNotice);
   bind("btn_help", &OptionPopUpScene::onClickHelp);
@@ -109,14 +110,15 @@ bool OptionPopUpScene::init() {
     });
   }
 
-  // 3.
+  // The version and the device's serial, for the user to quote to support.
   if (auto* version = widget<kv::Text>("lbl_version"))
     version->setString("Ver." + ZuGlobalVal::APP_VERSION);
   if (auto* serial = widget<kv::Text>("lbl_sn"))
     serial->setString("SN:" + ZuGlobalVal::MAC_ADDRESS);
 
-  // 4 - 8.
-  mImp = this;
+  // The live screen for the callbacks; the policy link, the scroll view that hands sideways
+  // drags to the page view, the floating switch as stored, and the fit to the screen height.
+  m_instance.claim();
   buildPolicyLink();
   m_scroll_view = widget<kv::ScrollView>("scrollview");
   if (m_scroll_view) m_scroll_view->setCoupledPageView(m_page_view);
@@ -207,13 +209,13 @@ void OptionPopUpScene::fitToScreen() {
 
 void OptionPopUpScene::onEnter() {
   kv::Layer::onEnter();
-  mImp = this;
+  m_instance.claim();
   if (m_owner) m_owner->disableTouch();
 }
 
 void OptionPopUpScene::onExit() {
   kv::Layer::onExit();
-  if (mImp == this) mImp = nullptr;
+  m_instance.release();
 }
 
 void OptionPopUpScene::close() {

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "core/state/ScreenInstance.h"
 #include "engine/scene/Layer.h"
 #include "engine/ui/Widget.h"
 
@@ -82,4 +83,8 @@ class OptionPopUpScene : public kv::Layer {
   kv::Button* m_btn_floating = nullptr;
   kv::Text* m_policy_link = nullptr;     // a child of "lbl_version"
   kv::Widget* m_policy_touch = nullptr;  // a child of the link's underline
+
+ private:
+  // Names this screen in mImp while it is the live one.
+  ScreenInstance<OptionPopUpScene> m_instance{mImp, this};
 };

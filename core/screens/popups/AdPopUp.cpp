@@ -39,7 +39,7 @@ kv::RefPtr<kv::Scene> AdPopUp::scene(PopUpOwner* owner) {
 
 AdPopUp::~AdPopUp() {
   unschedule(kRotationTimerKey);
-  if (mImp == this) mImp = nullptr;
+  m_instance.release();
 }
 
 bool AdPopUp::init() {
@@ -59,7 +59,7 @@ bool AdPopUp::init() {
     kv::log("ad popup: %s missing", kAdPanel);
     m_panel_ad = m_ui_layer->getRootWidget();
   }
-  mImp = this;
+  m_instance.claim();
 
   m_ad_index = 0;
   showBanner();

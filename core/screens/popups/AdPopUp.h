@@ -6,6 +6,7 @@
 
 #include <cstddef>
 
+#include "core/state/ScreenInstance.h"
 #include "engine/scene/Layer.h"
 #include "engine/ui/Widget.h"
 
@@ -58,4 +59,8 @@ class AdPopUp : public kv::Layer {
   ZuImageButton* m_banner = nullptr;  // the current banner, a child of m_panel_ad
   std::size_t m_ad_index = 0;
   bool m_closed = false;
+
+ private:
+  // Names this screen in mImp while it is the live one.
+  ScreenInstance<AdPopUp> m_instance{mImp, this};
 };

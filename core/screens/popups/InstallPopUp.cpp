@@ -30,7 +30,7 @@ kv::RefPtr<kv::Scene> InstallPopUp::scene(const std::string& eventTag) {
 }
 
 InstallPopUp::~InstallPopUp() {
-  if (mImp == this) mImp = nullptr;
+  m_instance.release();
 }
 
 bool InstallPopUp::isEventTag(const std::string& tag) {
@@ -48,7 +48,7 @@ bool InstallPopUp::init() {
   m_ui_layer = AppLayout::load(this, kLayoutFile, AppLayout::kPopUpTouchPriority).layer;
   AppLayout::onEnded(m_ui_layer->getRootWidget(), kInstallButton,
                      [this] { onClickInstall(nullptr, kv::TouchEventType::Ended); });
-  mImp = this;
+  m_instance.claim();
   return true;
 }
 

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "core/state/ScreenInstance.h"
 #include "engine/scene/Layer.h"
 #include "engine/ui/Widget.h"
 
@@ -36,4 +37,8 @@ class InstallPopUp : public kv::Layer {
   InstallPopUp() = default;
 
   kv::UILayer* m_ui_layer = nullptr;  // a child of this layer
+
+ private:
+  // Names this screen in mImp while it is the live one.
+  ScreenInstance<InstallPopUp> m_instance{mImp, this};
 };

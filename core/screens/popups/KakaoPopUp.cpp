@@ -26,7 +26,7 @@ kv::RefPtr<kv::Scene> KakaoPopUp::scene(PopUpOwner* owner) {
 }
 
 KakaoPopUp::~KakaoPopUp() {
-  if (mImp == this) mImp = nullptr;
+  m_instance.release();
 }
 
 bool KakaoPopUp::init() {
@@ -35,7 +35,7 @@ bool KakaoPopUp::init() {
   m_ui_layer = AppLayout::load(this, kLayoutFile, AppLayout::kPopUpTouchPriority).layer;
   AppLayout::onEnded(m_ui_layer->getRootWidget(), "btn_ok",
                      [this] { onClickOk(nullptr, kv::TouchEventType::Ended); });
-  mImp = this;
+  m_instance.claim();
   return true;
 }
 

@@ -2,6 +2,7 @@
 // OK button asks the host to open the review page; the editor's back key removes it.
 #pragma once
 
+#include "core/state/ScreenInstance.h"
 #include "engine/scene/Layer.h"
 #include "engine/ui/Widget.h"
 
@@ -31,4 +32,8 @@ class KakaoPopUp : public kv::Layer {
 
   PopUpOwner* m_owner;                // may be null: nothing to hand back
   kv::UILayer* m_ui_layer = nullptr;  // a child of this layer
+
+ private:
+  // Names this screen in mImp while it is the live one.
+  ScreenInstance<KakaoPopUp> m_instance{mImp, this};
 };

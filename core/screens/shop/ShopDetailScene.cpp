@@ -38,10 +38,8 @@ constexpr int kPercentMax = 100;
 constexpr float kIconSize = 220;
 constexpr kv::Vec2 kIconPosition{20, 30};
 constexpr float kTitleFontSize = 60;
-constexpr kv::Color3B kTitleColor{114, 114, 114};
 constexpr kv::Vec2 kTitlePosition{260, 200};
 constexpr float kSubtitleFontSize = 48;
-constexpr kv::Color3B kSubtitleColor{80, 80, 79};
 constexpr kv::Vec2 kSubtitlePosition{260, 170};
 constexpr float kPreviewSize = 880;
 constexpr kv::Vec2 kPreviewPosition{20, 150};
@@ -60,7 +58,6 @@ constexpr const char* kTypeDeco = "deco";
 constexpr const char* kTitleKey = "shop_detail_text00";
 constexpr const char* kDownloadKey = "shop_detail_text01";
 constexpr const char* kDownloadingKey = "shop_detail_cpp_text00";
-constexpr const char* kInstalledKey = "shop_detail_cpp_text06";
 constexpr const char* kDownloadAgainKey = "shop_detail_cpp_text07";
 constexpr const char* kStillDownloadingKey = "shop_detail_cpp_text09";
 constexpr const char* kDownloadFailedKey = "shop_detail_download_failed";
@@ -69,9 +66,7 @@ std::string text(const char* key) {
   return LanguageManager::getInstance()->getStringForKey(key);
 }
 
-bool isEnded(kv::TouchEventType type) {
-  return type == kv::TouchEventType::Ended;
-}
+constexpr auto isEnded = AppLayout::isEnded;
 
 }  // namespace
 
@@ -87,7 +82,7 @@ kv::RefPtr<kv::Scene> ShopDetailScene::scene(const std::shared_ptr<STICKER_ITEM>
 }
 
 ShopDetailScene::~ShopDetailScene() {
-  if (mImp == this) mImp = nullptr;
+  m_instance.release();
   if (m_item == m_record.get()) m_item = nullptr;
 }
 
@@ -111,25 +106,25 @@ T* ShopDetailScene::widget(const std::string& name) {
 }
 
 bool ShopDetailScene::init() {
-  // 1.
+  // No download runs yet; the live screen for the server and download callbacks.
   m_is_downloading = false;
-  mImp = this;
+  m_instance.claim();
   if (!kv::Layer::init()) return false;
   const STICKER_ITEM& item = *m_record;
 
-  // 2.
+  // The layer follows the top of a taller screen; the back key leaves (handleBack).
   const int surplus = AppLayout::heightSurplus();
   setPositionY(static_cast<float>(surplus));
   setKeypadEnabled(true);
 
-  // 3.
+  // The layout, its labels in the current language.
   m_ui_layer = AppLayout::load(this, kLayoutFile).layer;
 
-  // 4.
+  // The title and the progress caption.
   if (auto* title = widget<kv::Text>("lbl_title")) title->setString(text(kTitleKey));
   if (auto* percent = widget<kv::Text>("lbl_percent")) percent->setString(text(kDownloadingKey));
 
-  // 5. The view keeps its top under the title bar and reaches the bottom edge of the screen
+  // The view keeps its top under the title bar and reaches the bottom edge of the screen
   // (taller by the surplus, shorter on short screens); the content keeps its height, so
   // whatever does not fit is reached by scrolling.
   m_scrollview = widget<kv::ScrollView>("scrollview");
@@ -143,7 +138,8 @@ bool ShopDetailScene::init() {
     m_scrollview->jumpToTop();
   }
 
-  // 6.
+  // The back button, and the package: its icon, title and subtitle at the top, its preview
+  // picture below.
   if (auto* back = widget<kv::Button>("btn_back")) {
     back->setTouchEnabled(true);
     back->addTouchEventListener(
@@ -158,9 +154,10 @@ bool ShopDetailScene::init() {
     icon->setPosition(kIconPosition);
     m_panel_top->addChild(icon.get());
     m_panel_top->addChild(
-        ShopText::label(item.title, kTitleFontSize, kTitleColor, kTitlePosition).get());
-    m_panel_top->addChild(
-        ShopText::label(item.subtitle, kSubtitleFontSize, kSubtitleColor, kSubtitlePosition).get());
+        ShopText::label(item.title, kTitleFontSize, ShopText::kTitleColor, kTitlePosition).get());
+    m_panel_top->addChild(ShopText::label(item.subtitle, kSubtitleFontSize,
+                                          ShopText::kSubtitleColor, kSubtitlePosition)
+                              .get());
   }
   if (m_panel_content) {
     kv::RefPtr<ZuImageButton> preview = ZuImageButton::create();
@@ -171,7 +168,7 @@ bool ShopDetailScene::init() {
     m_panel_content->addChild(preview.get());
   }
 
-  // 7.
+  // The download button, and the progress bar that stands in its place during a download.
   m_pb_empty = widget<kv::Widget>("pb_empty");
   if (m_pb_empty) {
     m_pb_empty->setVisible(false);
@@ -186,7 +183,7 @@ bool ShopDetailScene::init() {
   m_pb_download = widget<kv::LoadingBar>("pb_download");
   if (m_pb_download) m_pb_download->setPercent(0);
 
-  // 8.
+  // The button's caption: download, or for an event package the other app's own caption.
   m_lbl_download = widget<kv::Text>("lbl_download");
   if (m_lbl_download) {
     setCaption(text(kDownloadKey));
@@ -197,13 +194,13 @@ bool ShopDetailScene::init() {
     }
   }
 
-  // 9. An installed package may be downloaded again.
+  // An installed package may be downloaded again.
   if (item.installed) showInstalledCaption();
   return true;
 }
 
 void ShopDetailScene::showInstalledCaption() {
-  setCaption(text(kInstalledKey) + "(" + text(kDownloadAgainKey) + ")");
+  setCaption(text(ShopText::kInstalledKey) + "(" + text(kDownloadAgainKey) + ")");
   showInstalledButton(true);
 }
 
@@ -227,12 +224,12 @@ void ShopDetailScene::showInstalledButton(bool touchable) {
 
 void ShopDetailScene::onEnter() {
   kv::Layer::onEnter();
-  mImp = this;
+  m_instance.claim();
 }
 
 void ShopDetailScene::onExit() {
   sendPendingReport();
-  if (mImp == this) mImp = nullptr;
+  m_instance.release();
   kv::Layer::onExit();
 }
 
@@ -240,11 +237,11 @@ void ShopDetailScene::onExit() {
 
 void ShopDetailScene::onClickDownload(kv::Widget*, kv::TouchEventType type) {
   if (!isEnded(type) || m_is_downloading) return;
-  // 1.
-  mImp = this;
+  // The download's callbacks reach this screen.
+  m_instance.claim();
   STICKER_ITEM& item = *m_record;
 
-  // 3. (an event package stands for another app)
+  // An event package stands for another app: the install popup offers it.
   if (item.type != kTypeBody && item.type != kTypeDeco) {
     // A type this app does not know has neither an archive it can use nor an app to install.
     if (!InstallPopUp::isEventTag(item.type)) {
@@ -258,7 +255,7 @@ void ShopDetailScene::onClickDownload(kv::Widget*, kv::TouchEventType type) {
     return;
   }
 
-  // 2.1 Downloading again keeps the marker: it is rewritten only once the new archive is
+  // Downloading again keeps the marker: it is rewritten only once the new archive is
   // unpacked, so a failed transfer leaves the package installed.
   const std::string path = ZuStorage::getInstance()->getDownloadPath(item.archive_url);
   if (path.empty()) {
@@ -267,7 +264,7 @@ void ShopDetailScene::onClickDownload(kv::Widget*, kv::TouchEventType type) {
     return;
   }
 
-  // 2.2
+  // The progress bar takes the button's place, from zero.
   if (m_pb_empty) {
     m_pb_empty->setVisible(true);
     m_pb_empty->setEnabled(true);
@@ -280,7 +277,8 @@ void ShopDetailScene::onClickDownload(kv::Widget*, kv::TouchEventType type) {
   m_percent = 0;
   if (m_pb_download) m_pb_download->setPercent(0);
 
-  // 2.3 - 2.5
+  // The transfer, reporting to whichever detail screen is live when it progresses and ends; an
+  // install that ends after the screen was left is reported to the server at once.
   m_download_path = path;
   m_is_downloading = true;
   ZuHttp* http = ZuHttp::getInstance();
@@ -310,7 +308,7 @@ void ShopDetailScene::setProgressbar(int bytes, double total) {
 }
 
 void ShopDetailScene::downloadFinish(bool installed) {
-  // 1.
+  // The button comes back in the progress bar's place.
   if (m_pb_empty) {
     m_pb_empty->setVisible(false);
     m_pb_empty->setEnabled(false);
@@ -331,7 +329,7 @@ void ShopDetailScene::downloadFinish(bool installed) {
     return;
   }
 
-  // 2. The caption an installed package opens with, until the server accepts the report.
+  // The caption an installed package opens with, until the server accepts the report.
   showInstalledCaption();
   m_report_pending = true;
   scheduleOnce([this](float dt) { downloadFinishImp(dt); }, kReportDelay, kReportTimerKey);
@@ -339,7 +337,7 @@ void ShopDetailScene::downloadFinish(bool installed) {
 
 void ShopDetailScene::downloadFinishImp(float) {
   m_report_pending = false;
-  mImp = this;
+  m_instance.claim();
   sendDownloadReport(m_record->code);
 }
 
@@ -363,7 +361,7 @@ void ShopDetailScene::download_finish_imp_callback(const char* answer) {
   std::unique_ptr<std::string[]> fields = StringUtil::strSplit(reply, "|", &count);
   if (count < 1 || fields[0] != kReportAccepted) return;
   mImp->showInstalledButton(false);
-  mImp->setCaption(text(kInstalledKey));
+  mImp->setCaption(text(ShopText::kInstalledKey));
 }
 
 // ---------------------------------------------------------------- back
@@ -377,17 +375,17 @@ void ShopDetailScene::onBackKey() {
 }
 
 void ShopDetailScene::handleBack() {
-  // 1.
+  // A running download keeps the screen: leaving would lose its progress.
   if (m_is_downloading) {
     HostBridge::showToast(text(kStillDownloadingKey));
     return;
   }
-  // 2.
+  // An open popup closes first.
   if (Node* popup = getChildByTag(kPopUpTag)) {
     popup->removeFromParent();
     return;
   }
-  // 3. Once: a second back before the pop takes effect would pop the shop list too.
+  // Once: a second back before the pop takes effect would pop the shop list too.
   if (m_left) return;
   m_left = true;
   sendPendingReport();  // before stopHttp and the list's refresh, which supersede its answer

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "core/state/ScreenInstance.h"
 #include "core/store/ShopRecords.h"
 #include "core/store/ZuStorage.h"
 #include "engine/scene/Layer.h"
@@ -91,4 +92,8 @@ class ShopDetailScene : public kv::Layer {
   kv::Button* m_btn_download = nullptr;
   kv::LoadingBar* m_pb_download = nullptr;
   kv::Text* m_lbl_download = nullptr;
+
+ private:
+  // Names this screen in mImp while it is the live one.
+  ScreenInstance<ShopDetailScene> m_instance{mImp, this};
 };

@@ -71,14 +71,11 @@ constexpr const char* kFlagNew = "png/img_flag_new.png";
 constexpr const char* kFlagRecommended = "png/img_flag_recommand.png";
 constexpr const char* kFlagNewValue = "2";
 constexpr const char* kFlagRecommendedValue = "3";
-constexpr const char* kInstalledKey = "shop_detail_cpp_text06";
 constexpr float kRowIconSize = 160;
 constexpr kv::Vec2 kRowIconPosition{10, 2};
 constexpr float kTitleFontSize = 56;
-constexpr kv::Color3B kTitleColor{114, 114, 114};
 constexpr kv::Vec2 kTitlePosition{180, 100};
 constexpr float kSubtitleFontSize = 38;
-constexpr kv::Color3B kSubtitleColor{80, 80, 79};
 constexpr kv::Vec2 kSubtitlePosition{180, 72};
 constexpr int kOverlayZOrder = 200;
 constexpr kv::Vec2 kFlagPosition{10, 134};
@@ -88,9 +85,7 @@ constexpr kv::Vec2 kInstalledPosition{510, 20};
 constexpr float kRowTextMargin = 10;
 constexpr kv::Color3B kRowBackground{255, 255, 255};
 
-bool isEnded(kv::TouchEventType type) {
-  return type == kv::TouchEventType::Ended;
-}
+constexpr auto isEnded = AppLayout::isEnded;
 
 // The installed label ends by `right`: a longer text starts further left, down to the text
 // column, and is shrunk only when even that is too narrow for it.
@@ -116,7 +111,7 @@ kv::RefPtr<kv::Scene> ShopListScene::scene(const std::string& code) {
 
 ShopListScene::~ShopListScene() {
   unschedule(kBannerTimerKey);
-  if (mImp == this) mImp = nullptr;
+  m_instance.release();
 }
 
 int ShopListScene::tabForCategory(const std::string& category) {
@@ -131,26 +126,26 @@ T* ShopListScene::widget(const std::string& name) {
 }
 
 bool ShopListScene::init() {
-  // 1.
+  // Nothing arrived yet; the live screen for the server's answers.
   for (auto& list : m_lists)
     list.clear();
   m_list_arrived = false;
   m_banner_index = 0;
   m_banner_current = nullptr;
-  mImp = this;
+  m_instance.claim();
   if (!kv::Layer::init()) return false;
 
-  // 2. The layout is made for 1136 points: the layer follows the top of the screen.
+  // The layout is made for 1136 points: the layer follows the top of the screen.
   const int surplus = AppLayout::heightSurplus();
   setPositionY(static_cast<float>(surplus));
 
-  // 3.
+  // The layout and its title; the back key leaves.
   m_ui_layer = AppLayout::load(this, kLayoutFile).layer;
   if (auto* title = widget<kv::Text>("lbl_title"))
     title->setString(LanguageManager::getInstance()->getStringForKey("shop_list_text00"));
   setKeypadEnabled(true);
 
-  // 4.
+  // The banner strip, the package list with its scroll indicator, and the back button.
   m_panel_banner = widget<kv::Layout>("panel_banner");
   m_sv_content = widget<kv::ScrollView>("sv_content");
   m_main_panel = widget<kv::Widget>("main_panel");
@@ -167,10 +162,10 @@ bool ShopListScene::init() {
     });
   }
 
-  // 5.
+  // The banners come first; their answer asks for the package list.
   ZuHttp::getInstance()->sendCMD008(&ShopListScene::app_banner_init_wrap);
 
-  // 6.
+  // The four tabs, the first one chosen.
   using Handler = void (ShopListScene::*)(kv::Widget*, kv::TouchEventType);
   constexpr Handler kHandlers[kTabCount] = {
       &ShopListScene::onClickMenuSingle, &ShopListScene::onClickMenuCouple,
@@ -182,7 +177,7 @@ bool ShopListScene::init() {
   }
   chageMenu(0);
 
-  // 7. The list takes the screen's extra height; it grows down to the bottom edge.
+  // The list takes the screen's extra height; it grows down to the bottom edge.
   if (m_sv_content) {
     const kv::Size size = m_sv_content->getContentSize();
     m_sv_content->setContentSize(kv::Size(size.width, size.height + surplus));
@@ -205,7 +200,7 @@ bool ShopListScene::init() {
 
 void ShopListScene::onEnter() {
   kv::Layer::onEnter();
-  mImp = this;
+  m_instance.claim();
 }
 
 // Covered by the detail (or left): the rows go, and the lists are read again on return.
@@ -236,7 +231,7 @@ void ShopListScene::refresh_list_callback(const char* answer) {
 }
 
 void ShopListScene::app_banner_init(const char* answer) {
-  // 1.
+  // The banners of this answer only.
   m_banners.clear();
   CMDParser parser;
   parser.init(answer);
@@ -247,21 +242,21 @@ void ShopListScene::app_banner_init(const char* answer) {
     m_banners.push_back(std::move(banner));
   }
 
-  // 2.
+  // The first banner at once, then the next one every kBannerInterval.
   init_banner_01();
   schedule([this](float dt) { chageBanner(dt); }, kBannerInterval, kBannerTimerKey);
 
-  // 3.
-  mImp = this;
+  // Then the package list, answered to the live screen.
+  m_instance.claim();
   ZuHttp::getInstance()->sendCMD004(&ShopListScene::app_list_init_wrap);
 }
 
 void ShopListScene::app_list_init(const char* answer) {
-  // 1. Records a detail screen still shows stay alive through its own reference.
+  // Records a detail screen still shows stay alive through its own reference.
   for (auto& list : m_lists)
     list.clear();
 
-  // 2.
+  // Each package goes to the tab of its category; one of no tab is left out.
   CMDParser parser;
   parser.init(answer);
   const int count = parser.readRecordCount(STICKER_ITEM::kFieldCount);
@@ -278,10 +273,9 @@ void ShopListScene::app_list_init(const char* answer) {
     HostBridge::showToast(LanguageManager::getInstance()->getStringForKey(kListFailedKey));
   }
 
-  // 3.
   refreshMenu(0);
 
-  // 4.
+  // A package an ad or banner asked for opens once the list is there, and only once.
   if (m_ad_type != kNoPackage) {
     const std::string code = m_ad_type;
     goDetail(code);
@@ -309,11 +303,10 @@ void ShopListScene::clearRows() {
 
 void ShopListScene::refreshMenu(int tab) {
   if (!m_sv_content) return;
-  // 1.
   clearRows();
   if (tab < 0 || tab >= kTabCount) return;
 
-  // 2.
+  // One row per package, each told afresh whether its package is installed.
   float height = 0;
   for (const Record& record : m_lists[tab]) {
     record->installed = ZuStorage::getInstance()->isInstalled(record->archive_url);
@@ -322,13 +315,13 @@ void ShopListScene::refreshMenu(int tab) {
     m_sv_content->addChild(row.get());
   }
 
-  // 3.
+  // The list as high as its rows and a bottom margin, shown from the top.
   m_sv_content->setInnerContainerSize(kv::Size(kRowWidth, height + kListBottomMargin));
   m_sv_content->requestDoLayout();
   if (auto* panel = dynamic_cast<kv::Layout*>(m_main_panel)) panel->requestDoLayout();
   m_sv_content->jumpToTop();
 
-  // 4.
+  // The indicator measures scrolling from this top position.
   m_scroll_top = static_cast<int>(m_sv_content->getInnerContainerPosition().y);
   if (m_scrollbar) m_scrollbar->setPercent(kIndicatorAtTop);
 }
@@ -352,10 +345,11 @@ kv::RefPtr<kv::Widget> ShopListScene::makeRow(const Record& record) {
   icon->setPosition(kRowIconPosition);
   row->addChild(icon.get());
 
-  row->addChild(ShopText::label(record->title, kTitleFontSize, kTitleColor, kTitlePosition).get());
   row->addChild(
-      ShopText::label(record->subtitle, kSubtitleFontSize, kSubtitleColor, kSubtitlePosition)
-          .get());
+      ShopText::label(record->title, kTitleFontSize, ShopText::kTitleColor, kTitlePosition).get());
+  row->addChild(ShopText::label(record->subtitle, kSubtitleFontSize, ShopText::kSubtitleColor,
+                                kSubtitlePosition)
+                    .get());
 
   kv::RefPtr<kv::ImageView> divider = kv::ImageView::create(kRowDivider);
   divider->setAnchorPoint(kv::Vec2(0, 0));
@@ -374,7 +368,7 @@ kv::RefPtr<kv::Widget> ShopListScene::makeRow(const Record& record) {
 
   if (record->installed) {
     kv::RefPtr<kv::Text> installed =
-        ShopText::label(LanguageManager::getInstance()->getStringForKey(kInstalledKey),
+        ShopText::label(LanguageManager::getInstance()->getStringForKey(ShopText::kInstalledKey),
                         kInstalledFontSize, kInstalledColor, kInstalledPosition);
     fitInstalledLabel(installed.get(), rowTextRight());
     row->addChild(installed.get());
@@ -437,15 +431,14 @@ void ShopListScene::chageBanner(float) {
 }
 
 void ShopListScene::init_banner_01() {
-  // 1.
   if (m_banners.empty() || !m_panel_banner) return;
 
-  // 2.
+  // The next banner, round the list.
   ++m_banner_index;
   if (m_banner_index >= static_cast<int>(m_banners.size())) m_banner_index = 0;
   const BANNER_ITEM& item = m_banners[m_banner_index];
 
-  // 3.
+  // Its picture button; a tap acts by the banner's action.
   kv::RefPtr<ZuImageButton> banner = ZuImageButton::create();
   banner->loadImage("", item.image_url, kBannerWidth, false, false, ZuImageButton::kTypeShopBanner,
                     item.link, "");
@@ -456,18 +449,17 @@ void ShopListScene::init_banner_01() {
         onBannerTap(raw, action, sender, type);
       });
 
-  // 4.
+  // The first banner shows in place; a later one comes in from the right.
   ZuImageButton* previous = m_banner_current;
   banner->setPosition(kv::Vec2(previous ? kBannerWidth : 0, 0));
   m_panel_banner->addChild(banner.get());
 
-  // 5.
   banner->runAction(
       kv::Sequence::create({kv::MoveTo::create(kBannerSlide, kv::Vec2(0, 0)),
                             kv::CallFunc::create([this, raw] { banner_ani01_end(raw); })})
           .get());
 
-  // 6. The banner that slid out is never shown again: it leaves the strip at the end.
+  // The banner that slid out is never shown again: it leaves the strip at the end.
   if (previous) {
     previous->stopAllActions();
     previous->runAction(
@@ -526,7 +518,7 @@ void ShopListScene::goDetail(const std::string& code) {
 }
 
 void ShopListScene::refreshList() {
-  mImp = this;
+  m_instance.claim();
   ZuHttp::getInstance()->sendCMD004(&ShopListScene::refresh_list_callback);
 }
 
@@ -547,7 +539,7 @@ void ShopListScene::leave() {
     m_btn_back->setEnabled(false);
     m_btn_back->setTouchEnabled(false);
   }
-  mImp = nullptr;
+  m_instance.release();
   ZuHttp::getInstance()->stopHttp();
   kv::Director::getInstance()->popScene();
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/state/ScreenInstance.h"
 #include "core/store/ShopRecords.h"
 #include "engine/scene/Layer.h"
 #include "engine/ui/Widget.h"
@@ -118,4 +119,8 @@ class ShopListScene : public kv::Layer {
   kv::Widget* m_main_panel = nullptr;
   kv::Button* m_btn_back = nullptr;
   kv::Slider* m_scrollbar = nullptr;
+
+ private:
+  // Names this screen in mImp while it is the live one.
+  ScreenInstance<ShopListScene> m_instance{mImp, this};
 };
