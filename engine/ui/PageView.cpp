@@ -131,18 +131,29 @@ bool PageView::drag(Touch* touch, float startDistance) {
     m_dragging = true;
     started = true;
     unschedule(kTurnTimer);
+    const float width = getContentSize().width;
+    m_dragStartOffset = getPagesOffset();
+    m_dragStartPage = width > 0 ? int(std::lround(-m_dragStartOffset / width)) : 0;
   }
   setOffset(getPagesOffset() + touch->getDelta().x);
   return started;
 }
 
-// The nearest page to where the pages were let go.
+// The nearest page to where the pages were let go, or the swipe's page.
 void PageView::endDrag() {
   if (!m_dragging) return;
   m_dragging = false;
   const float width = getContentSize().width;
   if (width <= 0) return;
-  scrollToPage(int(std::lround(-getPagesOffset() / width)));
+  if (m_swipeTurnDistance <= 0) {
+    scrollToPage(int(std::lround(-getPagesOffset() / width)));
+    return;
+  }
+  const float travelled = getPagesOffset() - m_dragStartOffset;  // negative: towards the next
+  int page = m_dragStartPage;
+  if (travelled <= -m_swipeTurnDistance) ++page;
+  if (travelled >= m_swipeTurnDistance) --page;
+  scrollToPage(page);
 }
 
 bool PageView::onTouchBegan(Touch* touch) {

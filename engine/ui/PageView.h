@@ -1,8 +1,9 @@
 // PageView: pages side by side, each as large as the view, swiped horizontally. The pages
 // follow the finger once it has travelled kDragStartDistance sideways; on release the view
-// turns to the nearest page at kTurnSpeed and then reports a Turning event (also after a turn
-// asked for by code). Touches that begin on a widget of a page are taken from that widget
-// (it gets a cancel) once the pages follow the finger.
+// turns to the nearest page (or, with a swipe distance set, one page the swipe's way) at
+// kTurnSpeed and then reports a Turning event (also after a turn asked for by code). Touches that
+// begin on a widget of a page are taken from that widget (it gets a cancel) once the pages follow
+// the finger.
 #pragma once
 
 #include <functional>
@@ -22,6 +23,13 @@ class PageView : public Layout {
   static constexpr float kTurnSpeed = 3000;        // points per second
 
   static RefPtr<PageView> create();
+
+  // A page turner's swipe: with a distance set (points, > 0), a release after the pages followed
+  // the finger that far sideways turns exactly one page that way from the page where the drag
+  // began, and a shorter drag goes back to that page; one gesture never turns two pages. 0 (the
+  // default) turns to the nearest page, however far the pages were dragged.
+  void setSwipeTurnDistance(float points) { m_swipeTurnDistance = points; }
+  float getSwipeTurnDistance() const { return m_swipeTurnDistance; }
 
   // The page is sized to the view and placed after the others.
   void addPage(Layout* page);
@@ -67,6 +75,9 @@ class PageView : public Layout {
   int m_current = 0;
   int m_turnTarget = 0;
   bool m_dragging = false;
+  float m_swipeTurnDistance = 0;
+  int m_dragStartPage = 0;      // the page shown nearest when the pages began to follow
+  float m_dragStartOffset = 0;  // the pages' offset then
   PageListener m_listener;
 };
 

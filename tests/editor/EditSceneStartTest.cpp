@@ -8,6 +8,7 @@
 #include "support/HeadlessTestSupport.h"
 
 #include "core/screens/editor/EditHelpPopUp.h"
+#include "engine/ui/PageView.h"
 #include "engine/ui/ScrollView.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
@@ -288,14 +289,14 @@ TEST_F(EditSceneStartTest, EveryHelpPageShowsWholeAndAloneOnEverySize) {
       // The panel fills the screen under the overlay's top bar.
       EXPECT_NEAR(view.origin.y, 0, kSlack);
       EXPECT_NEAR(view.maxY(), worldBox("panel_top").origin.y, kSlack);
-      // Scrolled by whole panel heights, page N fills the view alone: it lies wholly inside
-      // the view and its neighbours wholly outside.
+      // Turned by whole panel widths, page N fills the view alone: it lies wholly inside the
+      // view and its neighbours wholly outside.
       for (int page = 1; page <= kPages; ++page) {
         SCOPED_TRACE("page " + std::to_string(page));
         const std::string name = "img_help_" + std::to_string(page) + "_" + c.suffix;
         kv::Rect box = worldBox(name);
         ASSERT_GT(box.size.height, 0) << name;
-        box.origin.y += (page - 1) * view.size.height;
+        box.origin.x -= (page - 1) * view.size.width;
         EXPECT_GE(box.origin.x, view.origin.x - kSlack);
         EXPECT_LE(box.maxX(), view.maxX() + kSlack);
         EXPECT_GE(box.origin.y, view.origin.y - kSlack);
@@ -305,13 +306,82 @@ TEST_F(EditSceneStartTest, EveryHelpPageShowsWholeAndAloneOnEverySize) {
                     box.size.height >= view.size.height - 1);
         if (page < kPages) {
           kv::Rect next = worldBox("img_help_" + std::to_string(page + 1) + "_" + c.suffix);
-          next.origin.y += (page - 1) * view.size.height;
-          EXPECT_LE(next.maxY(), view.origin.y + kSlack);
+          next.origin.x -= (page - 1) * view.size.width;
+          EXPECT_GE(next.origin.x, view.maxX() - kSlack);
         }
       }
       stop();
       std::filesystem::remove_all(data());
     }
+  }
+}
+
+// The help overlay turns its pages through the real touch path: a swipe sideways turns one
+// page and the view settles on whole pages; a short drag and a vertical one leave the page as it
+// was; the page dots drawn in each picture show the page, read from the screen.
+TEST_F(EditSceneStartTest, HelpOverlaySwipesTurnOnePageAndTheDotsFollow) {
+  struct Gesture {
+    const char* what;
+    float dx, dy;  // points the finger travels, in a few steps
+    int page;      // shown afterwards, from 0
+  };
+  const Gesture gestures[] = {
+      {"a swipe to the left", -100, 0, 1},         {"a short drag", -30, 0, 1},
+      {"a long drag: still one page", -500, 0, 2}, {"a vertical drag", 0, -400, 2},
+      {"a swipe to the right", 90, 10, 1},         {"back to the first", 300, 0, 0},
+      {"nothing before the first", 200, 0, 0},
+  };
+  // The dots in the 640 x 960 pictures: centres 24 apart from (490, 92), from the top.
+  constexpr int kDots = 5;
+  auto dot = [](int k) { return kv::Vec2(490 + 24.0f * k, 960 - 92); };
+  struct Start {
+    int width, height;
+    HelpPageCase c;
+  };
+  const Start starts[] = {{640, 960, {"KO", "panel_help", "ko"}},
+                          {640, 960, {"JA", "panel_help_jp", "jp"}},
+                          {1080, 1920, {"EN", "panel_help_en", "en"}}};
+  for (const auto& [width, height, c] : starts) {
+    SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height) + " " + c.lang);
+    EditorStart how;
+    how.frameWidth = width;
+    how.frameHeight = height;
+    how.lang = c.lang;
+    how.helpSeen = false;
+    START_EDITOR(how);
+    frames(0.2);
+    auto* pages = dynamic_cast<kv::PageView*>(find(c.panel));
+    ASSERT_NE(pages, nullptr);
+    const float pageWidth = pages->getContentSize().width;
+    const kv::Rect view = worldBox(c.panel);
+    for (const Gesture& g : gestures) {
+      SCOPED_TRACE(g.what);
+      const kv::Vec2 start(view.midX(), view.midY());
+      down(start);
+      for (int step = 1; step <= 4; ++step)
+        fingers.move(0, start + kv::Vec2(g.dx, g.dy) * (step / 4.0f));
+      up(start + kv::Vec2(g.dx, g.dy));
+      frames(0.3);  // a whole page's turn takes 0.21 s
+      EXPECT_FALSE(pages->isTurning());
+      EXPECT_EQ(pages->getCurPageIndex(), g.page);
+      EXPECT_FLOAT_EQ(pages->getPagesOffset(), -pageWidth * g.page) << "on a whole page";
+      // The picture of the page shown marks its own dot; the others are grey.
+      kv::Widget* picture =
+          find("img_help_" + std::to_string(g.page + 1) + "_" + std::string(c.suffix));
+      ASSERT_NE(picture, nullptr);
+      const kv::Image shot = screen();
+      for (int k = 0; k < kDots; ++k) {
+        // Screen pixels, counted from the bottom as the world's points are.
+        const kv::Vec2 at = picture->convertToWorldSpace(dot(k)) * (float(width) / 640);
+        const kv::Color4B p = pixelAt(shot, int(at.x), int(at.y));
+        if (k == g.page)
+          EXPECT_LT(p.g, 170) << "dot " << k << " is the page's pink";
+        else
+          EXPECT_GT(p.g, 195) << "dot " << k << " is grey";
+      }
+    }
+    stop();
+    std::filesystem::remove_all(data());
   }
 }
 

@@ -324,6 +324,32 @@ TEST_F(PageTest, SwipeTurnsToTheNearestPage) {
   EXPECT_EQ(turnedTo, (std::vector<int>{1, 1, 2, 0}));
 }
 
+TEST_F(PageTest, WithASwipeDistanceOneGestureTurnsOnePage) {
+  pages->setSwipeTurnDistance(60);
+  struct Case {
+    float from, to;  // x of the finger
+    int page;        // afterwards
+  };
+  const Case cases[] = {
+      {400, 330, 1},   // past the distance: the next page, though far from half a page
+      {400, 350, 1},   // short of it: back to the page it began on
+      {600, -600, 2},  // a long drag still turns one page only
+      {300, 200, 2},   // nothing after the last page
+      {100, 170, 1},   // the other way
+      {100, 900, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.from << " to " << c.to);
+    down(c.from, 500);
+    move((2 * c.from + c.to) / 3, 500);
+    move(c.to, 500);
+    up(c.to, 500);
+    frames(30);
+    EXPECT_EQ(pages->getCurPageIndex(), c.page);
+    EXPECT_EQ(pages->getPagesOffset(), -640.0f * c.page);
+  }
+}
+
 // The options screen's arrangement: a vertical scroll view of buttons on page 0 of a page view.
 class GestureSplitTest : public PageTest {
  protected:

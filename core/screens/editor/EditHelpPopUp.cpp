@@ -11,7 +11,7 @@
 #include "engine/scene/Scene.h"
 #include "engine/ui/ImageView.h"
 #include "engine/ui/Layout.h"
-#include "engine/ui/ScrollView.h"
+#include "engine/ui/PageView.h"
 #include "engine/ui/UILayer.h"
 
 namespace {
@@ -22,6 +22,8 @@ constexpr const char* kPanelEn = "panel_help_en";
 constexpr const char* kPanelJa = "panel_help_jp";
 constexpr const char* kPanelZh = "panel_help_zh";
 constexpr float kPanelWidth = 640;
+// Points the pages must follow a finger sideways for its release to turn a page.
+constexpr float kSwipeTurnDistance = 60;
 
 // The panel of a language code; English for every code but these three.
 const char* panelFor(const std::string& language) {
@@ -83,33 +85,31 @@ void EditHelpPopUp::showLanguagePanel() {
       continue;
     }
     panel->setContentSize(kv::Size(kPanelWidth, height));
-    if (auto* pages = dynamic_cast<kv::ScrollView*>(panel)) fitPages(pages);
+    if (auto* pages = dynamic_cast<kv::PageView*>(panel)) fitPages(pages);
   }
 }
 
-// Each help picture gets a slot exactly as high as the panel and sits in it whole, shrunk to
-// fit and centred, so a page never runs past the bottom edge nor shows the next one under it.
-void EditHelpPopUp::fitPages(kv::ScrollView* pages) {
+// Each help picture fills its page as far as it can without running past an edge, centred,
+// so a page shows its picture whole and alone; a swipe turns one page (the page dots drawn in
+// the pictures then show the new page).
+void EditHelpPopUp::fitPages(kv::PageView* pages) {
+  pages->setSwipeTurnDistance(kSwipeTurnDistance);
   const kv::Size view = pages->getContentSize();
-  int count = 0;
-  for (const kv::RefPtr<kv::Node>& node : pages->getChildren()) {
-    auto* picture = dynamic_cast<kv::ImageView*>(node.get());
-    if (!picture) continue;
-    const kv::Size size = picture->getContentSize();
-    float scale = 1;
-    if (size.width > 0 && size.height > 0)
-      scale = std::min(view.width / size.width, view.height / size.height);
-    picture->setScale(scale);
-    kv::LinearLayoutParameter slot;
-    slot.gravity = kv::LinearGravity::CenterHorizontal;
-    slot.margin.top = slot.margin.bottom = (view.height - size.height * scale) / 2;
-    picture->setLayoutParameter(slot);
-    ++count;
+  for (const kv::RefPtr<kv::Layout>& page : pages->getPages()) {
+    for (const kv::RefPtr<kv::Node>& node : page->getChildren()) {
+      auto* picture = dynamic_cast<kv::ImageView*>(node.get());
+      if (!picture) continue;
+      const kv::Size size = picture->getContentSize();
+      float scale = 1;
+      if (size.width > 0 && size.height > 0)
+        scale = std::min(view.width / size.width, view.height / size.height);
+      picture->setScale(scale);
+      picture->setAnchorPoint(kv::Vec2(0.5f, 0.5f));
+      picture->setPosition(kv::Vec2(view.width / 2, view.height / 2));
+    }
   }
-  pages->setInnerContainerSize(kv::Size(view.width, view.height * std::max(count, 1)));
-  pages->doLayout();
-  // The first page starts right under the top bar whatever the new height.
-  pages->jumpToTop();
+  // The first page shows first whatever the new size.
+  pages->jumpToPage(0);
 }
 
 void EditHelpPopUp::onClickClose(kv::Widget*, kv::TouchEventType type) {

@@ -1,7 +1,8 @@
 // EditHelpPopUp: the full-screen help overlay the editor shows once, on the first start. One
-// panel of help pictures per language; only the panel of the current language shows, sized to
-// the screen, and only its pictures are loaded (the other panels stay, hidden and empty). It has no
-// back-key reaction of its own: the editor's back key removes it.
+// page view of help pictures per language (a swipe turns one page); only the panel of the
+// current language shows, sized to the screen, and only its pictures are loaded (the other panels
+// stay, hidden and empty). It has no back-key reaction of its own: the editor's back key removes
+// it.
 #pragma once
 
 #include "engine/scene/Layer.h"
@@ -9,7 +10,7 @@
 
 namespace kv {
 class Scene;
-class ScrollView;
+class PageView;
 class UILayer;
 }  // namespace kv
 
@@ -27,7 +28,7 @@ class EditHelpPopUp : public kv::Layer {
  private:
   EditHelpPopUp() = default;
   void showLanguagePanel();
-  void fitPages(kv::ScrollView* pages);
+  void fitPages(kv::PageView* pages);
 
   kv::UILayer* m_ui_layer = nullptr;  // a child of this layer
 };
