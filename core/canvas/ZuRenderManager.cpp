@@ -170,6 +170,7 @@ void ZuRenderManager::setHeightSurplus(int surplus) {
 
 uint8_t* ZuRenderManager::editPixels() {
   m_pixels_dirty = true;
+  markForRedraw();
   return m_pixels.data();
 }
 

@@ -27,6 +27,7 @@ void ImageView::loadTexture(const std::string& name) {
 }
 
 void ImageView::setTexture(Texture2D* texture) {
+  markForRedraw();
   m_texture = texture;
   if (m_texture) adaptSizeToTexture(m_texture->getContentSize());
 }

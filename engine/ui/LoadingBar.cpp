@@ -26,11 +26,13 @@ void LoadingBar::loadTexture(const std::string& name) {
 }
 
 void LoadingBar::setTexture(Texture2D* texture) {
+  markForRedraw();
   m_texture = texture;
   if (m_texture) adaptSizeToTexture(m_texture->getContentSize());
 }
 
 void LoadingBar::setPercent(int percent) {
+  markForRedraw();
   m_percent = std::clamp(percent, 0, 100);
 }
 

@@ -29,6 +29,7 @@ void Widget::adaptSizeToTexture(Size textureSize) {
 }
 
 void Widget::setEnabled(bool enabled) {
+  markForRedraw();
   if (enabled == m_enabled) return;
   m_enabled = enabled;
   if (!enabled) setHighlighted(false);
@@ -80,6 +81,7 @@ bool Widget::isEnabledInTree() const {
 // ---------------------------------------------------------------- touches
 
 void Widget::setHighlighted(bool highlighted) {
+  markForRedraw();
   if (highlighted == m_highlighted) return;
   m_highlighted = highlighted;
   onHighlightChanged();
