@@ -21,88 +21,25 @@
 #include <vector>
 
 #include "bench/BenchTable.h"
+#include "bench/ChildProcess.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr double kHeadlessLimitMb = 200;
+constexpr double kHeadlessLimitMb = 150;
 constexpr double kWindowLimitMb = 150;
 constexpr double kFlatGoal = 1.10;  // peak after 10,000 frames over peak after 1,000
 constexpr int kShortFrames = 1000;
 constexpr int kLongFrames = 10000;
 constexpr int kWindowSeconds = 10;  // real seconds: intro, start-up, editor with its help
 
-const std::string kBuild = KELVORIA_BINARY_DIR;
-const std::string kSource = KELVORIA_SOURCE_DIR;
+using kvbench::ContentServer;
+using kvbench::Display;
+using kvbench::kBuild;
+using kvbench::spawn;
 
-// fork + exec with stdout to `out` (or /dev/null); returns the child's pid.
-pid_t spawn(const std::vector<std::string>& args, int out = -1,
-            const std::vector<std::string>& env = {}) {
-  pid_t pid = fork();
-  if (pid != 0) return pid;
-  int devnull = open("/dev/null", O_RDWR);
-  dup2(out >= 0 ? out : devnull, 1);
-  dup2(devnull, 2);
-  for (const std::string& e : env)
-    putenv(const_cast<char*>(e.c_str()));
-  std::vector<char*> argv;
-  for (const std::string& a : args)
-    argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  execvp(argv[0], argv.data());
-  _exit(127);
-}
-
-// Reads one line from a child's pipe, bounded in real time.
-std::string readLine(int fd, int seconds) {
-  std::string line;
-  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  fcntl(fd, F_SETFL, O_NONBLOCK);
-  while (std::chrono::steady_clock::now() < until) {
-    char c;
-    ssize_t n = read(fd, &c, 1);
-    if (n == 1) {
-      if (c == '\n') return line;
-      line += c;
-    } else if (n == 0) {
-      break;
-    } else {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-  }
-  return line;
-}
-
-struct Child {
-  pid_t pid = -1;
-  ~Child() {
-    if (pid > 0) {
-      kill(pid, SIGTERM);
-      waitpid(pid, nullptr, 0);
-    }
-  }
-};
-
-struct ContentServer : Child {
-  std::string url;
-  bool start(const fs::path& log) {
-    int fds[2];
-    if (pipe(fds) != 0) return false;
-    pid = spawn({kBuild + "/kelvoria-content-server", "--root",
-                 kSource + "/tools/content-server/sample", "--port", "0", "--log", log.string()},
-                fds[1]);
-    close(fds[1]);
-    std::string line = readLine(fds[0], 10);  // "listening on 127.0.0.1:PORT"
-    close(fds[0]);
-    auto colon = line.rfind(':');
-    if (colon == std::string::npos) return false;
-    url = "http://127.0.0.1:" + line.substr(colon + 1) + "/sticker309/action";
-    return true;
-  }
-};
-
-// Peak resident size in MB of a child that ran to its end (or was ended after `seconds`).
+// Peak resident size in MiB of a child that ran to its end (or was ended after `seconds`).
 std::optional<double> peakMb(pid_t pid, int seconds = 0) {
   if (pid <= 0) return std::nullopt;
   if (seconds > 0) {
@@ -134,27 +71,6 @@ std::optional<double> headlessPeak(const fs::path& work, const std::string& url,
   return peakMb(pid);
 }
 
-// The session's display, else a private Xvfb for as long as the run lasts.
-struct Display : Child {
-  std::string name;
-  bool open() {
-    if (const char* d = std::getenv("DISPLAY"); d && *d) {
-      name = d;
-      return true;
-    }
-    int fds[2];
-    if (pipe(fds) != 0) return false;
-    pid = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x1400x24",
-                 "-nolisten", "tcp"});
-    close(fds[1]);
-    std::string number = readLine(fds[0], 10);
-    close(fds[0]);
-    if (number.empty()) return false;
-    name = ":" + number;
-    return true;
-  }
-};
-
 std::optional<double> windowPeak(const fs::path& work, const std::string& url) {
   Display display;
   if (!display.open()) return std::nullopt;
@@ -170,7 +86,7 @@ void limitRow(const char* what, std::optional<double> mb, double limit) {
     std::fprintf(stderr, "memory: %s could not be measured\n", what);
     return;
   }
-  kvbench::addRow({what, kvbench::format(*mb, "MB", 1), kvbench::format(limit, "MB (limit)", 0),
+  kvbench::addRow({what, kvbench::format(*mb, "MiB", 1), kvbench::format(limit, "MiB (limit)", 0),
                    *mb / limit, kvbench::Goal::AtMost, 0.999});
 }
 
@@ -190,7 +106,7 @@ int main() {
     limitRow("peak memory, headless runner, first start", longPeak, kHeadlessLimitMb);
     if (shortPeak && longPeak) {
       kvbench::addRow({"peak memory, headless, 10,000 vs 1,000 frames",
-                       kvbench::format(*longPeak, "MB", 1), kvbench::format(*shortPeak, "MB", 1),
+                       kvbench::format(*longPeak, "MiB", 1), kvbench::format(*shortPeak, "MiB", 1),
                        *longPeak / *shortPeak, kvbench::Goal::AtMost, kFlatGoal});
     }
     limitRow("peak memory, window runner, first start", windowPeak(work, server.url),

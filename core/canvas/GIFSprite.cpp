@@ -202,6 +202,11 @@ void GIFSprite::convertGIFToRGBAPixcels(const GifByteType* raster) {
     shown = m_frames->draw(m_shown_slot, raster);
   }
   if (shown) setTexture(shown);
+  // The shown texture may be the one drawn into again: its pixels changed all the same.
+  if (m_drawn_by_parent && getParent())
+    getParent()->markForRedraw();
+  else
+    markForRedraw();
 }
 
 const uint8_t* GIFSprite::getPixels() const {

@@ -60,6 +60,9 @@ class GIFSprite : public kv::Sprite {
   // frames nobody draws (a picture button scrolled out of view) need not convert them.
   void setPlaying(bool playing);
   bool isPlaying() const { return isScheduled(kFrameTimerKey); }
+  // A hidden player whose parent draws its texture (a canvas item): each new frame asks for a
+  // frame on the parent's behalf, since the player itself shows nothing.
+  void setDrawnByParent(bool drawnByParent) { m_drawn_by_parent = drawnByParent; }
   // Releases the pixels and the decoded file and stops playback; the sprite draws nothing after
   // it. Runs at most once; the destructor calls it if it has not run.
   void destoryObj();
@@ -109,6 +112,7 @@ class GIFSprite : public kv::Sprite {
   std::array<uint32_t, 256> m_colours{};
   bool m_has_colours = false;
   bool m_snapshot = false;
+  bool m_drawn_by_parent = false;
   // Its outputs. Slot 0 is the white picture shown before the first step (for a snapshot, also
   // its frame). Kept frames: frame i in slot i + 1, drawn when first shown. Otherwise two slots
   // in turn: the next frame goes into the one the frames drawn since the last step do not use.

@@ -182,6 +182,7 @@ kv::Vec2 ZuRenderManager::toCanvasUnits(kv::Vec2 world) const {
 
 uint8_t* ZuRenderManager::editPixels() {
   m_pixels_dirty = true;
+  markForRedraw();
   return m_pixels.data();
 }
 

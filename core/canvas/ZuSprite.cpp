@@ -71,6 +71,7 @@ kv::RefPtr<ZuSprite> ZuSprite::createAnimated(const std::string& path) {
   item->initWithTexture(player->getTexture());
   player->setScale(1);
   player->setVisible(false);
+  player->setDrawnByParent(true);
   item->addChild(player.get());
   item->m_gif_player = player.get();
   item->setAnchorPoint(kv::Vec2(0, 0));
@@ -93,12 +94,14 @@ void ZuSprite::updateGroup() {
 }
 
 void ZuSprite::enableSelectBox(bool on) {
+  if (on != m_is_selected) markForRedraw();
   m_is_selected = on;
   if (on) ZuRenderManager::SEL_ITEM = m_id;
 }
 
 void ZuSprite::setBrightness(int percent) {
   m_brightness = float(percent - 50) * 0.01f;
+  markForRedraw();
 }
 
 void ZuSprite::loadShaderFace() {

@@ -2,9 +2,19 @@
 
 namespace kv {
 
-void TaskQueue::post(Task task) {
+void TaskQueue::setWakeHandler(WakeHandler wake) {
   std::lock_guard<std::mutex> lock(m_mutex);
-  m_tasks.push_back(std::move(task));
+  m_wake = wake;
+}
+
+void TaskQueue::post(Task task) {
+  WakeHandler wake = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_tasks.push_back(std::move(task));
+    wake = m_wake;
+  }
+  if (wake) wake();
 }
 
 int TaskQueue::drain() {

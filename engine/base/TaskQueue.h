@@ -11,6 +11,11 @@ namespace kv {
 class TaskQueue {
  public:
   using Task = std::function<void()>;
+  // Wakes a main thread that sleeps until there is work (a window waiting for events). Called
+  // on the posting thread after each post, so it must be thread-safe and own nothing that can
+  // go away (a plain function).
+  using WakeHandler = void (*)();
+  void setWakeHandler(WakeHandler wake);
   void post(Task task);
   // Runs every task posted before the call; tasks posted while draining wait for the next drain.
   int drain();
@@ -20,6 +25,7 @@ class TaskQueue {
  private:
   mutable std::mutex m_mutex;
   std::deque<Task> m_tasks;
+  WakeHandler m_wake = nullptr;
 };
 
 }  // namespace kv

@@ -39,6 +39,15 @@ class GLView {
   virtual bool isHeadless() const = 0;
   // True once the user asked to close the window.
   virtual bool shouldClose() const { return false; }
+  // False for a host whose buffer is undefined after each present (a phone's GL surface): every
+  // frame it asks for is then drawn whole. Windows and off-screen frames keep what they showed.
+  virtual bool keepsPictureBetweenFrames() const { return true; }
+  // Sleeps until input arrives, wake() is called or `seconds` pass (< 0: no time limit). Views
+  // without input return at once.
+  virtual void waitForEvents(double /*seconds*/) {}
+  // The thread-safe function that ends a waitForEvents() from any thread (null: none needed).
+  using WakeHandler = void (*)();
+  virtual WakeHandler wakeHandler() const { return nullptr; }
 
   // Not owned; it must outlive the view or be replaced first. Without one, input is dropped.
   void setInputSink(InputSink* sink) { m_input = sink; }

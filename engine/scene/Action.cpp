@@ -74,6 +74,11 @@ size_t ActionManager::count(const Node* target) const {
                        [target](const Entry& e) { return !e.dead && e.target == target; });
 }
 
+bool ActionManager::hasRunning() const {
+  return std::any_of(m_entries.begin(), m_entries.end(),
+                     [](const Entry& e) { return !e.dead && e.target->isRunning(); });
+}
+
 void ActionManager::update(float dt) {
   size_t n = m_entries.size();
   for (size_t i = 0; i < n; ++i) {

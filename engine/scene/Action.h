@@ -74,6 +74,8 @@ class ActionManager {
   void add(Node* target, Action* action);
   void removeAll(Node* target);
   size_t count(const Node* target) const;
+  // True while an action of a running node goes on (it changes its node every frame).
+  bool hasRunning() const;
   void update(float dt);
 
  private:

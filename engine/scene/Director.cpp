@@ -39,6 +39,7 @@ void Director::teardown() {
   m_queue->clear();
   if (m_renderer) TextureCache::getInstance()->removeAllTextures();
   m_renderer.reset();
+  m_queue->setWakeHandler(nullptr);
   m_view.reset();
 }
 
@@ -57,6 +58,8 @@ Director::~Director() = default;
 void Director::setOpenGLView(std::unique_ptr<GLView> view) {
   m_renderer.reset();
   m_view = std::move(view);
+  m_queue->setWakeHandler(m_view ? m_view->wakeHandler() : nullptr);
+  m_frameWanted = true;
   if (m_view && m_view->makeCurrent()) {
     m_renderer = std::make_unique<Renderer>();
   }
@@ -175,22 +178,45 @@ void Director::pause() {
 void Director::resume() {
   if (!m_paused) return;
   m_paused = false;
+  m_frameWanted = true;
   m_clock->tick();  // the time spent in the background is not a frame delta
 }
 
-void Director::mainLoop() {
-  if (m_ended || m_paused) return;
-  m_queue->drain();
+void Director::requestFrameIfAlive() {
+  if (Director* d = existingInstance()) d->requestFrame();
+}
+
+bool Director::advance() {
+  if (m_ended || m_paused) return false;
+  // Work from another thread usually changes what is shown (a picture arrived, a download moved
+  // on); drawing once more is cheaper than asking each task.
+  if (m_queue->drain() > 0) m_frameWanted = true;
   if (m_sceneChanged) setNextScene();
   float dt = static_cast<float>(m_clock->tick());
   m_scheduler->update(dt);
   m_actions->update(dt);
   if (m_sceneChanged) setNextScene();
-  if (m_view && m_renderer) {
+  return m_frameWanted;
+}
+
+void Director::mainLoop() {
+  if (m_ended || m_paused) return;
+  advance();
+  if (m_view && m_renderer && (m_frameWanted || !m_view->keepsPictureBetweenFrames())) {
     drawScene();
+    // Lazy content brought up to date while drawing (a label's text) is in this frame already.
+    m_frameWanted = false;
     m_view->swapBuffers();
+    ++m_framesDrawn;
   }
   ++m_frames;
+}
+
+double Director::secondsUntilWork() const {
+  if (m_ended || m_paused) return kNoWork;
+  if (m_frameWanted || m_sceneChanged || m_queue->pending() > 0 || m_actions->hasRunning())
+    return 0;
+  return m_scheduler->secondsToNextTimer();
 }
 
 void Director::drawScene() {
@@ -206,16 +232,19 @@ void Director::drawScene() {
 void Director::reloadGLObjects() {
   if (!m_view || !m_view->makeCurrent()) return;
   if (m_renderer) m_renderer->reloadGLObjects();
+  m_frameWanted = true;
   log("GL objects reloaded");
 }
 
 // ---------------------------------------------------------------- input
 
 void Director::handleTouchDown(int id, float x, float y) {
+  m_frameWanted = true;
   m_touch->touchDown(id, frameToView({x, y}));
 }
 
 void Director::handleTouchesMove(const std::vector<int>& ids, const std::vector<Vec2>& points) {
+  m_frameWanted = true;
   std::vector<std::pair<int, Vec2>> moved;
   for (size_t i = 0; i < ids.size() && i < points.size(); ++i)
     moved.push_back({ids[i], frameToView(points[i])});
@@ -223,14 +252,17 @@ void Director::handleTouchesMove(const std::vector<int>& ids, const std::vector<
 }
 
 void Director::handleTouchUp(int id, float x, float y) {
+  m_frameWanted = true;
   m_touch->touchUp(id, frameToView({x, y}));
 }
 
 void Director::handleTouchCancel(int id, float x, float y) {
+  m_frameWanted = true;
   m_touch->touchCancel(id, frameToView({x, y}));
 }
 
 void Director::handleBackKey() {
+  m_frameWanted = true;
   visitKeyReceivers([](Layer* layer) {
     layer->onBackKey();
     return false;
@@ -238,6 +270,7 @@ void Director::handleBackKey() {
 }
 
 bool Director::handleKeyDown(const KeyEvent& key) {
+  m_frameWanted = true;
   return visitKeyReceivers([&key](Layer* layer) { return layer->onKeyDown(key); });
 }
 

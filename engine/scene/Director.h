@@ -79,8 +79,23 @@ class Director {
   void pause();
   void resume();
   bool isPaused() const { return m_paused; }
-  // One frame: drain the main-thread queue, scene switch, timers and actions, draw, present.
+  // One step of the loop: advance(), then draw and present when a frame is wanted (or the view
+  // cannot keep its picture between presents).
   void mainLoop();
+  // The step without drawing: drain the main-thread queue, scene switch, timers and actions.
+  // True when a frame is wanted afterwards.
+  bool advance();
+  // Frames are drawn on demand: a node whose look changes, a task from another thread, a touch,
+  // a scene change or the host asks for one; an unchanged screen draws nothing.
+  void requestFrame() { m_frameWanted = true; }
+  // requestFrame() on the live director, if there is one (nodes call it as they change).
+  static void requestFrameIfAlive();
+  bool isFrameWanted() const { return m_frameWanted; }
+  // Seconds until the loop has work again: 0 while a frame is wanted, an action runs, a task
+  // waits or a timer fires every frame; the time to the next timer otherwise; kNoWork when only
+  // something from outside (input, another thread, the host) can bring any.
+  static constexpr double kNoWork = -1;
+  double secondsUntilWork() const;
   // Draws the running scene into the view's framebuffer without presenting (screenshots).
   void drawScene();
   // Rebuilds GL objects after the GL context was lost and made again.
@@ -97,7 +112,9 @@ class Director {
   std::shared_ptr<TaskQueue> shareTaskQueue() const { return m_queue; }
   // Thread-safe: runs `task` on the main thread at the start of the next frame.
   void post(TaskQueue::Task task) { m_queue->post(std::move(task)); }
+  // Loop steps (mainLoop calls) and the frames of them that were drawn.
   unsigned long getFrameCount() const { return m_frames; }
+  unsigned long getDrawnFrameCount() const { return m_framesDrawn; }
 
   // ---- input from the view, in frame pixels, origin top-left
   void handleTouchDown(int id, float x, float y);
@@ -145,6 +162,8 @@ class Director {
   bool m_paused = false;
   bool m_ended = false;
   unsigned long m_frames = 0;
+  unsigned long m_framesDrawn = 0;
+  bool m_frameWanted = true;
   struct BackKey {
     int id;
     Layer* layer;

@@ -47,7 +47,10 @@ class Label : public Sprite {
   void updateLazyContent() override { updateContent(); }
 
  private:
-  void markDirty() { m_dirty = true; }
+  void markDirty() {
+    m_dirty = true;
+    markForRedraw();
+  }
 
   std::string m_text;
   std::string m_fontName;

@@ -31,7 +31,21 @@ Node::~Node() {
 
 // ---------------------------------------------------------------- geometry
 
+void Node::markForRedraw() const {
+  if (m_visible) markForRedrawInParent();
+}
+
+// A change below a hidden node shows nothing (a closed menu's animated buttons); showing the
+// node again asks for the frame.
+void Node::markForRedrawInParent() const {
+  if (!m_running) return;
+  for (const Node* n = m_parent; n; n = n->m_parent)
+    if (!n->m_visible) return;
+  Director::requestFrameIfAlive();
+}
+
 void Node::localTransformChanged() {
+  markForRedraw();
   m_localDirty = true;
   worldTransformChanged();
 }
@@ -67,29 +81,41 @@ void Node::setContentSize(Size s) {
 }
 
 void Node::setScale(float s) {
+  if (s == m_scaleX && s == m_scaleY) return;
   m_scaleX = m_scaleY = s;
   localTransformChanged();
 }
 void Node::setScaleX(float s) {
+  if (s == m_scaleX) return;
   m_scaleX = s;
   localTransformChanged();
 }
 void Node::setScaleY(float s) {
+  if (s == m_scaleY) return;
   m_scaleY = s;
   localTransformChanged();
 }
 void Node::setRotation(float degrees) {
+  if (degrees == m_rotation) return;
   m_rotation = degrees;
   localTransformChanged();
 }
 void Node::setIgnoreAnchorPointForPosition(bool ignore) {
+  if (ignore == m_ignoreAnchor) return;
   m_ignoreAnchor = ignore;
   localTransformChanged();
+}
+
+void Node::setVisible(bool v) {
+  if (v == m_visible) return;
+  m_visible = v;
+  markForRedrawInParent();
 }
 
 void Node::setLocalZOrder(int z) {
   if (z == m_zOrder) return;
   m_zOrder = z;
+  markForRedraw();
   if (m_parent) m_parent->m_childrenDirty = true;
 }
 
@@ -260,6 +286,7 @@ Rect Node::getBoundingBox() const {
 
 void Node::onEnter() {
   m_running = true;
+  markForRedraw();
   // A child may remove siblings from its onEnter: walk a copy.
   std::vector<RefPtr<Node>> children = m_children;
   for (auto& child : children)
@@ -267,6 +294,7 @@ void Node::onEnter() {
 }
 
 void Node::onExit() {
+  markForRedraw();
   std::vector<RefPtr<Node>> children = m_children;
   for (auto& child : children)
     if (child->m_parent == this && child->m_running) child->onExit();

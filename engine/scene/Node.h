@@ -51,7 +51,7 @@ class Node : public TouchOwner {
   // is then only the pivot of rotation and scale.
   void setIgnoreAnchorPointForPosition(bool ignore);
   bool isIgnoreAnchorPointForPosition() const { return m_ignoreAnchor; }
-  virtual void setVisible(bool v) { m_visible = v; }
+  virtual void setVisible(bool v);
   bool isVisible() const { return m_visible; }
   void setTag(int tag) { m_tag = tag; }
   int getTag() const { return m_tag; }
@@ -113,6 +113,11 @@ class Node : public TouchOwner {
   virtual void visit(Renderer& renderer, const AffineTransform& parentToWorld);
   virtual void draw(Renderer& renderer, const AffineTransform& nodeToWorld);
 
+  // What this node draws changed (a texture, a colour, a text, a state): a running node that
+  // shows asks the director for a frame. Geometry, visibility and the child list ask by
+  // themselves; a node drawing another node's texture is asked for by that node.
+  void markForRedraw() const;
+
  protected:
   Node();
   void sortChildrenIfNeeded();
@@ -125,6 +130,7 @@ class Node : public TouchOwner {
 
  private:
   void refreshContent() const { const_cast<Node*>(this)->updateLazyContent(); }
+  void markForRedrawInParent() const;
   void localTransformChanged();
   // Marks this node's world transform and those of its descendants out of date. A node whose
   // world transform is out of date has every descendant's out of date too, so the walk stops at

@@ -34,6 +34,17 @@ bool Scheduler::isScheduled(const Node* owner, const std::string& key) const {
   return false;
 }
 
+double Scheduler::secondsToNextTimer() const {
+  if (!m_hooks.empty()) return 0;
+  double next = -1;
+  for (const Timer& t : m_timers) {
+    if (t.dead || !t.owner->isRunning()) continue;
+    const double left = std::max(0.0, double(t.interval) - double(t.elapsed));
+    if (next < 0 || left < next) next = left;
+  }
+  return next;
+}
+
 void Scheduler::update(float dt) {
   m_updating = true;
   // Timers added by callbacks start counting next frame.

@@ -22,6 +22,10 @@ class Scheduler {
   bool isScheduled(const Node* owner, const std::string& key) const;
   size_t count() const { return m_timers.size(); }
 
+  // Seconds until the next timer of a running owner is due (0 for a timer of every frame or a
+  // frame hook), -1 when there is none.
+  double secondsToNextTimer() const;
+
   // Advances every timer of a running owner by dt and fires the due ones.
   void update(float dt);
 

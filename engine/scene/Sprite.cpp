@@ -44,8 +44,33 @@ bool Sprite::initWithTexture(Texture2D* texture) {
 }
 
 void Sprite::setTexture(Texture2D* texture) {
+  if (texture != m_texture.get()) markForRedraw();
   m_texture = texture;
   setContentSize(texture ? texture->getContentSize() : Size());
+}
+
+void Sprite::setColor(Color3B color) {
+  if (color == m_color) return;
+  m_color = color;
+  markForRedraw();
+}
+
+void Sprite::setOpacity(uint8_t opacity) {
+  if (opacity == m_opacity) return;
+  m_opacity = opacity;
+  markForRedraw();
+}
+
+void Sprite::setBlendFunc(BlendFunc blend) {
+  if (blend == m_blend) return;
+  m_blend = blend;
+  markForRedraw();
+}
+
+void Sprite::setShaderProgram(GLProgram* program) {
+  if (program == m_program.get()) return;
+  m_program = program;
+  markForRedraw();
 }
 
 GLProgram* Sprite::getShaderProgram() const {

@@ -28,14 +28,14 @@ class Sprite : public Node {
   // Also sets the content size to the texture's size.
   void setTexture(Texture2D* texture);
   Texture2D* getTexture() const { return m_texture.get(); }
-  void setColor(Color3B color) { m_color = color; }
+  void setColor(Color3B color);
   Color3B getColor() const { return m_color; }
-  void setOpacity(uint8_t opacity) { m_opacity = opacity; }
+  void setOpacity(uint8_t opacity);
   uint8_t getOpacity() const { return m_opacity; }
-  void setBlendFunc(BlendFunc blend) { m_blend = blend; }
+  void setBlendFunc(BlendFunc blend);
   BlendFunc getBlendFunc() const { return m_blend; }
   // Null returns to the default textured program.
-  void setShaderProgram(GLProgram* program) { m_program = program; }
+  void setShaderProgram(GLProgram* program);
   GLProgram* getShaderProgram() const;
 
   void draw(Renderer& renderer, const AffineTransform& nodeToWorld) override;

@@ -42,6 +42,7 @@ void Button::loadTextureDisabled(const std::string& name) {
 }
 
 void Button::setTextures(Texture2D* normal, Texture2D* pressed, Texture2D* disabled) {
+  markForRedraw();
   m_normal = normal;
   m_pressed = pressed;
   m_disabled = disabled;
@@ -89,6 +90,7 @@ void Button::setTitleFontSize(float points) {
 }
 
 void Button::setTitleColor(Color3B color) {
+  markForRedraw();
   m_titleColor = color;
   if (m_title) m_title->setColor(color);
 }

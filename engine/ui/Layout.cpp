@@ -16,11 +16,13 @@ Layout::Layout() {
 }
 
 void Layout::setBackGroundColor(Color3B color) {
+  markForRedraw();
   m_bgColor = color;
   m_bgColorEnabled = true;
 }
 
 void Layout::setBackGroundImage(const std::string& name) {
+  markForRedraw();
   m_bgImage = WidgetTexture::load(name, "widget " + getName());
 }
 

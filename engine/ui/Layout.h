@@ -24,17 +24,29 @@ class Layout : public Widget {
   // Sets the colour and shows it.
   void setBackGroundColor(Color3B color);
   Color3B getBackGroundColor() const { return m_bgColor; }
-  void setBackGroundColorEnabled(bool enabled) { m_bgColorEnabled = enabled; }
+  void setBackGroundColorEnabled(bool enabled) {
+    m_bgColorEnabled = enabled;
+    markForRedraw();
+  }
   bool isBackGroundColorEnabled() const { return m_bgColorEnabled; }
-  void setBackGroundColorOpacity(uint8_t opacity) { m_bgOpacity = opacity; }
+  void setBackGroundColorOpacity(uint8_t opacity) {
+    m_bgOpacity = opacity;
+    markForRedraw();
+  }
   uint8_t getBackGroundColorOpacity() const { return m_bgOpacity; }
   // Empty removes the picture; a missing one shows a placeholder and logs.
   void setBackGroundImage(const std::string& name);
-  void setBackGroundImageTexture(Texture2D* texture) { m_bgImage = texture; }
+  void setBackGroundImageTexture(Texture2D* texture) {
+    m_bgImage = texture;
+    markForRedraw();
+  }
   Texture2D* getBackGroundImageTexture() const { return m_bgImage.get(); }
 
   // ---- clipping
-  void setClippingEnabled(bool enabled) { m_clipping = enabled; }
+  void setClippingEnabled(bool enabled) {
+    m_clipping = enabled;
+    markForRedraw();
+  }
   bool isClippingEnabled() const { return m_clipping; }
   // True when this panel clips and the world point lies outside it (its children there are
   // not shown and take no touch).

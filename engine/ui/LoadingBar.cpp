@@ -28,6 +28,7 @@ void LoadingBar::setTexture(Texture2D* texture) {
 }
 
 void LoadingBar::setPercent(int percent) {
+  markForRedraw();
   m_percent = std::clamp(percent, 0, 100);
 }
 

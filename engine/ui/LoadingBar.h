@@ -22,7 +22,10 @@ class LoadingBar : public Widget {
   // Clamped to 0..100.
   void setPercent(int percent);
   int getPercent() const { return m_percent; }
-  void setDirection(LoadingBarDirection direction) { m_direction = direction; }
+  void setDirection(LoadingBarDirection direction) {
+    m_direction = direction;
+    markForRedraw();
+  }
   LoadingBarDirection getDirection() const { return m_direction; }
 
   void draw(Renderer& renderer, const AffineTransform& nodeToWorld) override;

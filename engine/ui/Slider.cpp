@@ -40,12 +40,14 @@ void Slider::loadSlidBallTextures(const std::string& normal, const std::string& 
 }
 
 void Slider::setSlidBallTextures(Texture2D* normal, Texture2D* pressed, Texture2D* disabled) {
+  markForRedraw();
   m_thumb = normal;
   m_thumbPressed = pressed;
   m_thumbDisabled = disabled;
 }
 
 void Slider::setPercent(int percent) {
+  markForRedraw();
   m_percent = std::clamp(percent, 0, kMaxPercent);
 }
 

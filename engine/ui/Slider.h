@@ -31,7 +31,10 @@ class Slider : public Widget {
   void loadSlidBallTextures(const std::string& normal, const std::string& pressed,
                             const std::string& disabled);
   void setBarTexture(Texture2D* texture);
-  void setProgressBarTexture(Texture2D* texture) { m_progress = texture; }
+  void setProgressBarTexture(Texture2D* texture) {
+    m_progress = texture;
+    markForRedraw();
+  }
   void setSlidBallTextures(Texture2D* normal, Texture2D* pressed, Texture2D* disabled);
 
   // Clamped to 0..100; no event.

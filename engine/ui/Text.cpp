@@ -42,11 +42,13 @@ void Text::setFontSize(float points) {
 }
 
 void Text::setColor(Color3B color) {
+  markForRedraw();
   Widget::setColor(color);
   m_label->setColor(color);
 }
 
 void Text::setOpacity(uint8_t opacity) {
+  markForRedraw();
   Widget::setOpacity(opacity);
   m_label->setOpacity(opacity);
 }

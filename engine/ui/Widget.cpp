@@ -34,11 +34,13 @@ RefPtr<Texture2D> Widget::loadWidgetTexture(const std::string& name) const {
 }
 
 void Widget::holdTexture(RefPtr<Texture2D>& slot, Texture2D* texture) {
+  markForRedraw();
   slot = texture;
   if (slot) adaptSizeToTexture(slot->getContentSize());
 }
 
 void Widget::setEnabled(bool enabled) {
+  markForRedraw();
   if (enabled == m_enabled) return;
   m_enabled = enabled;
   if (!enabled) setHighlighted(false);
@@ -90,6 +92,7 @@ bool Widget::isEnabledInTree() const {
 // ---------------------------------------------------------------- touches
 
 void Widget::setHighlighted(bool highlighted) {
+  markForRedraw();
   if (highlighted == m_highlighted) return;
   m_highlighted = highlighted;
   onHighlightChanged();

@@ -45,9 +45,15 @@ class Widget : public Node {
   bool isTouchEnabled() const { return m_touchEnabled; }
   // True while a finger that began on the widget is inside it.
   bool isHighlighted() const { return m_highlighted; }
-  virtual void setColor(Color3B color) { m_color = color; }
+  virtual void setColor(Color3B color) {
+    m_color = color;
+    markForRedraw();
+  }
   Color3B getColor() const { return m_color; }
-  virtual void setOpacity(uint8_t opacity) { m_opacity = opacity; }
+  virtual void setOpacity(uint8_t opacity) {
+    m_opacity = opacity;
+    markForRedraw();
+  }
   uint8_t getOpacity() const { return m_opacity; }
 
   void addTouchEventListener(TouchListener listener) { m_touchListener = std::move(listener); }

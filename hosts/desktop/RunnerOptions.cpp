@@ -47,7 +47,7 @@ std::string runnerUsage() {
          "                [--script FILE] [--shot FILE] [--demo engine|widgets|canvas]\n"
          "                [--lang KO|EN|ZH|JA] [--account TEXT] [--server URL] [--market TEXT]\n"
          "                [--version TEXT] [--face PATH] [--photo PATH] [--host-log FILE]\n"
-         "                [--obb DIR] [--verbose] [--help]\n";
+         "                [--obb DIR] [--frame-counts FILE] [--verbose] [--help]\n";
 }
 
 std::optional<RunnerOptions> parseRunnerOptions(const std::vector<std::string>& args,
@@ -121,13 +121,15 @@ std::optional<RunnerOptions> parseRunnerOptions(const std::vector<std::string>& 
       if (!value(o.hostLog)) return std::nullopt;
     } else if (a == "--obb") {
       if (!value(o.obbDir)) return std::nullopt;
+    } else if (a == "--frame-counts") {
+      if (!value(o.frameCountsFile)) return std::nullopt;
     } else {
       error = "unknown option '" + a + "'";
       return std::nullopt;
     }
   }
-  for (std::string* path :
-       {&o.assetDir, &o.dataDir, &o.scriptFile, &o.shotFile, &o.photo, &o.hostLog, &o.obbDir})
+  for (std::string* path : {&o.assetDir, &o.dataDir, &o.scriptFile, &o.shotFile, &o.photo,
+                            &o.hostLog, &o.obbDir, &o.frameCountsFile})
     makeAbsolute(*path);
   // "no" is the host's own answer for no saved face, not a file name.
   if (o.face != "no") makeAbsolute(o.face);

@@ -18,6 +18,8 @@ struct RunnerOptions {
   std::string demo;      // "" (the app), "engine", "widgets", "canvas"
   bool verbose = false;  // the app's log lines on the terminal too, not only in the log file
   bool help = false;     // --help / -h: print the usage and run nothing
+  // --frame-counts FILE: "steps N drawn M" of the frame loop, rewritten after each drawn frame
+  std::string frameCountsFile;
 
   // Simulated Android host.
   // KO | EN | ZH | JA; empty: the language the app picked last (kept in the data folder), else EN

@@ -7,6 +7,7 @@
 #include <memory>
 #include <typeinfo>
 
+#include "engine/platform/FileHandle.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
@@ -65,6 +66,12 @@ std::string describeTree(kv::Node* root) {
   return out;
 }
 
+std::string frameCountsLine() {
+  const kv::Director* d = kv::Director::getInstance();
+  return "steps " + std::to_string(d->getFrameCount()) + " drawn " +
+         std::to_string(d->getDrawnFrameCount()) + "\n";
+}
+
 void registerSceneCommands(ScriptRunner& runner) {
   runner.registerCommand("tap", [](const std::vector<std::string>& a, std::string& e) {
     if (a.size() != 1) {
@@ -84,6 +91,18 @@ void registerSceneCommands(ScriptRunner& runner) {
     oneFrame();
     d->handleTouchUp(0, at.x, at.y);
     oneFrame();
+    return true;
+  });
+  runner.registerCommand("frames", [](const std::vector<std::string>& a, std::string& e) {
+    if (a.size() != 1) {
+      e = "expected: frames FILE";
+      return false;
+    }
+    kv::FileHandle file = kv::openFile(a[0], "a");
+    if (!file || std::fputs(frameCountsLine().c_str(), file.get()) < 0) {
+      e = "frames: cannot write " + a[0];
+      return false;
+    }
     return true;
   });
   runner.registerCommand("tree", [](const std::vector<std::string>& a, std::string& e) {

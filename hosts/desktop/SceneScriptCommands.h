@@ -3,6 +3,7 @@
 //              called NAME, in frame pixels
 //   tree FILE  writes the running scene's node tree, one node a line: type, name, tag, world
 //              position, size, visible and enabled ("-" for nodes that are not widgets)
+//   frames FILE  appends the frame loop's counts: "steps N drawn M" (loop steps, frames drawn)
 #pragma once
 
 #include <string>
@@ -22,5 +23,7 @@ void registerSceneCommands(ScriptRunner& runner);
 kv::Widget* findVisibleWidget(kv::Node* root, const std::string& name);
 // The text `tree` writes.
 std::string describeTree(kv::Node* root);
+// "steps N drawn M": the director's loop steps and the frames of them it drew.
+std::string frameCountsLine();
 
 }  // namespace kvdesk

@@ -282,6 +282,44 @@ void SdlGLView::pollEvents() {
     handleEvent(event);
 }
 
+void SdlGLView::waitForEvents(double seconds) {
+  // Longer than any timer of the app: a wake or an input ends it first.
+  constexpr double kLongestWaitSeconds = 3600;
+  if (seconds < 0 || seconds > kLongestWaitSeconds) seconds = kLongestWaitSeconds;
+  const int milliseconds = int(std::ceil(seconds * 1000));
+  if (milliseconds <= 0) return;
+  // The event that ended the wait is handled here, any later ones by the next pollEvents().
+  SDL_Event event;
+  if (SDL_WaitEventTimeout(&event, milliseconds) == 1) handleEvent(event);
+}
+
+namespace {
+
+// An empty event of our own: it only ends a wait. SDL_PushEvent is safe from any thread.
+Uint32 wakeEventType() {
+  static const Uint32 type = SDL_RegisterEvents(1);
+  return type;
+}
+
+void pushWakeEvent() {
+  SDL_Event event{};
+  event.type = wakeEventType();
+  SDL_PushEvent(&event);
+}
+
+}  // namespace
+
+GLView::WakeHandler SdlGLView::wakeHandler() const {
+  wakeEventType();  // registered on the main thread, before any worker pushes one
+  return &pushWakeEvent;
+}
+
+void SdlGLView::presentKeptFrame() {
+  SavedGLState saved;
+  composeWindow();
+  SDL_GL_SwapWindow(m_window);
+}
+
 void SdlGLView::handleEvent(const SDL_Event& event) {
   const Uint32 windowId = SDL_GetWindowID(m_window);
   switch (event.type) {
@@ -298,6 +336,9 @@ void SdlGLView::handleEvent(const SDL_Event& event) {
       // A minimised window is an app in the background.
       if (event.window.event == SDL_WINDOWEVENT_MINIMIZED) notifyLifecycle(false);
       if (event.window.event == SDL_WINDOWEVENT_RESTORED) notifyLifecycle(true);
+      // The engine draws only when its picture changes; the window's own buffer may have been
+      // lost meanwhile.
+      if (event.window.event == SDL_WINDOWEVENT_EXPOSED) presentKeptFrame();
       break;
     case SDL_MOUSEBUTTONDOWN:
       if (event.button.button == SDL_BUTTON_LEFT || event.button.button == SDL_BUTTON_RIGHT)

@@ -32,6 +32,10 @@ class SdlGLView : public GLView {
   void swapBuffers() override;
   Size getFrameSize() const override { return Size(float(m_frameWidth), float(m_frameHeight)); }
   void pollEvents() override;
+  // SDL_WaitEventTimeout: input, a wake from another thread or the time limit ends the sleep;
+  // the event that ended it is handled at once.
+  void waitForEvents(double seconds) override;
+  WakeHandler wakeHandler() const override;
   bool isHeadless() const override { return false; }
   bool shouldClose() const override { return m_shouldClose; }
 
@@ -48,6 +52,8 @@ class SdlGLView : public GLView {
   bool createFrameBuffer();
   bool createBlitProgram();
   void composeWindow();
+  // The window shows the kept frame again (after it was uncovered) without the engine drawing.
+  void presentKeptFrame();
   void drawTexturedQuad(unsigned texture, float x0, float y0, float x1, float y1, bool flipV);
   void handleEvent(const SDL_Event& event);
   Vec2 windowToFrame(int x, int y) const;

@@ -49,19 +49,33 @@ kv::RefPtr<kv::Scene> demoScene(const std::string& demo) {
   return kvdesk::EngineDemo::scene();
 }
 
-// Real-time loop for the window: one frame per interval until the window closes or the app ends.
-void runWindowLoop(kv::Director* d) {
+// Real-time loop for the window. While something moves, one frame per interval; at rest the loop
+// sleeps until input, work posted by another thread or the next timer, and draws nothing.
+// With `frameCounts`, the loop's counts go to that file after each drawn frame (benchmarks read it
+// while the window runs).
+void runWindowLoop(kv::Director* d, const std::string& frameCounts) {
   using clock = std::chrono::steady_clock;
+  kv::GLView* view = d->getOpenGLView();
   auto next = clock::now();
-  while (!d->isEnded() && !d->getOpenGLView()->shouldClose()) {
-    d->getOpenGLView()->pollEvents();
+  unsigned long drawn = d->getDrawnFrameCount();
+  while (!d->isEnded() && !view->shouldClose()) {
+    view->pollEvents();
     d->mainLoop();
+    if (!frameCounts.empty() && d->getDrawnFrameCount() != drawn) {
+      drawn = d->getDrawnFrameCount();
+      kv::FileUtils::getInstance()->writeStringToFile(frameCounts, kvdesk::frameCountsLine());
+    }
     next += std::chrono::microseconds(static_cast<long>(d->getAnimationInterval() * 1e6));
     auto now = clock::now();
     if (next > now)
       std::this_thread::sleep_until(next);
     else
       next = now;
+    const double idle = d->secondsUntilWork();
+    if (idle != 0) {
+      view->waitForEvents(idle);
+      next = clock::now();
+    }
   }
 }
 
@@ -182,7 +196,7 @@ int main(int argc, char** argv) {
       ending = "one second of frames ran (no --script)";
     }
   } else {
-    runWindowLoop(d);
+    runWindowLoop(d, opts.frameCountsFile);
     ending = "the window was closed";
   }
   if (d->isEnded())

@@ -2,10 +2,16 @@
 
 #include <EGL/egl.h>
 
+#include "hosts/jni/JniFrameRequest.h"
+
 namespace kvjni {
 
 bool ExternalGLView::makeCurrent() {
   return hasCurrentContext();
+}
+
+kv::GLView::WakeHandler ExternalGLView::wakeHandler() const {
+  return &requestHostFrame;
 }
 
 bool ExternalGLView::hasCurrentContext() {

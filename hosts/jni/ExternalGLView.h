@@ -19,6 +19,11 @@ class ExternalGLView : public kv::GLView {
   void swapBuffers() override {}
   kv::Size getFrameSize() const override { return m_size; }
   bool isHeadless() const override { return false; }
+  // A GL surface's buffer is undefined after each present: every frame the host asks for is
+  // drawn whole, and the host asks only when the engine says it has work.
+  bool keepsPictureBetweenFrames() const override { return false; }
+  // Work posted from another thread asks the host for a frame (KelvoriaRenderer.requestFrame).
+  WakeHandler wakeHandler() const override;
 
   // The host's surface has a new pixel size.
   void setFrameSize(int width, int height) {

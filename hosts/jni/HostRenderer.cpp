@@ -91,6 +91,16 @@ bool HostRenderer::renderFrame() {
   return !director->isEnded();
 }
 
+bool HostRenderer::advance() {
+  if (!readyFor("nativeAdvance")) return false;
+  return kv::Director::getInstance()->advance();
+}
+
+double HostRenderer::secondsUntilWork() const {
+  if (!m_launched) return kv::Director::kNoWork;
+  return kv::Director::getInstance()->secondsUntilWork();
+}
+
 void HostRenderer::pause() {
   if (readyFor("nativeOnPause")) m_app.applicationDidEnterBackground();
 }

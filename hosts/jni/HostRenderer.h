@@ -43,9 +43,15 @@ class HostRenderer {
   // clock and the application's launch. Later (the host lost its context and made a new one):
   // reload every GL object and post the foreground notification; the running scenes stay.
   void surfaceCreated(int width, int height);
-  // One frame. False before the launch and once the engine has ended (the host should then
-  // finish its activity).
+  // One frame, always drawn (the host's buffer needs one). False before the launch and once the
+  // engine has ended (the host should then finish its activity).
   bool renderFrame();
+  // The engine's timers and posted work without a frame; true when a frame is now wanted (the
+  // host then renders). False before the launch.
+  bool advance();
+  // Seconds until the engine has work after this call: 0 render again, > 0 call advance() after
+  // that long, < 0 nothing until input or the engine's frame request.
+  double secondsUntilWork() const;
   void pause();
   void resume();
 

@@ -8,6 +8,7 @@
 
 #include "engine/base/Log.h"
 #include "hosts/jni/HostRenderer.h"
+#include "hosts/jni/JniFrameRequest.h"
 #include "hosts/jni/JniHostBackend.h"
 
 namespace {
@@ -60,13 +61,23 @@ JNIEXPORT void JNICALL Java_com_kelvoria_host_KelvoriaRenderer_nativeSetWritable
   hostRenderer().setWritablePath(dir ? kvjni::fromJavaString(env, dir) : std::string());
 }
 
-JNIEXPORT void JNICALL Java_com_kelvoria_host_KelvoriaRenderer_nativeInit(JNIEnv*, jclass,
+JNIEXPORT void JNICALL Java_com_kelvoria_host_KelvoriaRenderer_nativeInit(JNIEnv* env, jclass,
                                                                           jint width, jint height) {
+  kvjni::rememberFrameRequestTarget(env);
   hostRenderer().surfaceCreated(width, height);
 }
 
 JNIEXPORT jboolean JNICALL Java_com_kelvoria_host_KelvoriaRenderer_nativeRender(JNIEnv*, jclass) {
   return hostRenderer().renderFrame() ? JNI_TRUE : JNI_FALSE;
+}
+
+JNIEXPORT jboolean JNICALL Java_com_kelvoria_host_KelvoriaRenderer_nativeAdvance(JNIEnv*, jclass) {
+  return hostRenderer().advance() ? JNI_TRUE : JNI_FALSE;
+}
+
+JNIEXPORT jdouble JNICALL Java_com_kelvoria_host_KelvoriaRenderer_nativeSecondsUntilWork(JNIEnv*,
+                                                                                         jclass) {
+  return hostRenderer().secondsUntilWork();
 }
 
 JNIEXPORT void JNICALL Java_com_kelvoria_host_KelvoriaRenderer_nativeOnPause(JNIEnv*, jclass) {

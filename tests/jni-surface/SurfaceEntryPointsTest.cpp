@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/base/Log.h"
@@ -386,6 +387,26 @@ TEST_F(SurfaceEntryPoints, FramesRunTheIntroScene) {
   EXPECT_EQ(director->getFrameCount(), before + 10);
   EXPECT_EQ(director->getRunningScene(), intro);
   EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+// The host renders on demand: each frame it asks for is drawn whole (its buffer is undefined
+// after a present), advancing draws nothing, and work posted by another thread asks the host for
+// a frame through KelvoriaRenderer.requestFrame().
+TEST_F(SurfaceEntryPoints, TheHostRendersOnDemand) {
+  ensureLaunched();
+  JavaCall(kDriver, "countFrameRequests", "()V").callVoid();
+  const unsigned long drawn = director->getDrawnFrameCount();
+  EXPECT_EQ(nativeRender(3), 3);
+  EXPECT_EQ(director->getDrawnFrameCount(), drawn + 3);
+  JavaCall(kDriver, "advance", "()Z").callBool();
+  EXPECT_EQ(director->getDrawnFrameCount(), drawn + 3) << "advancing never draws";
+
+  std::thread worker([queue = director->shareTaskQueue()] { queue->post([] {}); });
+  worker.join();
+  EXPECT_EQ(JavaCall(kDriver, "frameRequests", "()I").callInt(), 1);
+  EXPECT_EQ(JavaCall(kDriver, "millisUntilWork", "()I").callInt(), 0) << "a task waits";
+  EXPECT_TRUE(JavaCall(kDriver, "advance", "()Z").callBool()) << "the task wants a frame";
+  EXPECT_EQ(nativeRender(1), 1);
 }
 
 TEST_F(SurfaceEntryPoints, ASecondSurfaceReloadsGLObjectsWithoutRelaunching) {

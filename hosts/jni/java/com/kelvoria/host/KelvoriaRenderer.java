@@ -14,6 +14,24 @@ public final class KelvoriaRenderer {
 
   private KelvoriaRenderer() {}
 
+  private static volatile Runnable frameRequester;
+
+  /**
+   * The engine draws on demand. A host that renders only when asked (a GLSurfaceView in
+   * RENDERMODE_WHEN_DIRTY) renders when: a touch or key went in, nativeSecondsUntilWork() said 0
+   * after a frame, nativeAdvance() said true, or this requester ran. The requester runs on any
+   * thread (work arriving from a download or the network); requestRender() is its usual body.
+   */
+  public static void setFrameRequester(Runnable requester) {
+    frameRequester = requester;
+  }
+
+  /** Called by the engine, on any thread, when it wants a frame. */
+  static void requestFrame() {
+    Runnable requester = frameRequester;
+    if (requester != null) requester.run();
+  }
+
   /**
    * The folder holding the app's assets (layouts, pictures, shaders, string tables), unpacked by
    * the host. Call before the first nativeInit.
@@ -31,6 +49,19 @@ public final class KelvoriaRenderer {
 
   /** Draws one frame; false once the app has ended, when the host should finish. */
   public static native boolean nativeRender();
+
+  /**
+   * Seconds until the engine has work again, asked after a frame: 0 render again; more than 0
+   * call nativeAdvance() (on the GL thread) after that long; less than 0 wait for input or the
+   * frame requester.
+   */
+  public static native double nativeSecondsUntilWork();
+
+  /**
+   * Runs the engine's due timers and posted work without drawing; true when a frame is now
+   * wanted (render one), else ask nativeSecondsUntilWork() again.
+   */
+  public static native boolean nativeAdvance();
 
   public static native void nativeOnPause();
 

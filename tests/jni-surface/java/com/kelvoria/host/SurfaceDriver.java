@@ -21,6 +21,21 @@ public final class SurfaceDriver {
     return running;
   }
 
+  // A host rendering on demand: it counts the engine's frame requests (any thread).
+  private static final java.util.concurrent.atomic.AtomicInteger frameRequests =
+      new java.util.concurrent.atomic.AtomicInteger();
+  public static void countFrameRequests() {
+    frameRequests.set(0);
+    KelvoriaRenderer.setFrameRequester(frameRequests::incrementAndGet);
+  }
+  public static int frameRequests() { return frameRequests.get(); }
+  public static boolean advance() { return KelvoriaRenderer.nativeAdvance(); }
+  // Whole milliseconds, or -1 when only input or a frame request brings work.
+  public static int millisUntilWork() {
+    double seconds = KelvoriaRenderer.nativeSecondsUntilWork();
+    return seconds < 0 ? -1 : (int) Math.round(seconds * 1000);
+  }
+
   public static void pause() { KelvoriaRenderer.nativeOnPause(); }
   public static void resume() { KelvoriaRenderer.nativeOnResume(); }
 
