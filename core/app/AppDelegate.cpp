@@ -1,6 +1,7 @@
 #include "core/app/AppDelegate.h"
 
 #include "core/app/introScene.h"
+#include "core/screens/editor/EditScene.h"
 #include "core/store/ZuHttp.h"
 #include "engine/net/HttpClient.h"
 #include "engine/scene/Director.h"
@@ -16,6 +17,9 @@ bool AppDelegate::applicationDidFinishLaunching() {
 
 void AppDelegate::applicationDidEnterBackground() {
   kv::Director::getInstance()->pause();
+  // A phone may end a process in the background without a word: the picture goes to the disk
+  // before the host's pause returns (the frame loop stands still meanwhile).
+  if (EditScene::mImp) EditScene::mImp->keepCanvasDraft();
 }
 
 void AppDelegate::applicationWillEnterForeground() {
@@ -23,6 +27,7 @@ void AppDelegate::applicationWillEnterForeground() {
 }
 
 void AppDelegate::applicationWillTerminate() {
+  if (EditScene::mImp) EditScene::mImp->keepCanvasDraft();
   ZuHttp::getInstance()->stopDownload();
   kv::HttpClient::destroyInstance();
   kv::Director::destroyInstance();
