@@ -2,6 +2,7 @@
 
 #include "core/app/introScene.h"
 #include "core/canvas/ZuImageButton.h"
+#include "core/screens/editor/EditScene.h"
 #include "core/store/ZuHttp.h"
 #include "core/store/ZuStorage.h"
 #include "engine/net/HttpClient.h"
@@ -29,6 +30,9 @@ bool AppDelegate::applicationDidFinishLaunching() {
 
 void AppDelegate::applicationDidEnterBackground() {
   kv::Director::getInstance()->pause();
+  // A phone may end a process in the background without a word: the picture goes to the disk
+  // before the host's pause returns (the frame loop stands still meanwhile).
+  if (EditScene::mImp) EditScene::mImp->keepCanvasDraft();
 }
 
 void AppDelegate::applicationWillEnterForeground() {
@@ -36,6 +40,7 @@ void AppDelegate::applicationWillEnterForeground() {
 }
 
 void AppDelegate::applicationWillTerminate() {
+  if (EditScene::mImp) EditScene::mImp->keepCanvasDraft();
   ZuHttp::getInstance()->stopDownload();
   kv::HttpClient::destroyInstance();
   kv::Director::destroyInstance();

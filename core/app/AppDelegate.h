@@ -1,9 +1,9 @@
 // AppDelegate: what the host's launch and life-cycle notifications do to the engine. At launch
 // it applies the engine settings (design 640 x 1136 with a fixed width, 1/60 s frames, no
 // statistics) and runs the intro scene; going to the background pauses the frame loop and
-// coming back resumes it. The host attaches its GL view to the director before launching, and
-// ends with applicationWillTerminate. The app's parts are wired to each other here, once, where
-// the app is put together (connectParts).
+// writes the editor's canvas draft, coming back resumes it. The host attaches its GL view to the
+// director before launching, and ends with applicationWillTerminate. The app's parts are wired to
+// each other here, once, where the app is put together (connectParts).
 #pragma once
 
 #include "core/state/AppLayout.h"
@@ -27,7 +27,8 @@ class AppDelegate {
   bool applicationDidFinishLaunching();
   void applicationDidEnterBackground();
   void applicationWillEnterForeground();
-  // The one teardown order of the process: the package download is stopped and its thread
-  // joined, the HTTP worker stopped, and only then the director (and its queue) goes.
+  // The one teardown order of the process: the canvas draft is written, the package download is
+  // stopped and its thread joined, the HTTP worker stopped, and only then the director (and its
+  // queue) goes.
   static void applicationWillTerminate();
 };

@@ -21,7 +21,8 @@ constexpr const char* kCacheFolder = "kelvoria/.cache/";
 constexpr const char* kPartialSuffix = ".part";
 constexpr const char* kPendingMarkerSuffix = ".marker";
 // Files the core keeps beside the markers: an archive of this name would replace them.
-constexpr const char* kOwnFiles[] = {"history_body.txt", "default.zip", "default_en.zip"};
+constexpr const char* kOwnFiles[] = {"history_body.txt", "default.zip", "default_en.zip",
+                                     "canvas_draft.json", "canvas_draft.json.tmp"};
 
 bool endsWith(const std::string& text, const std::string& tail) {
   return text.size() >= tail.size() &&

@@ -19,6 +19,7 @@
 #include "hosts/desktop/CanvasDemo.h"
 #include "hosts/desktop/DesktopApp.h"
 #include "hosts/desktop/EngineDemo.h"
+#include "hosts/desktop/LifecycleScriptCommands.h"
 #include "hosts/desktop/RunnerOptions.h"
 #include "hosts/desktop/SceneScriptCommands.h"
 #include "hosts/desktop/Screenshot.h"
@@ -180,6 +181,7 @@ int main(int argc, char** argv) {
     script.setShotReport([](const std::string& path) { report("screenshot: " + path); });
     host.registerScriptCommands(script);
     kvdesk::registerSceneCommands(script);
+    kvdesk::registerLifecycleCommands(script, app.delegate());
     // `idle` also waits for server requests and package downloads.
     script.addPendingCheck([] {
       return kv::HttpClient::getInstance()->hasPendingWork() ||

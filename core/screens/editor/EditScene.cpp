@@ -99,6 +99,7 @@ bool EditScene::init() {
   resetChoices();
   openStartPopUp();
   setUpCanvasHistory();
+  m_draft_keeper.restoreAtStart();
   startHostSession();
   return true;
 }
@@ -601,6 +602,7 @@ void EditScene::onBackKey() {
   }
   if (m_back_pressed) {
     saveHistory();
+    m_draft_keeper.writeNow();
     HostBridge::native_order(HostCommands::finish(!OptionPopUpScene::m_is_no_floating));
     forgetWidgets();
     removeAllChildren();

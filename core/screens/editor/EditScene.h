@@ -15,6 +15,7 @@
 #include "core/canvas/CanvasListener.h"
 #include "core/canvas/EditorItem.h"
 #include "core/screens/editor/BottomMenu.h"
+#include "core/screens/editor/CanvasDraftKeeper.h"
 #include "core/screens/editor/FaceChooser.h"
 #include "core/screens/editor/HistoryItem.h"
 #include "core/screens/editor/ItemMenus.h"
@@ -98,6 +99,15 @@ class EditScene : public kv::Layer, public CanvasListener, public PopUpOwner {
   // A finished edit: one step when the canvas differs from the step recorded last.
   void recordCanvasEdit();
   const CanvasHistory& getCanvasHistory() const { return m_canvas_history; }
+
+  // ---- the canvas draft (CanvasDraftKeeper, EditSceneDraft.cpp)
+  // A draft read at the start: the canvas takes it through the undo restore, and it becomes the
+  // step after the start canvas, so one undo gives the start canvas back.
+  void restoreDraftCanvas(const CanvasState& state);
+  // The background and the exit: the draft is written now; back once it is on the disk.
+  void keepCanvasDraft();
+  // A draft write is waiting or under way.
+  bool isWritingDraft() const;
 
   // ---- canvas touch switching
   void disableTouch() override;
@@ -220,6 +230,8 @@ class EditScene : public kv::Layer, public CanvasListener, public PopUpOwner {
   ItemMenus m_item_menus{*this};
   RecentItems m_recent_items;
   FaceChooser m_face_chooser{*this};
+  // Last of the parts: its writer ends (after writing what waits) before the history it reads goes.
+  CanvasDraftKeeper m_draft_keeper{*this};
 
  private:
   // Names this screen in mImp while it is the live one.

@@ -24,7 +24,9 @@ void EditScene::setUpCanvasHistory() {
 
 void EditScene::recordCanvasEdit() {
   if (!m_render_manager) return;
-  if (m_canvas_history.record(captureCanvas())) updateUndoButtons();
+  if (!m_canvas_history.record(captureCanvas())) return;
+  updateUndoButtons();
+  m_draft_keeper.canvasChanged();
 }
 
 CanvasState EditScene::captureCanvas() const {
@@ -40,11 +42,17 @@ void EditScene::canvasGestureEnded() {
 void EditScene::undoCanvas() {
   // An edit still unrecorded (a shortcut during a drag) is the step undone first.
   recordCanvasEdit();
-  if (const CanvasState* state = m_canvas_history.undo()) restoreCanvas(*state);
+  if (const CanvasState* state = m_canvas_history.undo()) {
+    restoreCanvas(*state);
+    m_draft_keeper.canvasChanged();
+  }
 }
 
 void EditScene::redoCanvas() {
-  if (const CanvasState* state = m_canvas_history.redo()) restoreCanvas(*state);
+  if (const CanvasState* state = m_canvas_history.redo()) {
+    restoreCanvas(*state);
+    m_draft_keeper.canvasChanged();
+  }
 }
 
 void EditScene::restoreCanvas(const CanvasState& state) {
