@@ -117,9 +117,11 @@ std::string textOf(const StaticObject& object) {
   uintptr_t data = 0;
   size_t length = 0, capacity = 0;
   std::memcpy(&data, raw.data(), sizeof data);
-  std::memcpy(&length, raw.data() + 8, sizeof length);
-  std::memcpy(&capacity, raw.data() + 16, sizeof capacity);
-  const bool inner = data == reinterpret_cast<uintptr_t>(object.address) + 16 && length < 16;
+  std::memcpy(&length, raw.data() + sizeof data, sizeof length);
+  std::memcpy(&capacity, raw.data() + sizeof data + sizeof length, sizeof capacity);
+  const bool inner =
+      data == reinterpret_cast<uintptr_t>(object.address) + sizeof data + sizeof length &&
+      length < 16;
   const bool outer = data != 0 && length <= capacity && capacity < (size_t(1) << 30);
   if (!inner && !outer) return {};
   const std::vector<uint8_t> chars = readBytes(reinterpret_cast<const uint8_t*>(data), length);
