@@ -45,13 +45,14 @@ TEST_F(EditSceneCanvasTouchTest, HelpOverlaysDoubleTapOpensTheChooserWithoutChoo
   EXPECT_EQ(faces().at(0), face);
 }
 
-// A finger held on the brightness slider while the other double-taps the face: the slider keeps
-// it, and its lift over the chooser's stock-face button chooses nothing.
+// A finger held on the face panel (on its slider, dimmed for the stock face) while the other
+// double-taps the face: the panel keeps it, and its lift over the chooser's stock-face button
+// chooses nothing.
 TEST_F(EditSceneCanvasTouchTest, PopupNeverTakesATouchThatBeganBeforeItOpened) {
   START_EDITOR();
   tapWorld(rabbitSpot());
   tapWorld(faceSpot());
-  ASSERT_TRUE(shown("slider_brightness"));
+  ASSERT_TRUE(shown("panel_face_editor"));
   const kv::Rect slider = worldBox("slider_brightness");
   finger(1, "down", {slider.midX(), slider.midY()});
   tapWorld(faceSpot());
