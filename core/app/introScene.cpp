@@ -28,6 +28,7 @@
 #include "engine/render/TextureCache.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Label.h"
+#include "engine/ui/Layout.h"
 
 introScene* introScene::mImp = nullptr;
 
@@ -47,12 +48,17 @@ constexpr int kMessageZOrder = 200;
 constexpr float kMessageFontSize = 50;
 constexpr float kMessageScale = 0.5f;
 constexpr float kMessageX = 320;
-constexpr float kNoAccountMessageY = 550;
-constexpr float kNoUserMessageY = 530;
 // Long messages wrap to the screen width less a margin (label units, before the 0.5 scale).
 constexpr float kMessageWrapWidth = 600 / kMessageScale;
-const kv::Color3B kNoAccountColor{255, 255, 255};
-const kv::Color3B kNoUserColor{80, 80, 79};
+// The messages stack downwards from just under the tagline's pill, in the band the animation
+// keeps clear for them (stage units from the stage's top, scaled with the stage), each on a card
+// of its own that keeps it readable over the stage's art.
+constexpr float kMessageBandTop = 510;
+constexpr float kCardWidth = 624;
+constexpr float kCardPadding = 10;  // above and below the text
+constexpr float kMessageGap = 8;
+const introScene::MessageLook kNoAccountLook{{255, 255, 255}, {112, 58, 86}, 215};
+const introScene::MessageLook kNoUserLook{{80, 80, 79}, {255, 255, 255}, 225};
 
 constexpr int kNoticeFields = 4;
 constexpr int kAdFields = 6;
@@ -114,13 +120,18 @@ bool introScene::init() {
 // The stage is made for 640 x 1136 and stands on the bottom edge, as on a 1136-point screen (the
 // background reaches above the stage for taller ones). A lower screen shows the whole stage
 // smaller, centred across; the background reaches beyond the stage's sides to fill the edges.
-void introScene::placeAnimation(kv::Size stage) {
+introScene::StagePlacement introScene::stagePlacement(kv::Size stage) {
   if (stage.width <= 0 || stage.height <= 0)
     stage = kv::Size(AppDelegate::kDesignWidth, AppDelegate::kDesignHeight);
   const kv::Size visible = kv::Director::getInstance()->getVisibleSize();
   const float scale = std::min({1.0f, visible.width / stage.width, visible.height / stage.height});
-  m_animation->setScale(scale);
-  m_animation->setPosition((visible.width - stage.width * scale) * 0.5f, stage.height * scale);
+  return {scale, kv::Vec2((visible.width - stage.width * scale) * 0.5f, stage.height * scale)};
+}
+
+void introScene::placeAnimation(kv::Size stage) {
+  const StagePlacement placement = stagePlacement(stage);
+  m_animation->setScale(placement.scale);
+  m_animation->setPosition(placement.topLeft);
 }
 
 void introScene::onAnimationTextureLoad(const std::string& path, bool loaded) {
@@ -143,7 +154,7 @@ void introScene::getGlobal() {
   GalleryFile::removeLeftovers(ZuGlobalVal::LOCAl_PATH + GalleryFile::kFolder);
 
   if (ZuGlobalVal::ACCOUNT.empty()) {
-    showMessage("intro_cpp_text00", kNoAccountColor, kNoAccountMessageY);
+    showMessage("intro_cpp_text00", kNoAccountLook);
     setKeypadEnabled(true);
     return;
   }
@@ -199,17 +210,35 @@ void introScene::copyStarterPictures(const std::string& home) {
   }
 }
 
-void introScene::showMessage(const std::string& key, kv::Color3B color, float y) {
+void introScene::showMessage(const std::string& key, const MessageLook& look) {
   kv::RefPtr<kv::Label> label =
       kv::Label::create(LanguageManager::getInstance()->getStringForKey(key), "", kMessageFontSize);
   label->setDimensions(kMessageWrapWidth, 0);
   label->setHorizontalAlignment(kv::TextHAlignment::Center);
   label->setScale(kMessageScale);
-  label->setColor(color);
+  label->setColor(look.text);
   label->setAnchorPoint(kv::Vec2(0.5f, 0));
-  label->setPosition(kMessageX, y);
   label->setName(key);
+
+  // A second message goes under the first, never over it.
+  if (m_message_top < 0) {
+    const StagePlacement stage = stagePlacement(kv::Size(kDesignWidth, kDesignHeight));
+    m_message_top = stage.topLeft.y - kMessageBandTop * stage.scale;
+  }
+  const float textHeight = label->getContentSize().height * kMessageScale;
+  const float cardHeight = textHeight + 2 * kCardPadding;
+  kv::RefPtr<kv::Layout> card = kv::Layout::create();
+  card->setSize(kv::Size(kCardWidth, cardHeight));
+  card->setBackGroundColorEnabled(true);
+  card->setBackGroundColor(look.card);
+  card->setBackGroundColorOpacity(look.cardOpacity);
+  card->setAnchorPoint(kv::Vec2(0.5f, 1));
+  card->setPosition(kMessageX, m_message_top);
+  card->setName(key + kCardSuffix);
+  addChild(card, kMessageZOrder - 1);
+  label->setPosition(kMessageX, m_message_top - kCardPadding - textHeight);
   addChild(label, kMessageZOrder);
+  m_message_top -= cardHeight + kMessageGap;
 }
 
 void introScene::onBackKey() {
@@ -329,7 +358,7 @@ void introScene::app_init(const char* answer) {
     releaseAnimation();
     kv::Director::getInstance()->pushScene(EditScene::scene());
   } else {
-    showMessage("intro_cpp_text01", kNoUserColor, kNoUserMessageY);
+    showMessage("intro_cpp_text01", kNoUserLook);
     setKeypadEnabled(true);
   }
 }

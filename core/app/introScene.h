@@ -44,6 +44,14 @@ class introScene : public kv::Layer,
   // missing or not a number).
   static int64_t versionNumber(const std::string& version);
 
+  // A message's colours: its text's and those of the card behind it.
+  struct MessageLook {
+    kv::Color3B text, card;
+    uint8_t cardOpacity;
+  };
+  // The card behind a message is named after the message with this added.
+  static constexpr const char* kCardSuffix = "_card";
+
   // Null once the editor covered the intro screen (the animation is released then).
   kv::AnimatedObject* getAnimation() const { return m_animation.get(); }
 
@@ -55,7 +63,13 @@ class introScene : public kv::Layer,
   void copyStarterPictures(const std::string& home);
   // True when an update notice for this app's market was sent (the start-up stops there).
   bool readNotices(CMDParser& parser);
-  void showMessage(const std::string& key, kv::Color3B color, float y);
+  void showMessage(const std::string& key, const MessageLook& look);
+  // The stage's scale on this screen and where its top-left corner goes.
+  struct StagePlacement {
+    float scale;
+    kv::Vec2 topLeft;
+  };
+  static StagePlacement stagePlacement(kv::Size stage);
   // Scales and places the animation so that its whole stage is on the screen.
   void placeAnimation(kv::Size stage);
   // Removes the animation and lets go of its pictures: the screen stays under the editor for
@@ -63,6 +77,7 @@ class introScene : public kv::Layer,
   void releaseAnimation();
 
   kv::RefPtr<kv::AnimatedObject> m_animation;
+  float m_message_top = -1;  // where the next message's card starts; -1: no message yet
   std::vector<std::string> m_animation_pictures;  // as the texture cache knows them
 
  private:

@@ -132,7 +132,7 @@ TEST_F(AppInitTest, NoUserMessageAndBackKeyEndsTheApp) {
   EXPECT_EQ(label->getColor().b, 79);
   EXPECT_EQ(label->getLocalZOrder(), 200);
   EXPECT_FLOAT_EQ(label->getScale(), 0.5f);
-  EXPECT_FLOAT_EQ(label->getPositionY(), 530);
+  EXPECT_TRUE(onItsCard(label)) << "the message stands on its card";
   EXPECT_FLOAT_EQ(label->getAnchorPoint().y, 0);
   frames(1);
   kv::Director::getInstance()->handleBackKey();

@@ -111,7 +111,7 @@ TEST_F(FirstStartTest, EmptyAccountShowsItsMessageAndInstallsNothing) {
             LanguageManager::getInstance()->getStringForKey("intro_cpp_text00"));
   EXPECT_FALSE(label->getString().empty());
   EXPECT_EQ(label->getColor().g, 255);
-  EXPECT_FLOAT_EQ(label->getPositionY(), 550);
+  EXPECT_TRUE(onItsCard(label)) << "the message stands on its card";
   EXPECT_EQ(label->getLocalZOrder(), 200);
   EXPECT_FALSE(capture.contains("default zip not exist"));
   EXPECT_FALSE(fs::exists(storage / "kelvoria" / "default_en.zip"));

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -159,6 +161,22 @@ class StartupTest : public ::testing::Test {
   }
   kv::Node* introMessage(const std::string& key) const {
     return introScene::mImp ? introScene::mImp->getChildByName(key) : nullptr;
+  }
+  // The box of `node` in world points, its scale counted.
+  static kv::Rect worldBoxOf(const kv::Node* node) {
+    const kv::Size s = node->getContentSize();
+    const kv::Vec2 a = node->convertToWorldSpace(kv::Vec2(0, 0));
+    const kv::Vec2 b = node->convertToWorldSpace(kv::Vec2(s.width, s.height));
+    return kv::Rect(std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x),
+                    std::fabs(b.y - a.y));
+  }
+  // The message's text lies wholly on the card drawn behind it.
+  bool onItsCard(const kv::Node* message) const {
+    const kv::Node* card = introMessage(message->getName() + std::string(introScene::kCardSuffix));
+    if (!card || card->getLocalZOrder() >= message->getLocalZOrder()) return false;
+    const kv::Rect text = worldBoxOf(message), behind = worldBoxOf(card);
+    return text.size.height > 0 && text.minX() >= behind.minX() && text.maxX() <= behind.maxX() &&
+           text.minY() >= behind.minY() && text.maxY() <= behind.maxY();
   }
 
   TempDir temp;
