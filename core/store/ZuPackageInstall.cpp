@@ -205,32 +205,14 @@ bool ZuPackageInstall::writeMarker(Kind kind, const std::string& archive) {
 bool ZuPackageInstall::commit() {
   Fd home(::open(m_home.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   Fd stage(home.ok() ? ::openat(home.get(), m_stage.c_str(), kFolderFlags) : -1);
-  Fd staged(stage.ok() ? ::openat(stage.get(), kTreeFolder, kFolderFlags) : -1);
-  if (!staged.ok()) {
+  if (!stage.ok()) {
     kv::log("working folder unreadable, not installed: %s/%s", m_home.c_str(), m_stage.c_str());
     removeStage();
     return false;
   }
-  std::vector<std::string> made;
-  bool treeMade = false;
-  Fd tree(openOrMakeFolder(home.get(), kTreeFolder, treeMade));
-  if (treeMade) made.push_back(kTreeFolder);
-  bool prepared = tree.ok() && mirror(staged.get(), tree.get(), kTreeFolder, Pass::Prepare, made);
-  if (!tree.ok()) {
-    kv::log("package tree is a link or a file, not installed: %s/%s", m_home.c_str(), kTreeFolder);
-  }
-  if (!prepared) {
-    // Only empty folders were made so far: they go again, and the tree is as it was.
-    for (auto it = made.rbegin(); it != made.rend(); ++it)
-      ::unlinkat(home.get(), it->c_str(), AT_REMOVEDIR);
-    removeStage();
-    return false;
-  }
-  if (!mirror(staged.get(), tree.get(), kTreeFolder, Pass::Move, made)) {
-    // The committed folder stays: the next start moves the rest in.
-    kv::log("package %s moved in only in part: finished at the next start", m_name.c_str());
-    return false;
-  }
+  // No staged tree left: a run killed while removing the folder had moved everything in.
+  Fd staged(::openat(stage.get(), kTreeFolder, kFolderFlags));
+  if (staged.ok() && !moveIn(home.get(), staged.get())) return false;
   if (::renameat(stage.get(), kStagedMarker, home.get(), m_name.c_str()) != 0) {
     // Already moved by a run killed right after it.
     struct stat st {};
@@ -240,6 +222,30 @@ bool ZuPackageInstall::commit() {
     }
   }
   removeStage();
+  return true;
+}
+
+bool ZuPackageInstall::moveIn(int home, int staged) {
+  std::vector<std::string> made;
+  bool treeMade = false;
+  Fd tree(openOrMakeFolder(home, kTreeFolder, treeMade));
+  if (treeMade) made.push_back(kTreeFolder);
+  const bool prepared = tree.ok() && mirror(staged, tree.get(), kTreeFolder, Pass::Prepare, made);
+  if (!tree.ok()) {
+    kv::log("package tree is a link or a file, not installed: %s/%s", m_home.c_str(), kTreeFolder);
+  }
+  if (!prepared) {
+    // Only empty folders were made so far: they go again, and the tree is as it was.
+    for (auto it = made.rbegin(); it != made.rend(); ++it)
+      ::unlinkat(home, it->c_str(), AT_REMOVEDIR);
+    removeStage();
+    return false;
+  }
+  if (!mirror(staged, tree.get(), kTreeFolder, Pass::Move, made)) {
+    // The committed folder stays: the next start moves the rest in.
+    kv::log("package %s moved in only in part: finished at the next start", m_name.c_str());
+    return false;
+  }
   return true;
 }
 

@@ -47,6 +47,8 @@ class ZuPackageInstall {
  private:
   bool writeMarker(Kind kind, const std::string& archive);
   bool commit();
+  // Makes the staged folders in the tree and renames the staged files into place.
+  bool moveIn(int home, int staged);
   void removeStage() const;
 
   std::string m_home;
