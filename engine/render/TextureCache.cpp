@@ -66,6 +66,11 @@ void TextureCache::removeAllTextures() {
   m_byPath.clear();
 }
 
+size_t TextureCache::removeUnusedTextures() {
+  return std::erase_if(m_byPath,
+                       [](const auto& entry) { return entry.second->referenceCount() == 1; });
+}
+
 void TextureCache::reloadAll(bool onlyStale) {
   int failed = 0;
   for (Texture2D* texture : m_live) {

@@ -30,6 +30,9 @@ class TextureCache {
   // By the name given to addImage or by its full path.
   void removeTextureForKey(const std::string& pathOrAssetName);
   void removeAllTextures();
+  // Drops the cached textures nobody but the cache holds (a closed screen's pictures); what is
+  // shown stays. Returns how many went. The director calls it when a scene leaves.
+  size_t removeUnusedTextures();
   size_t cachedCount() const { return m_byPath.size(); }
   // Rebuilds every live texture in the current context; onlyStale skips those whose GL name is
   // valid in it.

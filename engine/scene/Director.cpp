@@ -155,6 +155,7 @@ void Director::setNextScene() {
   m_touch->cancelAll();
   if (m_running && m_running->isRunning()) m_running->onExit();
   m_running = next;
+  m_releaseUnusedTextures = true;
   if (m_running) m_running->onEnter();
 }
 
@@ -208,6 +209,12 @@ void Director::mainLoop() {
     m_frameWanted = false;
     m_view->swapBuffers();
     ++m_framesDrawn;
+  }
+  // A scene popped or replaced is gone by now, and the first frame of the next one was drawn (the
+  // renderer lets go of the last texture it batched): the pictures only the old scene showed go.
+  if (m_releaseUnusedTextures && m_renderer) {
+    m_releaseUnusedTextures = false;
+    TextureCache::getInstance()->removeUnusedTextures();
   }
   ++m_frames;
 }

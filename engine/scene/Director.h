@@ -164,6 +164,7 @@ class Director {
   unsigned long m_frames = 0;
   unsigned long m_framesDrawn = 0;
   bool m_frameWanted = true;
+  bool m_releaseUnusedTextures = false;
   struct BackKey {
     int id;
     Layer* layer;

@@ -1,6 +1,7 @@
 #include "hosts/desktop/SceneScriptCommands.h"
 
 #include <cxxabi.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -42,6 +43,30 @@ void describe(kv::Node* node, int depth, std::string& out) {
   out += line;
   for (const kv::RefPtr<kv::Node>& child : node->getChildren())
     describe(child.get(), depth + 1, out);
+}
+
+// `command FILE`: appends `line` to FILE.
+bool appendLine(const char* command, const std::vector<std::string>& a, const std::string& line,
+                std::string& e) {
+  if (a.size() != 1) {
+    e = std::string("expected: ") + command + " FILE";
+    return false;
+  }
+  kv::FileHandle file = kv::openFile(a[0], "a");
+  if (!file || std::fputs(line.c_str(), file.get()) < 0) {
+    e = std::string(command) + ": cannot write " + a[0];
+    return false;
+  }
+  return true;
+}
+
+// "rss KIB": the process's resident size now (Linux: /proc/self/statm, in pages).
+std::string residentLine() {
+  long pages = -1, resident = -1;
+  if (kv::FileHandle statm = kv::openFile("/proc/self/statm", "r"))
+    if (std::fscanf(statm.get(), "%ld %ld", &pages, &resident) != 2) resident = -1;
+  const long kib = resident < 0 ? -1 : resident * (sysconf(_SC_PAGESIZE) / 1024);
+  return "rss " + std::to_string(kib) + "\n";
 }
 
 void oneFrame() {
@@ -94,16 +119,10 @@ void registerSceneCommands(ScriptRunner& runner) {
     return true;
   });
   runner.registerCommand("frames", [](const std::vector<std::string>& a, std::string& e) {
-    if (a.size() != 1) {
-      e = "expected: frames FILE";
-      return false;
-    }
-    kv::FileHandle file = kv::openFile(a[0], "a");
-    if (!file || std::fputs(frameCountsLine().c_str(), file.get()) < 0) {
-      e = "frames: cannot write " + a[0];
-      return false;
-    }
-    return true;
+    return appendLine("frames", a, frameCountsLine(), e);
+  });
+  runner.registerCommand("memory", [](const std::vector<std::string>& a, std::string& e) {
+    return appendLine("memory", a, residentLine(), e);
   });
   runner.registerCommand("tree", [](const std::vector<std::string>& a, std::string& e) {
     if (a.size() != 1) {

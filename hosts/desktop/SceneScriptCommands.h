@@ -4,6 +4,7 @@
 //   tree FILE  writes the running scene's node tree, one node a line: type, name, tag, world
 //              position, size, visible and enabled ("-" for nodes that are not widgets)
 //   frames FILE  appends the frame loop's counts: "steps N drawn M" (loop steps, frames drawn)
+//   memory FILE  appends the process's resident size now: "rss KIB"
 #pragma once
 
 #include <string>

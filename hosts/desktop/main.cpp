@@ -1,6 +1,9 @@
 // The desktop runner: runs the app (or a demo) in an SDL2 window or headless with a script.
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include <chrono>
 #include <cstdio>
@@ -114,9 +117,23 @@ void report(const std::string& line) {
   std::fflush(stdout);
 }
 
+// glibc keeps freed large blocks (decoded pictures, render targets, read-backs) in its heaps for
+// reuse, one heap per thread that ever allocated (the GL driver runs many): a closed screen's
+// pictures then never go back to the system. Blocks from 64 KiB up get their own mapping, given
+// back when freed, and two heaps serve all threads.
+void giveLargeBlocksBack() {
+#ifdef __GLIBC__
+  constexpr int kOwnMappingFromBytes = 64 * 1024;
+  constexpr int kHeaps = 2;
+  mallopt(M_MMAP_THRESHOLD, kOwnMappingFromBytes);
+  mallopt(M_ARENA_MAX, kHeaps);
+#endif
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  giveLargeBlocksBack();
   std::string error;
   auto parsed = kvdesk::parseRunnerOptions(std::vector<std::string>(argv + 1, argv + argc), error);
   if (!parsed) {
