@@ -10,6 +10,7 @@
 #include <json/json.h>
 
 #include "core/canvas/CanvasDraft.h"
+#include "core/canvas/GIFSprite.h"
 #include "core/screens/editor/CanvasDraftKeeper.h"
 #include "engine/base/JsonText.h"
 #include "engine/base/Log.h"
@@ -20,6 +21,12 @@ namespace {
 
 class EditSceneDraftTest : public MenusTest {
  protected:
+  // A later start that finds the draft the earlier one left.
+  static EditorStart again() {
+    EditorStart how;
+    how.keepDraft = true;
+    return how;
+  }
   fs::path draftFile() const { return data() / "kelvoria" / CanvasDraftKeeper::kFileName; }
   // The canvas as a draft would keep it: every field but ids and loaded pictures.
   std::string canvasText() const {
@@ -95,7 +102,7 @@ TEST_F(EditSceneDraftTest, ARestartRestoresTheCanvasAndOneUndoGivesTheStartCanva
   stop();  // the exit writes the draft
 
   kv::LogCapture log;
-  START_EDITOR();
+  START_EDITOR(again());
   EXPECT_TRUE(log.contains("canvas draft restored: 4 items"));
   EXPECT_EQ(canvasText(), left);
   EXPECT_NE(editor->getChildByTag(CanvasDraftKeeper::kNoteTag), nullptr) << "the note shows";
@@ -114,7 +121,7 @@ TEST_F(EditSceneDraftTest, ARestartRestoresTheCanvasAndOneUndoGivesTheStartCanva
   // A start whose draft is the start canvas shows no note and has nothing to undo.
   run("tap btn_undo\n");
   stop();
-  START_EDITOR();
+  START_EDITOR(again());
   EXPECT_EQ(canvasText(), fresh);
   EXPECT_EQ(editor->getChildByTag(CanvasDraftKeeper::kNoteTag), nullptr);
   EXPECT_EQ(editor->getCanvasHistory().undoSteps(), 0u);
@@ -129,6 +136,33 @@ TEST_F(EditSceneDraftTest, ABackKeyExitWritesTheDraft) {
   ASSERT_EQ(editor->getRenderManager(), nullptr) << "the editor was left";
   waitForTheWriter();
   EXPECT_EQ(draftText(), left);
+}
+
+TEST_F(EditSceneDraftTest, AnAnimatedStickerComesBackPlaying) {
+  START_EDITOR();
+  installDefaultPackage();
+  const std::string gif = package("tessun/_deco/deco/stars_6_88_46");
+  ASSERT_TRUE(GIFSprite::isGifFile(gif));
+  CanvasState state = canvas()->captureState();
+  CanvasItemState stars = state.items.back();
+  stars.path = gif;
+  stars.partner = -1;
+  stars.doubleTap = false;
+  stars.zOrder = ZuRenderManager::getZOrder(6);
+  stars.category = 6;
+  state.items.push_back(stars);
+  const std::string text = CanvasDraft::write(state, CanvasDraftKeeper::roots());
+  stop();
+  writeDraft(text);
+  START_EDITOR(again());
+  ASSERT_EQ(canvasText(), text);
+  GIFSprite* player = nullptr;
+  for (const auto& item : canvas()->getItems())
+    if (item->getPath() == gif) player = item->getGifPlayer();
+  ASSERT_NE(player, nullptr);
+  const int shown = player->getShownFrame();
+  frames(0.3);
+  EXPECT_EQ(player->getShownFrame(), (shown + 1) % player->getFrameCount()) << "it plays on";
 }
 
 // Drafts that cannot be restored as they stand, as the next start meets them.
@@ -251,7 +285,7 @@ TEST_F(EditSceneDraftTest, HostileDraftsGiveTheDocumentedCanvas) {
     place("main_deco_rabbit.png", sticker);
     c.prepare();
     kv::LogCapture log;
-    START_EDITOR(EditorStart{.face = photo.string()});
+    START_EDITOR(EditorStart{.face = photo.string(), .keepDraft = true});
     EXPECT_TRUE(log.contains(c.logLine)) << c.logLine;
     c.check();
     stop();

@@ -57,6 +57,8 @@ struct EditorStart {
   std::string face;  // the host's saved face; "" answers "no"
   // Mark the help overlay as seen, so the editor starts without it.
   bool helpSeen = true;
+  // Restore the picture an earlier start left (docs/draft.md); otherwise each start is fresh.
+  bool keepDraft = false;
 };
 
 class EditorTest : public ::testing::Test {
@@ -106,6 +108,7 @@ class EditorTest : public ::testing::Test {
     ZuGlobalVal::getGlobal();
     LanguageManager::getInstance()->setLanguage();
     installStarterPictures();
+    if (!how.keepDraft) fs::remove(data() / "kelvoria" / "canvas_draft.json");
 
     scene = EditScene::scene();
     app->runScene(scene);

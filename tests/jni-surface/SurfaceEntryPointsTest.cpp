@@ -1,8 +1,9 @@
 // The renderer entry points called from a real JVM, on the thread where a headless GL context is
 // current (as a phone's GL thread has the surface's context): launch, frames, a lost and remade
-// context, background and foreground, touches in frame pixels, the back key, calls before the
-// launch and bad arguments. The app is launched once per process, so the cases share it; the
-// first case sees the process before the launch and the last one ends the app.
+// context, background and foreground (the pause writes the editor's canvas draft), touches in
+// frame pixels, the back key, calls before the launch and bad arguments. The app is launched once
+// per process, so the cases share it; the first case sees the process before the launch and the
+// last one ends the app.
 #include <EGL/egl.h>
 #include <GLES2/gl2.h>
 #include <gtest/gtest.h>
@@ -15,6 +16,11 @@
 #include <thread>
 #include <vector>
 
+#include "core/canvas/CanvasDraft.h"
+#include "core/canvas/ZuRenderManager.h"
+#include "core/screens/editor/CanvasDraftKeeper.h"
+#include "core/screens/editor/EditScene.h"
+#include "core/state/ZuGlobalVal.h"
 #include "engine/base/Log.h"
 #include "engine/input/TouchDispatcher.h"
 #include "engine/platform/FileUtils.h"
@@ -567,6 +573,35 @@ TEST_F(SurfaceEntryPoints, BadArgumentsAreLoggedAndDropped) {
   // The app goes on as before, and the finger left down ends normally.
   touchOne("end", {9, 12, 12});
   EXPECT_EQ(touches.events.back(), designPoint("ended", 9, 16, kVisibleHeight - 16));
+  EXPECT_EQ(nativeRender(2), 2);
+}
+
+// The phone's pause writes the editor's canvas draft before it returns.
+TEST_F(SurfaceEntryPoints, ThePauseWritesTheCanvasDraft) {
+  ensureLaunched();
+  if (ZuGlobalVal::LOCAl_PATH.empty()) ZuGlobalVal::getGlobal();
+  const std::filesystem::path pictures = storageRoot() / "kelvoria" / ".package";
+  std::filesystem::create_directories(pictures);
+  for (const char* name : {"main_face.png", "main_body_bottom.png", "main_deco_rabbit.png"})
+    std::filesystem::copy_file(std::string(KELVORIA_TEST_ASSETS_DIR) + "/default/" + name,
+                               pictures / name, std::filesystem::copy_options::overwrite_existing);
+  const std::filesystem::path draft = storageRoot() / "kelvoria" / CanvasDraftKeeper::kFileName;
+  std::filesystem::remove(draft);
+  director->pushScene(EditScene::scene());
+  EXPECT_EQ(nativeRender(2), 2);
+  EditScene* editor = EditScene::mImp;
+  ASSERT_NE(editor, nullptr);
+  ZuRenderManager* canvas = editor->getRenderManager();
+  ASSERT_FALSE(canvas->getItems().empty());
+  canvas->reverseItem(canvas->getItems().back()->getID());
+  editor->recordCanvasEdit();
+
+  nativeOnPause();
+  ASSERT_TRUE(std::filesystem::exists(draft)) << "written before the pause returned";
+  EXPECT_EQ(kv::FileUtils::getInstance()->getStringFromFile(draft.string()),
+            CanvasDraft::write(canvas->captureState(), CanvasDraftKeeper::roots()));
+  nativeOnResume();
+  director->popScene();
   EXPECT_EQ(nativeRender(2), 2);
 }
 
