@@ -222,7 +222,8 @@ void introScene::showMessage(const std::string& key, const MessageLook& look) {
 
   // A second message goes under the first, never over it.
   if (m_message_top < 0) {
-    const StagePlacement stage = stagePlacement(kv::Size(AppDelegate::kDesignWidth, AppDelegate::kDesignHeight));
+    const StagePlacement stage =
+        stagePlacement(kv::Size(AppDelegate::kDesignWidth, AppDelegate::kDesignHeight));
     m_message_top = stage.topLeft.y - kMessageBandTop * stage.scale;
   }
   const float textHeight = label->getContentSize().height * kMessageScale;
