@@ -46,7 +46,7 @@ class HttpClient {
   void cancel(const std::string& tag);
   // True while a sent request has not been delivered or cancelled.
   bool hasPendingWork() const;
-  // Aborts the running transfer, drops everything queued and stops the worker. Undelivered
+  // Aborts the running transfers, drops everything queued and stops the worker. Undelivered
   // completions are dropped. Sending again starts a new worker.
   void shutdown();
 

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "core/store/ZuHttp.h"
 #include "tests/startup/StartupTestSupport.h"
 
 namespace startuptest {
@@ -149,6 +150,25 @@ TEST_F(EndToEndTest, EmptyAccountShowsItsMessageAndStillReachesTheEditor) {
   EXPECT_EQ(ZuGlobalVal::USER_CODE, "U20260101");
   const std::string requests = readFile(serverLog);
   EXPECT_NE(requests.find("param=0%7C0%7C000000"), std::string::npos) << requests;
+}
+
+// A server that drips its start-up answer a byte a second: once the command's deadline has
+// passed, the intro shows its message for an unreachable server instead of waiting for ever.
+TEST_F(EndToEndTest, ADrippingStartUpAnswerEndsInTheMessage) {
+  ServerProcess dripping((temp.path / "catalogue").string(), serverLog, {"--rate", "CMD001=1"});
+  ASSERT_TRUE(dripping.error.empty()) << dripping.error;
+  options.server = dripping.actionUrl();
+  launch();
+  struct Restore {
+    ~Restore() {
+      ZuHttp::getInstance()->setDeadlines(ZuHttp::kCommandDeadline, ZuHttp::kPictureDeadline);
+    }
+  } restore;
+  ZuHttp::getInstance()->setDeadlines(std::chrono::milliseconds(1500), ZuHttp::kPictureDeadline);
+  frames(kIntroFrames);
+  ASSERT_TRUE(runUntil([&] { return introMessage("intro_cpp_text01") != nullptr; }));
+  EXPECT_FALSE(editorShown());
+  EXPECT_NE(readFile(serverLog).find(R"(["CMD","CMD001"])"), std::string::npos);
 }
 
 TEST_F(EndToEndTest, OutdatedAppGetsTheUpdateNoticeAndStays) {
