@@ -10,7 +10,8 @@ start_content_server() {
   mkdir -p "$(dirname "$log")"
   : >"$log"
   CONTENT_SERVER_PORT_FILE="$(mktemp)"
-  "$server" --root "$root" --port 0 --log "$log" >"$CONTENT_SERVER_PORT_FILE" 2>"$log.err" &
+  # KELVORIA_EMULATOR (e.g. "qemu-aarch64 -L /") runs a cross-built server.
+  ${KELVORIA_EMULATOR:-} "$server" --root "$root" --port 0 --log "$log" >"$CONTENT_SERVER_PORT_FILE" 2>"$log.err" &
   CONTENT_SERVER_PID=$!
   trap stop_content_server EXIT
   trap 'exit 130' INT TERM

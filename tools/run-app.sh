@@ -8,7 +8,8 @@
 # up the first start of the real one); the runner prints the saved picture, the screenshot and
 # why it ended. The server's request log goes
 # to out/content-server.log (tools/content-server.sh starts it). KELVORIA_BUILD and KELVORIA_OUT
-# name other build and output folders.
+# name other build and output folders; KELVORIA_EMULATOR (e.g. "qemu-aarch64 -L /") runs the
+# programs of a cross build.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$ROOT"
@@ -38,12 +39,12 @@ done
 
 status=0
 if [ -n "$own_script" ] || [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
-  "$APP" --server "$URL" "$@" || status=$?
+  ${KELVORIA_EMULATOR:-} "$APP" --server "$URL" "$@" || status=$?
 else
   DEMO_DATA="$OUT/demo-data"
   rm -rf "$DEMO_DATA"
   echo "run-app: no display: headless demo, data folder $DEMO_DATA (app log: kelvoria.log there)"
-  "$APP" --headless --data "$DEMO_DATA" --server "$URL" --script assets/scripts/demo.txt \
+  ${KELVORIA_EMULATOR:-} "$APP" --headless --data "$DEMO_DATA" --server "$URL" --script assets/scripts/demo.txt \
     --shot "$OUT/demo.png" "$@" || status=$?
 fi
 exit "$status"

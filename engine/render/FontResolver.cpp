@@ -1,15 +1,13 @@
 #include "engine/render/FontResolver.h"
 
-#include <fontconfig/fontconfig.h>
-
 #include <array>
 #include <cctype>
 #include <filesystem>
-#include <memory>
 
-#include "engine/base/FreeWith.h"
 #include "engine/base/Log.h"
+#include "engine/base/Singleton.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/render/FontFileCatalog.h"
 
 namespace kv {
 
@@ -20,17 +18,6 @@ namespace {
 constexpr std::array<const char*, 6> kDefaultFamilies = {"Noto Sans CJK KR", "Noto Sans CJK JP",
                                                          "Noto Sans CJK SC", "Noto Sans CJK TC",
                                                          "NanumGothic",      "Droid Sans Fallback"};
-constexpr const char* kLastResortPattern = "sans-serif:lang=ko";
-
-// Fontconfig's configuration lives from the first lookup to the end of the process; FcFini
-// at exit returns it, so leak checkers see only our own allocations.
-void ensureFontconfig() {
-  struct Session {
-    Session() { FcInit(); }
-    ~Session() { FcFini(); }
-  };
-  static Session session;
-}
 
 std::string normalisedFamily(const std::string& name) {
   std::string out;
@@ -41,70 +28,20 @@ std::string normalisedFamily(const std::string& name) {
   return out;
 }
 
-bool looksLikeFontFile(const std::string& name) {
-  const std::filesystem::path p(name);
-  std::string ext = p.extension().string();
-  for (char& ch : ext)
-    ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-  return ext == ".ttf" || ext == ".otf" || ext == ".ttc";
-}
-
-std::optional<FontFileRef> refFromPattern(FcPattern* match) {
-  FcChar8* file = nullptr;
-  if (FcPatternGetString(match, FC_FILE, 0, &file) != FcResultMatch || !file) return std::nullopt;
-  FontFileRef ref;
-  ref.path = reinterpret_cast<const char*>(file);
-  int index = 0;
-  if (FcPatternGetInteger(match, FC_INDEX, 0, &index) == FcResultMatch) ref.faceIndex = index;
-  FcChar8* family = nullptr;
-  if (FcPatternGetString(match, FC_FAMILY, 0, &family) == FcResultMatch && family)
-    ref.family = reinterpret_cast<const char*>(family);
-  return ref;
-}
-
-// Owners of fontconfig's objects.
-using Pattern = std::unique_ptr<FcPattern, FreeWith<FcPatternDestroy>>;
-using CharSet = std::unique_ptr<FcCharSet, FreeWith<FcCharSetDestroy>>;
-
-Pattern parsePattern(const char* name) {
-  return Pattern(FcNameParse(reinterpret_cast<const FcChar8*>(name)));
-}
-
-// Runs fontconfig's substitution and best match; null when nothing matches.
-Pattern bestMatch(FcPattern* pattern) {
-  ensureFontconfig();
-  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-  FcDefaultSubstitute(pattern);
-  FcResult result = FcResultNoMatch;
-  return Pattern(FcFontMatch(nullptr, pattern, &result));
-}
-
-// The match only counts when one of the face's family names (they include localised ones,
-// such as "나눔고딕") is the requested family.
-bool matchHasFamily(FcPattern* match, const std::string& family) {
-  FcChar8* value = nullptr;
-  for (int i = 0; FcPatternGetString(match, FC_FAMILY, i, &value) == FcResultMatch; ++i) {
-    if (value && FontResolver::sameFamily(reinterpret_cast<const char*>(value), family))
-      return true;
-  }
-  return false;
-}
-
-std::optional<FontFileRef> matchFamilyExactly(const std::string& fontName) {
-  ensureFontconfig();
-  const Pattern pattern = parsePattern(fontName.c_str());
-  if (!pattern) return std::nullopt;
-  FcChar8* requested = nullptr;
-  std::string family;
-  if (FcPatternGetString(pattern.get(), FC_FAMILY, 0, &requested) == FcResultMatch && requested)
-    family = reinterpret_cast<const char*>(requested);
-  if (family.empty()) return std::nullopt;
-  const Pattern match = bestMatch(pattern.get());
-  if (!match || !matchHasFamily(match.get(), family)) return std::nullopt;
-  return refFromPattern(match.get());
-}
-
 }  // namespace
+
+// The catalogue in use: the engine's file catalogue until a host puts another in its place.
+struct FontResolver::CatalogSlot {
+  std::unique_ptr<FontCatalog> catalog = std::make_unique<FontFileCatalog>();
+};
+
+FontCatalog& FontResolver::catalog() {
+  return *Singleton<CatalogSlot>::get()->catalog;
+}
+
+void FontResolver::setCatalog(std::unique_ptr<FontCatalog> catalog) {
+  if (catalog) Singleton<CatalogSlot>::get()->catalog = std::move(catalog);
+}
 
 bool FontResolver::sameFamily(const std::string& a, const std::string& b) {
   return normalisedFamily(a) == normalisedFamily(b);
@@ -112,19 +49,16 @@ bool FontResolver::sameFamily(const std::string& a, const std::string& b) {
 
 std::optional<FontFileRef> FontResolver::defaultFont() {
   for (const char* family : kDefaultFamilies) {
-    if (auto ref = matchFamilyExactly(family)) return ref;
+    if (auto ref = catalog().findFamily(family)) return ref;
   }
-  std::optional<FontFileRef> ref;
-  if (const Pattern pattern = parsePattern(kLastResortPattern)) {
-    if (const Pattern match = bestMatch(pattern.get())) ref = refFromPattern(match.get());
-  }
+  std::optional<FontFileRef> ref = catalog().lastResort();
   if (!ref) log("font: no default font found");
   return ref;
 }
 
 std::optional<FontFileRef> FontResolver::resolve(const std::string& fontName) {
   if (fontName.empty() || fontName == "null") return defaultFont();
-  if (looksLikeFontFile(fontName)) {
+  if (FontFileCatalog::isFontFile(fontName)) {
     // A font shipped among the assets, or an absolute path.
     const std::string path = FileUtils::getInstance()->fullPathForFilename(fontName);
     std::error_code ec;
@@ -137,29 +71,13 @@ std::optional<FontFileRef> FontResolver::resolve(const std::string& fontName) {
     log("font: file %s not found, using the default font", fontName.c_str());
     return defaultFont();
   }
-  if (auto ref = matchFamilyExactly(fontName)) return ref;
+  if (auto ref = catalog().findFamily(fontName)) return ref;
   log("font: %s not installed, using the default font", fontName.c_str());
   return defaultFont();
 }
 
 std::optional<FontFileRef> FontResolver::findFontCovering(char32_t codepoint) {
-  ensureFontconfig();
-  const Pattern pattern(FcPatternCreate());
-  const CharSet chars(FcCharSetCreate());
-  if (!pattern || !chars) return std::nullopt;
-  FcCharSetAddChar(chars.get(), codepoint);
-  FcPatternAddCharSet(pattern.get(), FC_CHARSET, chars.get());
-  FcPatternAddBool(pattern.get(), FC_SCALABLE, FcTrue);
-  const Pattern match = bestMatch(pattern.get());
-  if (!match) return std::nullopt;
-  // The best match is only the closest face; it may still lack the character.
-  FcCharSet* has = nullptr;
-  FcBool scalable = FcFalse;
-  FcPatternGetBool(match.get(), FC_SCALABLE, 0, &scalable);
-  if (scalable && FcPatternGetCharSet(match.get(), FC_CHARSET, 0, &has) == FcResultMatch &&
-      FcCharSetHasChar(has, codepoint))
-    return refFromPattern(match.get());
-  return std::nullopt;
+  return catalog().findCovering(codepoint);
 }
 
 }  // namespace kv

@@ -1,25 +1,26 @@
-// Font lookup through fontconfig: a font name (family, optionally with ":style=...") or a font
-// file path becomes a file and face index. A name fontconfig only approximates (its best match
-// has another family) counts as unknown and yields the default CJK-capable font, so labels
-// never silently switch to an unrelated Latin-only face.
+// Font lookup: a font name (family, optionally with ":style=...") or a font file path becomes a
+// file and face index, through the font catalogue in use (FontCatalog.h). A name the catalogue
+// only approximates (its best match has another family) counts as unknown and yields the
+// default CJK-capable font, so labels never silently switch to an unrelated Latin-only face.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 
-namespace kv {
+#include "engine/render/FontCatalog.h"
 
-struct FontFileRef {
-  std::string path;
-  int faceIndex = 0;
-  std::string family;  // first family name of the face, for logs and tests
-  bool operator==(const FontFileRef&) const = default;
-};
+namespace kv {
 
 class FontResolver {
  public:
+  // Puts `catalog` in place of the one in use (at first the engine's FontFileCatalog). Faces
+  // the rasterizer already holds stay until its purge().
+  static void setCatalog(std::unique_ptr<FontCatalog> catalog);
+  static FontCatalog& catalog();
+
   // The face used for "null", "" and unknown names: Noto Sans CJK (Korean first), then other
-  // CJK faces, then whatever fontconfig offers for Korean text.
+  // CJK faces, NanumGothic, Droid Sans Fallback, then the catalogue's last resort.
   static std::optional<FontFileRef> defaultFont();
   // The face for `fontName`; falls back to defaultFont().
   static std::optional<FontFileRef> resolve(const std::string& fontName);
@@ -28,6 +29,9 @@ class FontResolver {
   static std::optional<FontFileRef> findFontCovering(char32_t codepoint);
   // Case-, space- and hyphen-insensitive comparison of family names.
   static bool sameFamily(const std::string& a, const std::string& b);
+
+ private:
+  struct CatalogSlot;
 };
 
 }  // namespace kv

@@ -6,6 +6,8 @@
 #include "engine/base/Clock.h"
 #include "engine/base/Log.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/render/FontFileCatalog.h"
+#include "engine/render/FontResolver.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/DirectorInput.h"
 #include "hosts/jni/ExternalGLView.h"
@@ -39,6 +41,15 @@ void HostRenderer::setWritablePath(const std::string& dir) {
   // The settings store follows the writable path, so it reads and writes the file below it.
   files->setWritablePath(dir);
   kv::log("nativeSetWritablePath: %s", files->getWritablePath().c_str());
+}
+
+void HostRenderer::setFontFiles(const std::vector<std::string>& paths) {
+  if (m_launched) {
+    kv::log("nativeSetFontFiles: after nativeInit, ignored");
+    return;
+  }
+  kv::FontResolver::setCatalog(std::make_unique<kv::FontFileCatalog>(paths));
+  kv::log("nativeSetFontFiles: %zu files", paths.size());
 }
 
 // ---------------------------------------------------------------- surface and frames

@@ -38,6 +38,11 @@ class HostRenderer {
   // once the application has launched, since screens already read from the old ones.
   void setAssetRoot(const std::string& dir);
   void setWritablePath(const std::string& dir);
+  // The font files the host hands over (a phone's system fonts, e.g. its CJK collection), tried
+  // in this order before the fonts of the asset folder's "fonts/"; refused (logged) once the
+  // application has launched. Files that cannot be read are left out (logged) when text is first
+  // drawn. Without this call only the asset folder's fonts are used.
+  void setFontFiles(const std::vector<std::string>& paths);
 
   // The host's GL context is current. First time: the host's frame size, the view, the real
   // clock and the application's launch. Later (the host lost its context and made a new one):

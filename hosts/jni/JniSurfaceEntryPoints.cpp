@@ -61,6 +61,21 @@ JNIEXPORT void JNICALL Java_com_kelvoria_host_KelvoriaRenderer_nativeSetWritable
   hostRenderer().setWritablePath(dir ? kvjni::fromJavaString(env, dir) : std::string());
 }
 
+JNIEXPORT void JNICALL Java_com_kelvoria_host_KelvoriaRenderer_nativeSetFontFiles(
+    JNIEnv* env, jclass, jobjectArray paths) {
+  std::vector<std::string> files;
+  const jsize count = paths ? env->GetArrayLength(paths) : 0;
+  for (jsize i = 0; i < count; ++i) {
+    auto path = static_cast<jstring>(env->GetObjectArrayElement(paths, i));
+    if (path) {
+      std::string file = kvjni::fromJavaString(env, path);
+      if (!file.empty()) files.push_back(std::move(file));
+      env->DeleteLocalRef(path);
+    }
+  }
+  hostRenderer().setFontFiles(files);
+}
+
 JNIEXPORT void JNICALL Java_com_kelvoria_host_KelvoriaRenderer_nativeInit(JNIEnv* env, jclass,
                                                                           jint width, jint height) {
   kvjni::rememberFrameRequestTarget(env);

@@ -25,6 +25,7 @@
 #include "engine/input/TouchDispatcher.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/Settings.h"
+#include "engine/render/FontResolver.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Texture2D.h"
 #include "engine/scene/Director.h"
@@ -158,6 +159,24 @@ void setFolders(const std::string& assets, const std::string& writable) {
   callWithTwoTexts(kDriver, "setFolders", assets, writable);
 }
 
+// The font files a phone's host would hand over (its CJK face), and one that is not there.
+const std::vector<std::string> kPhoneFonts = {"/usr/share/fonts/truetype/nanum/NanumGothic.ttf",
+                                              "/nonexistent/fonts/Missing.ttf"};
+
+void setFontFiles(const std::vector<std::string>& paths) {
+  JNIEnv* env = jniEnv();
+  jclass stringClass = env->FindClass("java/lang/String");
+  jobjectArray array = env->NewObjectArray(jsize(paths.size()), stringClass, nullptr);
+  for (size_t i = 0; i < paths.size(); ++i) {
+    jstring path = env->NewStringUTF(paths[i].c_str());
+    env->SetObjectArrayElement(array, jsize(i), path);
+    env->DeleteLocalRef(path);
+  }
+  JavaCall(kDriver, "setFontFiles", "([Ljava/lang/String;)V").callVoid(array);
+  env->DeleteLocalRef(array);
+  env->DeleteLocalRef(stringClass);
+}
+
 void nativeInit(int width, int height) {
   JavaCall(kDriver, "init", "(II)V").callVoid(jint(width), jint(height));
 }
@@ -289,6 +308,7 @@ class SurfaceEntryPoints : public ::testing::Test {
   void ensureLaunched() {
     if (!director->getRunningScene()) {
       setFolders(KELVORIA_TEST_ASSETS_DIR, writableFolder());
+      setFontFiles(kPhoneFonts);
       nativeInit(kFrameWidth, kFrameHeight);
       // Frames of exactly 1/60 s, so that the run does not depend on the machine's speed.
       director->setClock(std::make_unique<kv::VirtualClock>());
@@ -349,6 +369,8 @@ TEST_F(SurfaceEntryPoints, CallsBeforeTheLaunchAreIgnoredAndTheFirstSurfaceLaunc
   EXPECT_TRUE(std::filesystem::is_directory(writableFolder()));
 
   kv::LogCapture log;
+  setFontFiles(kPhoneFonts);
+  EXPECT_TRUE(log.contains("nativeSetFontFiles: 2 files"));
   nativeInit(kFrameWidth, kFrameHeight);
   director->setClock(std::make_unique<kv::VirtualClock>());
   EXPECT_TRUE(log.contains("nativeInit: launched on a 480x960 surface"));
@@ -358,6 +380,12 @@ TEST_F(SurfaceEntryPoints, CallsBeforeTheLaunchAreIgnoredAndTheFirstSurfaceLaunc
   EXPECT_EQ(director->getVisibleSize(), kv::Size(640, kVisibleHeight));
   EXPECT_DOUBLE_EQ(director->getAnimationInterval(), 1.0 / 60.0);
   EXPECT_NE(director->getRenderer(), nullptr);
+  // Text is drawn with the handed-over fonts (the library has no fontconfig to ask); a file
+  // that cannot be read is left out with a log line.
+  const auto font = kv::FontResolver::defaultFont();
+  ASSERT_TRUE(font);
+  EXPECT_EQ(font->path, kPhoneFonts[0]);
+  EXPECT_TRUE(log.contains("font: cannot read " + kPhoneFonts[1] + ", left out"));
 }
 
 // A setting the app writes lands below the folder the host handed over, and a new process (the
@@ -564,7 +592,8 @@ TEST_F(SurfaceEntryPoints, BadArgumentsAreLoggedAndDropped) {
         "nativeInit: bad surface size 0x0, ignored", "nativeInit: bad surface size -480x960",
         "nativeInit: bad surface size 480x2147483647",
         "nativeSetAssetRoot: after nativeInit, ignored",
-        "nativeSetWritablePath: after nativeInit, ignored"})
+        "nativeSetWritablePath: after nativeInit, ignored",
+        "nativeSetFontFiles: after nativeInit, ignored"})
     EXPECT_TRUE(log.contains(line)) << line;
   EXPECT_FALSE(log.contains("GL objects reloaded"));
   EXPECT_EQ(director->getOpenGLView()->getFrameSize(), kv::Size(kFrameWidth, kFrameHeight));

@@ -121,7 +121,9 @@ const LayerCase kCases[] = {
     {"PlatformHeadersOnlyInTheirHostsAndItsTests",
      {{"hosts/desktop/Window.cpp", "#include <SDL.h>\n#include <GLES2/gl2.h>\n"},
       {"hosts/headless/View.cpp", "#include <EGL/egl.h>\n#include <EGL/eglext.h>\n"},
+      {"hosts/headless/Fonts.cpp", "#include <fontconfig/fontconfig.h>\n"},
       {"hosts/jni/Entry.cpp", "#include <jni.h>\n#include <EGL/egl.h>\n"},
+      {"hosts/jni/Fonts.cpp", "#include <fontconfig/fontconfig.h>\n"},
       {"tests/window/WindowTest.cpp", "#include <SDL.h>\n"},
       {"tests/support/TestJvm.h", "#include <jni.h>\n"},
       {"tests/support/Other.h", "#include <jni.h>\n"},
@@ -137,6 +139,8 @@ const LayerCase kCases[] = {
       "tests/jni-surface/, tests/support/TestJvm.h",
       "engine/render/Renderer.cpp:2: #include <EGL/egl.h>: EGL headers only in hosts/headless/, "
       "hosts/jni/, tests/jni-surface/",
+      "hosts/jni/Fonts.cpp:1: #include <fontconfig/fontconfig.h>: fontconfig headers only in "
+      "hosts/headless/",
       "hosts/jni/Sdl.cpp:1: #include <SDL_video.h>: SDL headers only in hosts/desktop/, "
       "tests/window/",
       "tests/support/Other.h:1: #include <jni.h>: JNI headers only in hosts/jni/, tests/jni/, "

@@ -84,6 +84,7 @@ TEST_F(RunnerAppTest, TheDemoOfRunAppKeepsToADataFolderOfItsOwn) {
   const fs::path out = dir / "out", home = dir / "home";
   const std::string command =
       "env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_DATA_HOME HOME=" + home.string() +
+      " KELVORIA_EMULATOR='" + std::string(kvtest::kEmulator) + "'" +
       " KELVORIA_BUILD=" KELVORIA_BINARY_DIR " KELVORIA_OUT=" + out.string() +
       " " KELVORIA_SOURCE_DIR "/tools/run-app.sh";
   for (int round = 0; round < 2; ++round) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/render/Image.h"
+#include "support/Emulation.h"
 #include "support/TempDir.h"
 
 namespace runnertest {
@@ -73,8 +74,8 @@ class RunnerTest : public ::testing::Test {
 
   // The runner over this test's data folder.
   RunResult run(const std::string& args) {
-    return runCommand(std::string(KELVORIA_BINARY_DIR) + "/kelvoria --data " + data().string() +
-                      " " + args);
+    return runCommand(kvtest::programCommand(KELVORIA_BINARY_DIR "/kelvoria") + " --data " +
+                      data().string() + " " + args);
   }
 
   // The app's log lines of the last run.

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -18,12 +19,35 @@
 #include "core/screens/editor/GalleryFile.h"
 #include "engine/render/Image.h"
 #include "hosts/headless/HeadlessGLView.h"
+#include "support/Emulation.h"
 #include "support/TempDir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using kvtest::TempDir;
+
+// The saving child of killDuringSave is this same program started anew, not a bare fork: the
+// writer deflates on threads of its own, and under qemu-user a forked copy of a program that
+// has threads cannot start new ones. With this variable set to "SIDE PATH" the program saves a
+// noise picture of SIDE x SIDE pixels to PATH before its tests would run, and waits to be killed.
+constexpr const char* kSaveChildVariable = "KELVORIA_TEST_SAVE_CHILD";
+
+[[maybe_unused]] const bool kSaveChild = [] {
+  const char* job = std::getenv(kSaveChildVariable);
+  if (!job) return false;
+  int side = 0;
+  char path[4096] = {};
+  if (std::sscanf(job, "%d %4095[^\n]", &side, path) != 2 || side <= 0) _exit(2);
+  std::vector<uint8_t> pixels(size_t(side) * size_t(side) * 4);
+  std::mt19937 noise(7);  // noise compresses slowly: the write takes a while
+  for (uint8_t& p : pixels)
+    p = uint8_t(noise());
+  kv::Image image;
+  if (image.initWithRGBA(pixels.data(), side, side)) image.saveToPng(path, false);
+  for (;;)
+    pause();
+}();
 
 TEST(GalleryLeftoverName, OnlyTheSaversOwnTemporaryNames) {
   struct Case {
@@ -59,19 +83,17 @@ TEST(GalleryLeftoverName, OnlyTheSaversOwnTemporaryNames) {
 // it, and kills the child once the save has written anything. Depending on how far the writer
 // got, the temporary picture or the writer's own temporary file is left; both are leftovers.
 void killDuringSave(const std::string& tempPath, int side) {
+  const std::string self = fs::read_symlink("/proc/self/exe").string();
+  const std::string job = std::to_string(side) + " " + tempPath;
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    std::vector<uint8_t> pixels(size_t(side) * size_t(side) * 4);
-    std::mt19937 noise(7);  // noise compresses slowly: the write takes a while
-    for (uint8_t& p : pixels)
-      p = uint8_t(noise());
-    kv::Image image;
-    if (image.initWithRGBA(pixels.data(), side, side)) image.saveToPng(tempPath, false);
-    for (;;)
-      pause();
+    setenv(kSaveChildVariable, job.c_str(), 1);
+    kvtest::execProgram(self, {});
+    _exit(127);
   }
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  const auto deadline =
+      std::chrono::steady_clock::now() + kvtest::realTimeLimit(std::chrono::seconds(30));
   while (!fs::exists(tempPath + ".tmp") && !fs::exists(tempPath) &&
          std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -128,9 +150,9 @@ TEST(GalleryLeftovers, AKilledSaveLeavesNothingOnceTheRunnerStartsAgain) {
 
   const fs::path script = temp.path / "script.txt";
   std::ofstream(script) << "wait 0.2\n";
-  const std::string command = runner + " --headless --data " + data.string() +
-                              " --server http://127.0.0.1:9/action --script " + script.string() +
-                              " > " + (temp.path / "out.txt").string() + " 2>&1";
+  const std::string command = kvtest::programCommand(runner) + " --headless --data " +
+                              data.string() + " --server http://127.0.0.1:9/action --script " +
+                              script.string() + " > " + (temp.path / "out.txt").string() + " 2>&1";
   ASSERT_EQ(std::system(command.c_str()), 0);
 
   EXPECT_FALSE(anyLeftover(gallery));

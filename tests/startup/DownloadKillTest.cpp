@@ -11,6 +11,7 @@
 #include <ostream>
 
 #include "net/NetTestSupport.h"
+#include "support/Emulation.h"
 #include "support/HeadlessTestSupport.h"
 #include "tools/content-server/ContentServer.h"
 #include "tools/zip-fixtures/ZipFixtures.h"
@@ -71,9 +72,8 @@ pid_t startRunner(const fs::path& temp, const std::string& actionUrl, const fs::
   if (pid == 0) {
     std::freopen(output.c_str(), "a", stdout);
     std::freopen(output.c_str(), "a", stderr);
-    execl(runner.c_str(), runner.c_str(), "--headless", "--data", data.c_str(), "--server",
-          actionUrl.c_str(), "--host-log", hostLog.c_str(), "--script", script.string().c_str(),
-          static_cast<char*>(nullptr));
+    kvtest::execProgram(runner, {"--headless", "--data", data, "--server", actionUrl, "--host-log",
+                                 hostLog, "--script", script.string()});
     _exit(127);
   }
   return pid;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/store/ZuHttp.h"
+#include "support/Emulation.h"
 #include "tests/startup/StartupTestSupport.h"
 
 namespace startuptest {
@@ -36,12 +37,9 @@ class ServerProcess {
       dup2(out[1], STDOUT_FILENO);
       close(out[0]);
       close(out[1]);
-      std::vector<const char*> argv = {program.c_str(), "--root",       root.c_str(), "--port", "0",
-                                       "--log",         logFile.c_str()};
-      for (const std::string& f : faults)
-        argv.push_back(f.c_str());
-      argv.push_back(nullptr);
-      execv(program.c_str(), const_cast<char* const*>(argv.data()));
+      std::vector<std::string> args = {"--root", root, "--port", "0", "--log", logFile};
+      args.insert(args.end(), faults.begin(), faults.end());
+      kvtest::execProgram(program, args);
       _exit(127);
     }
     close(out[1]);
@@ -221,10 +219,10 @@ TEST_P(RunnerEndToEnd, TheRunnerGoesFromTheIntroToTheEditor) {
   auto name = [&](const fs::path& path) {
     return GetParam().relativePaths ? path.filename().string() : path.string();
   };
-  const std::string command = "cd " + temp.path.string() + " && " + runner + " --headless --data " +
-                              name(temp.path / "data") + " --server " + server.actionUrl() +
-                              " --host-log " + name(hostLog) + " --script " + name(script) +
-                              " --shot " + name(shot) + " 2>&1";
+  const std::string command = "cd " + temp.path.string() + " && " + kvtest::programCommand(runner) +
+                              " --headless --data " + name(temp.path / "data") + " --server " +
+                              server.actionUrl() + " --host-log " + name(hostLog) + " --script " +
+                              name(script) + " --shot " + name(shot) + " 2>&1";
   FILE* pipe = popen(command.c_str(), "r");
   ASSERT_NE(pipe, nullptr);
   std::string output;

@@ -123,6 +123,8 @@ const std::vector<PlatformHeader>& platformHeaders() {
   static const std::vector<PlatformHeader> headers = {
       {"SDL", std::regex("^SDL[0-9]*([_./].*)?$"), {"hosts/desktop/", "tests/window/"}},
       {"EGL", std::regex("^EGL/.*"), {"hosts/headless/", "hosts/jni/", "tests/jni-surface/"}},
+      // A phone has no fontconfig: the engine and the phone's library never see it.
+      {"fontconfig", std::regex("^fontconfig/.*"), {"hosts/headless/"}},
       {"JNI",
        std::regex("^jni(_md)?\\.h$"),
        {"hosts/jni/", "tests/jni/", "tests/jni-surface/", "tests/support/TestJvm.h"}},

@@ -44,6 +44,13 @@ public final class KelvoriaRenderer {
    */
   public static native void nativeSetWritablePath(String dir);
 
+  /**
+   * Font files to draw text with (such as the phone's CJK collection under /system/fonts), tried
+   * in order before the asset folder's fonts/. Null or empty entries are skipped. Call before the
+   * first nativeInit.
+   */
+  public static native void nativeSetFontFiles(String[] paths);
+
   /** The surface's GL context is current: launches the first time, reloads GL objects later. */
   public static native void nativeInit(int width, int height);
 

@@ -11,6 +11,9 @@ public final class SurfaceDriver {
     KelvoriaRenderer.nativeSetWritablePath(writable);
   }
 
+  // The phone's font files, handed over before the first surface too.
+  public static void setFontFiles(String[] paths) { KelvoriaRenderer.nativeSetFontFiles(paths); }
+
   public static void init(int width, int height) { KelvoriaRenderer.nativeInit(width, height); }
 
   // Renders `frames` frames; the number of them after which the app was still running.
@@ -69,5 +72,6 @@ public final class SurfaceDriver {
     KelvoriaRenderer.nativeKeyDown(Integer.MIN_VALUE);
     KelvoriaRenderer.nativeSetAssetRoot(null);
     KelvoriaRenderer.nativeSetWritablePath("");
+    KelvoriaRenderer.nativeSetFontFiles(null);
   }
 }

@@ -1,0 +1,59 @@
+// A cross build's test programs run under an emulator (qemu-user), many times slower than on
+// the machine's own CPU. Two things follow, both kept here: the programs a test starts (the
+// runner, the content server) go through the same emulator, and limits that wait on real time
+// (hang guards, timeouts of a local server's answers) stretch by one factor. Frame counts and
+// virtual time are not touched: they do not depend on speed.
+#pragma once
+
+#include <unistd.h>
+
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#ifndef KELVORIA_EMULATOR
+#define KELVORIA_EMULATOR ""
+#endif
+
+namespace kvtest {
+
+// The emulator with its options ("qemu-aarch64 -L /"), empty on a native build.
+inline constexpr std::string_view kEmulator = KELVORIA_EMULATOR;
+
+// How many times longer than natively a real-time limit may take.
+inline constexpr int kSlowdown = kEmulator.empty() ? 1 : 20;
+
+// `native`, a limit measured on the machine's own CPU, for this build.
+template <class Duration>
+constexpr Duration realTimeLimit(Duration native) {
+  return native * kSlowdown;
+}
+
+// The words that start program `path` of this build: the emulator's, then the path.
+inline std::vector<std::string> programArgv(const std::string& path) {
+  std::vector<std::string> words;
+  std::istringstream in{std::string(kEmulator)};
+  for (std::string word; in >> word;)
+    words.push_back(word);
+  words.push_back(path);
+  return words;
+}
+
+// In a child process: becomes program `path` with `args`; returns only when that failed.
+inline void execProgram(const std::string& path, const std::vector<std::string>& args) {
+  std::vector<std::string> words = programArgv(path);
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& word : words)
+    argv.push_back(word.data());
+  argv.push_back(nullptr);
+  execvp(argv[0], argv.data());
+}
+
+// The same as a shell command line (for popen and system).
+inline std::string programCommand(const std::string& path) {
+  return kEmulator.empty() ? path : std::string(kEmulator) + " " + path;
+}
+
+}  // namespace kvtest
