@@ -1,8 +1,9 @@
 // Frames on demand, as a phone's battery sees them. Window: the runner on a first start in an
 // SDL window (on the session's display or a private Xvfb), left alone in the editor for 10 s;
 // its frame counts come from --frame-counts, its CPU time from /proc (user + system). Headless
-// (virtual time, the same frame loop): the editor with the animated balloons (0.3 s frames) for
-// 10 s, and the shop list for 10 s, whose banners slide in every 3 s.
+// (virtual time, the same frame loop): the editor with a body set and four stickers, one of them
+// the animated balloons (0.3 s frames), for 10 s, with the pixels its frame fills (the renderer's
+// count, the clear included); and the shop list for 10 s, whose banners slide in every 3 s.
 #include <unistd.h>
 
 #include <chrono>
@@ -35,6 +36,7 @@ constexpr double kBannerSlideSeconds = 1.0;
 
 struct Counts {
   long steps = -1, drawn = -1;
+  double filled = -1;  // pixels the last drawn frame filled over the frame's pixels
 };
 
 Counts parseCounts(const std::string& line) {
@@ -43,6 +45,8 @@ Counts parseCounts(const std::string& line) {
   std::string stepsWord, drawnWord;
   in >> stepsWord >> c.steps >> drawnWord >> c.drawn;
   if (!in || stepsWord != "steps" || drawnWord != "drawn") return {};
+  std::string filledWord;
+  if (in >> filledWord >> c.filled && filledWord != "filled") c.filled = -1;
   return c;
 }
 
@@ -121,9 +125,14 @@ void headlessRows(const fs::path& work, const std::string& url) {
   {
     std::ofstream out(script);
     const std::string mark = "frames " + counts.string() + "\n";
-    // First start, help closed; the balloons from the party tab on the canvas.
+    // First start, help closed; the editor set of bench/editor-frame.txt: a body set, a hat,
+    // sunglasses, the balloons (the one GIF) and a sign from the party tab.
     out << "wait 3\nidle 5\ntap btn_close\nwait 0.5\n"
-        << "tap btn_deco\nwait 0.3\ntap tab_5\nwait 0.3\ntap item_0\nwait 1\n"
+        << "tap btn_body\nwait 0.3\ntap item_1\nwait 0.3\n"
+        << "tap btn_deco\nwait 0.3\ntap item_0\nwait 0.3\n"
+        << "tap btn_deco\nwait 0.3\ntap item_1\nwait 0.3\n"
+        << "tap btn_deco\nwait 0.3\ntap tab_5\nwait 0.3\ntap item_0\nwait 0.3\n"
+        << "tap btn_deco\nwait 0.3\ntap tab_5\nwait 0.3\ntap item_1\nwait 1\n"
         << mark << "wait " << kMeasureSeconds << "\n"
         << mark
         // The shop list, once its list and pictures arrived.
@@ -139,6 +148,10 @@ void headlessRows(const fs::path& work, const std::string& url) {
     std::fprintf(stderr, "frames: the headless script did not run through (status %d)\n", status);
     return;
   }
+  if (c[1].filled > 0)
+    kvbench::addRow({"editor frame (body set, 4 stickers, GIF): pixels filled / screen",
+                     kvbench::format(c[1].filled, "screens", 2), "limit 1.3 screens",
+                     c[1].filled / 1.3, kvbench::Goal::AtMost, 1});
   const double gifFrames = double(c[1].drawn - c[0].drawn);
   const double gifRate = kMeasureSeconds / kGifFrameSeconds;
   kvbench::addRow({"animated sticker (0.3 s frames), headless 10 s: frames drawn",

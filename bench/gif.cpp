@@ -1,10 +1,12 @@
-// GIF playback cost: one frame step of a decoded 200 x 200 file (colour indices to the pixels of
-// a texture, and their upload), taken where the app takes it: right after a frame was drawn and
-// swapped, so an upload into a texture that frame still samples would wait for it. Beside it,
-// in the same run and in turn, the least such a step can do: a 256-entry table lookup into a
-// ready buffer and one upload into a texture nothing draws. The goal row is the step of a playing
-// file; two more lines tell what the first showing of each frame costs (it is drawn on the GPU
-// then, once) and what a step of a file too large to keep its frames costs.
+// GIF playback cost, 200 x 200. The goal row: the first showing of a frame (its colour indices
+// turned into the pixels of a texture by the GPU palette pass), timed until that pass has
+// finished (glFinish), against the least a CPU can do for the same picture: a 256-entry table
+// lookup into a ready buffer and one upload, also timed until glFinish. Both come after a frame
+// was drawn and swapped, with that frame finished before the clock starts (glFinish on both
+// sides of the work, for both), in turn, in the same run; every frame of a new sprite is a first
+// showing, so each round loads the file anew (not timed). The row also gives the GPU memory the
+// kept frames take. Two more lines: a step to a frame already kept as a texture, and a step of a
+// file too large to keep its frames.
 #include <GLES2/gl2.h>
 #include <gif_lib.h>
 #include <unistd.h>
@@ -34,9 +36,10 @@ constexpr int kSide = 200;
 constexpr int kFrames = 8;
 // Over GIFSprite::kMaxKeptFramePixels at 200 x 200: drawn into two textures in turn.
 constexpr int kManyFrames = 64;
-constexpr int kSteps = 200;  // of each, interleaved
+constexpr int kRounds = 25;  // sprites loaded anew, kFrames first showings each
+constexpr int kSteps = 200;  // steps to kept frames and of the large file, interleaved
 const int kFramesPerStep = int(GIFSprite::kFrameInterval * 60 + 0.5f);
-constexpr double kLimitNsPerPixel = 0.5;
+constexpr double kGoalRatio = 1.5;  // first showing over the table-and-upload loop
 
 // Pseudo-random indices over all 256 colours (the transparent one among them), a new pattern
 // per frame, so that no step can be skipped as unchanged.
@@ -96,12 +99,16 @@ int main() {
   kv::RefPtr<kv::Scene> scene = kv::Scene::create();
   director->runWithScene(scene);
 
-  // Ours: a playing sprite on screen, stepped by hand (its timer stopped) after each frame.
-  kv::RefPtr<GIFSprite> gif = GIFSprite::create();
-  if (!gif->loadImage((dir / "bench.gif").string(), kSide, false, false)) return 1;
-  gif->setPlaying(false);
-  gif->setPosition(100, 100);
-  scene->addChild(gif);
+  // A playing sprite on screen, stepped by hand (its timer stopped) after each frame.
+  const fs::path file = dir / "bench.gif";
+  auto loadSprite = [&](const fs::path& path, float x) {
+    kv::RefPtr<GIFSprite> sprite = GIFSprite::create();
+    if (!sprite->loadImage(path.string(), kSide, false, false)) return kv::RefPtr<GIFSprite>();
+    sprite->setPlaying(false);
+    sprite->setPosition(x, 100);
+    scene->addChild(sprite);
+    return sprite;
+  };
 
   // The peer: a ready table and buffer, and a texture of its own.
   std::array<uint32_t, 256> table{};
@@ -115,54 +122,75 @@ int main() {
   glBindTexture(GL_TEXTURE_2D, peerTexture);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, kSide, kSide, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                buffer.data());
-
-  kv::RefPtr<GIFSprite> many = GIFSprite::create();
-  if (!many->loadImage((dir / "many.gif").string(), kSide, false, false)) return 1;
-  many->setPlaying(false);
-  many->setPosition(340, 100);
-  scene->addChild(many);
-
-  std::vector<double> ours, firstShowings, manySteps, peer;
-  for (int step = 0; step < kSteps; ++step) {
-    // The frames drawn between two steps in the app (0.3 s at 60 frames a second), the last
-    // just swapped when the step comes.
-    for (int f = 0; f < kFramesPerStep; ++f)
-      director->mainLoop();
-    auto t0 = Clock::now();
-    gif->frameLoop(0);
-    auto t1 = Clock::now();
-    (step < kFrames ? firstShowings : ours)
-        .push_back(std::chrono::duration<double, std::nano>(t1 - t0).count());
-
-    for (int f = 0; f < kFramesPerStep; ++f)
-      director->mainLoop();
-    t0 = Clock::now();
-    many->frameLoop(0);
-    t1 = Clock::now();
-    manySteps.push_back(std::chrono::duration<double, std::nano>(t1 - t0).count());
-
-    for (int f = 0; f < kFramesPerStep; ++f)
-      director->mainLoop();
-    t0 = Clock::now();
-    const std::vector<GifByteType>& raster = frames[size_t(step) % frames.size()];
+  int peerFrame = 0;
+  auto peerStep = [&] {
+    const std::vector<GifByteType>& raster = frames[size_t(peerFrame++) % frames.size()];
     for (size_t i = 0; i < raster.size(); ++i)
       std::memcpy(buffer.data() + i * 4, &table[raster[i]], 4);
     glBindTexture(GL_TEXTURE_2D, peerTexture);
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kSide, kSide, GL_RGBA, GL_UNSIGNED_BYTE, buffer.data());
-    t1 = Clock::now();
-    peer.push_back(std::chrono::duration<double, std::nano>(t1 - t0).count());
+  };
+  // The frames drawn between two steps in the app while something moves (0.3 s at 60 frames a
+  // second), the last just swapped when the step comes. Each is asked for: frames are drawn on
+  // demand, and a screen at rest would leave the GPU idle for the step.
+  auto framesBetweenSteps = [&] {
+    for (int f = 0; f < kFramesPerStep; ++f) {
+      director->requestFrame();
+      director->mainLoop();
+    }
+  };
+  // Nanoseconds of `work` until the GPU has finished it; the frames before it are finished
+  // first, so that neither side is charged with them.
+  auto timed = [](auto&& work) {
+    glFinish();
+    const auto t0 = Clock::now();
+    work();
+    glFinish();
+    return std::chrono::duration<double, std::nano>(Clock::now() - t0).count();
+  };
+
+  std::vector<double> firstShowings, peerFirst;
+  for (int round = 0; round < kRounds; ++round) {
+    kv::RefPtr<GIFSprite> fresh = loadSprite(file, 100);
+    if (!fresh) return 1;
+    // loadImage showed frame 0 already; every later frame is shown for the first time.
+    for (int f = 1; f < kFrames; ++f) {
+      framesBetweenSteps();
+      firstShowings.push_back(timed([&] { fresh->frameLoop(0); }));
+      framesBetweenSteps();
+      peerFirst.push_back(timed(peerStep));
+    }
+    fresh->removeFromParent();
+  }
+
+  kv::RefPtr<GIFSprite> gif = loadSprite(file, 100);
+  kv::RefPtr<GIFSprite> many = loadSprite(dir / "many.gif", 340);
+  if (!gif || !many) return 1;
+  std::vector<double> keptSteps, manySteps, peerSteps;
+  for (int step = 0; step < kSteps; ++step) {
+    framesBetweenSteps();
+    const double t = timed([&] { gif->frameLoop(0); });
+    if (step >= kFrames) keptSteps.push_back(t);  // every frame kept by now
+    framesBetweenSteps();
+    manySteps.push_back(timed([&] { many->frameLoop(0); }));
+    framesBetweenSteps();
+    peerSteps.push_back(timed(peerStep));
   }
   glDeleteTextures(1, &peerTexture);
 
   const double pixels = double(kSide) * kSide;
-  const double oursNs = kvbench::median(ours) / pixels, peerNs = kvbench::median(peer) / pixels;
-  kvbench::addRow({"GIF frame step after decode, 200 x 200", kvbench::format(oursNs, "ns/px"),
-                   "limit " + kvbench::format(kLimitNsPerPixel, "ns/px") +
-                       " (table + upload loop " + kvbench::format(peerNs, "ns/px") + ")",
-                   oursNs / kLimitNsPerPixel, kvbench::Goal::AtMost, 1.0});
-  std::printf("gif: first showing of each frame %s, step of a %d-frame file %s\n",
-              kvbench::format(kvbench::median(firstShowings) / pixels, "ns/px").c_str(),
-              kManyFrames, kvbench::format(kvbench::median(manySteps) / pixels, "ns/px").c_str());
+  const double firstNs = kvbench::median(firstShowings) / pixels;
+  const double peerNs = kvbench::median(peerFirst) / pixels;
+  const double keptMib = pixels * 4 * kFrames / (1024.0 * 1024.0);
+  kvbench::addRow(
+      {"GIF first showing of a frame (palette pass finished), 200 x 200",
+       kvbench::format(firstNs, "ns/px") + ", kept frames " + kvbench::format(keptMib, "MiB"),
+       kvbench::format(peerNs, "ns/px") + " (table + upload loop, glFinish)", firstNs / peerNs,
+       kvbench::Goal::AtMost, kGoalRatio});
+  std::printf("gif: step to a kept frame %s, step of a %d-frame file %s, table + upload %s\n",
+              kvbench::format(kvbench::median(keptSteps) / pixels, "ns/px").c_str(), kManyFrames,
+              kvbench::format(kvbench::median(manySteps) / pixels, "ns/px").c_str(),
+              kvbench::format(kvbench::median(peerSteps) / pixels, "ns/px").c_str());
   kvbench::printRows();
   gif = nullptr;
   many = nullptr;

@@ -4,6 +4,7 @@
 #include <GLES2/gl2ext.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -73,6 +74,7 @@ void Renderer::beginFrame(int fbWidth, int fbHeight, Size visibleDesign, Color4F
   m_clip = {};
   m_clipStack.clear();
   m_drawCalls = 0;
+  m_pixelsFilled = double(fbWidth) * double(fbHeight);  // the clear
   GLint bound = 0;
   glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
   float width = visibleDesign.width > 0 ? visibleDesign.width : float(fbWidth);
@@ -173,7 +175,68 @@ void Renderer::drawQuad(const QuadVertex v[4], Texture2D* texture, GLProgram* pr
   appendQuad(v);
 }
 
+namespace {
+
+// A convex polygon of at most a quad cut by four edges: never more than eight corners.
+struct Polygon {
+  std::array<Vec2, 12> at;
+  size_t count = 0;
+  void add(Vec2 p) { at[count++] = p; }
+};
+
+// Sutherland-Hodgman: the part of a convex polygon on the side where keep() holds.
+template <class Keep, class Cross>
+Polygon cutPolygon(const Polygon& in, Keep keep, Cross cross) {
+  Polygon out;
+  for (size_t i = 0; i < in.count; ++i) {
+    const Vec2 a = in.at[i], b = in.at[(i + 1) % in.count];
+    if (keep(a)) out.add(a);
+    if (keep(a) != keep(b)) out.add(cross(a, b));
+  }
+  return out;
+}
+
+}  // namespace
+
+double Renderer::visiblePixels(const QuadVertex v[4]) const {
+  // Strip order (tl, bl, tr, br) to a polygon, in target pixels.
+  Polygon poly;
+  for (int i : {0, 1, 3, 2}) {
+    const Vec2 c = m_target.projection.apply(Vec2(v[i].x, v[i].y));
+    poly.add(
+        Vec2((c.x + 1) * 0.5f * float(m_target.width), (c.y + 1) * 0.5f * float(m_target.height)));
+  }
+  float x0 = 0, y0 = 0, x1 = float(m_target.width), y1 = float(m_target.height);
+  if (m_clip.enabled) {
+    x0 = std::max(x0, float(m_clip.x));
+    y0 = std::max(y0, float(m_clip.y));
+    x1 = std::min(x1, float(m_clip.x + m_clip.width));
+    y1 = std::min(y1, float(m_clip.y + m_clip.height));
+  }
+  auto atX = [](float x) {
+    return [x](Vec2 a, Vec2 b) { return Vec2(x, a.y + (b.y - a.y) * (x - a.x) / (b.x - a.x)); };
+  };
+  auto atY = [](float y) {
+    return [y](Vec2 a, Vec2 b) { return Vec2(a.x + (b.x - a.x) * (y - a.y) / (b.y - a.y), y); };
+  };
+  poly = cutPolygon(
+      poly, [x0](Vec2 p) { return p.x >= x0; }, atX(x0));
+  poly = cutPolygon(
+      poly, [x1](Vec2 p) { return p.x <= x1; }, atX(x1));
+  poly = cutPolygon(
+      poly, [y0](Vec2 p) { return p.y >= y0; }, atY(y0));
+  poly = cutPolygon(
+      poly, [y1](Vec2 p) { return p.y <= y1; }, atY(y1));
+  double twiceArea = 0;
+  for (size_t i = 0; i < poly.count; ++i) {
+    const Vec2 a = poly.at[i], b = poly.at[(i + 1) % poly.count];
+    twiceArea += double(a.x) * b.y - double(b.x) * a.y;
+  }
+  return std::fabs(twiceArea) * 0.5;
+}
+
 void Renderer::appendQuad(const QuadVertex v[4]) {
+  m_pixelsFilled += visiblePixels(v);
   if (m_vertices.size() >= size_t(kMaxQuadsPerBatch) * 4) flush();
   m_vertices.insert(m_vertices.end(), v, v + 4);
 }

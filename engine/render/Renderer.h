@@ -81,6 +81,9 @@ class Renderer {
 
   // Draw calls issued since beginFrame (batching checks, statistics).
   int getDrawCallCount() const { return m_drawCalls; }
+  // Pixels filled since beginFrame: the clear (the whole target) plus every quad's and line's
+  // area inside the target and the clip in force. A screen filled once is its pixel count.
+  double getPixelsFilled() const { return m_pixelsFilled; }
   const AffineTransform& getProjection() const { return m_target.projection; }
 
  private:
@@ -99,10 +102,13 @@ class Renderer {
   void applyTarget();
   void applyClip() const;
   void appendQuad(const QuadVertex v[4]);
+  // The quad's area in target pixels, cut to the target and the clip box.
+  double visiblePixels(const QuadVertex v[4]) const;
 
   unsigned m_vertexBuffer = 0;
   unsigned m_indexBuffer = 0;
   std::vector<QuadVertex> m_vertices;
+  double m_pixelsFilled = 0;
   RefPtr<Texture2D> m_batchTexture;
   RefPtr<GLProgram> m_batchProgram;
   BlendFunc m_batchBlend = BlendFunc::PREMULTIPLIED;

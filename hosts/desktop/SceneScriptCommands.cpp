@@ -10,6 +10,7 @@
 
 #include "engine/platform/FileHandle.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/render/Renderer.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
 #include "engine/ui/Widget.h"
@@ -93,8 +94,16 @@ std::string describeTree(kv::Node* root) {
 
 std::string frameCountsLine() {
   const kv::Director* d = kv::Director::getInstance();
-  return "steps " + std::to_string(d->getFrameCount()) + " drawn " +
-         std::to_string(d->getDrawnFrameCount()) + "\n";
+  std::string line = "steps " + std::to_string(d->getFrameCount()) + " drawn " +
+                     std::to_string(d->getDrawnFrameCount());
+  if (const kv::Renderer* renderer = d->getRenderer()) {
+    const kv::Size frame = d->getFrameSize();
+    char filled[48];
+    std::snprintf(filled, sizeof filled, " filled %.3f",
+                  renderer->getPixelsFilled() / (double(frame.width) * frame.height));
+    line += filled;
+  }
+  return line + "\n";
 }
 
 void registerSceneCommands(ScriptRunner& runner) {
