@@ -224,6 +224,9 @@ std::string CanvasDraft::write(const CanvasState& state, const Roots& roots) {
   root["items"] = items;
   Json::StreamWriterBuilder builder;
   builder["indentation"] = " ";
+  // Texts go out byte for byte, so that a name reads back exactly as it was (escaping would
+  // mangle bytes that are not UTF-8).
+  builder["emitUTF8"] = true;
   return Json::writeString(builder, root) + "\n";
 }
 

@@ -118,6 +118,19 @@ TEST(CanvasDraft, EveryFieldComesBackExactly) {
   EXPECT_EQ(CanvasDraft::write(again, moved), text);
 }
 
+// Names are bytes: ones that are not UTF-8 come back as they were, not escaped into others.
+TEST(CanvasDraft, TextsThatAreNotUtf8ComeBackByteForByte) {
+  CanvasState state = sample();
+  state.faceNo = "\xff\xfe\xfd!1";
+  state.items[0].path = "/store/root/kelvoria/.package/a/\xc3(b.png";
+  CanvasDraft::Content content;
+  std::string error;
+  ASSERT_TRUE(CanvasDraft::read(CanvasDraft::write(state, kRoots), kRoots, content, error))
+      << error;
+  EXPECT_EQ(content.faceNo, state.faceNo);
+  EXPECT_EQ(content.items[0].state.path, state.items[0].path);
+}
+
 TEST(CanvasDraft, PicturesOutsideBothRootsAreNotKept) {
   CanvasState state = sample();
   state.items[2].path = "/elsewhere/photo.png";      // a face the host keeps outside the root

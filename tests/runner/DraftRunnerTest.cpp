@@ -3,6 +3,8 @@
 // and redo brings the picture back; the process killed (SIGKILL) at script points before, during
 // and after an edit's delay: the next start shows the last or the one-before-last recorded
 // state and nothing damaged; the back-key exit; the background followed by a kill.
+#include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 
@@ -19,6 +21,7 @@ constexpr const char* kCatalogue =
     R"({"format": 1, "files_path": "/sticker309/files/", "user": {"code": "U1", "nickname": "K"},
     "notice_no": 0, "notices": [], "ads": [], "banners": [], "packages": []})";
 const std::string kFirstStart = "wait 2.5\nidle 60\nwait 0.5\ntap btn_close\nwait 0.5\n";
+// Every later start: no help.
 const std::string kStartAgain = "wait 2.5\nidle 60\nwait 0.5\n";
 // Past the draft's delay, and its write waited for.
 const std::string kSettle = "wait 1.5\nidle\n";
@@ -79,6 +82,28 @@ class DraftRunnerTest : public RunnerTest {
     server = std::make_unique<kvserver::ContentServer>(options);
     std::string error;
     ASSERT_TRUE(server->start(error)) << error;
+    makeInstalledData();
+  }
+
+  // The data folder after a first start (default packages unpacked, the help seen), which every
+  // run starts from. The menu orders body packages by the time their icon was written, which a
+  // fresh unpacking leaves to chance within a second: the school package is made the newest,
+  // so its tab is always the first one and on screen.
+  void makeInstalledData() {
+    RunResult first = runApp(kFirstStart, kKillFrame);
+    ASSERT_EQ(first.status, 0) << first.output;
+    const fs::path icon = data() / "kelvoria/.package/mellow/school/icon";
+    ASSERT_TRUE(fs::exists(icon));
+    fs::last_write_time(icon, fs::file_time_type::clock::now() + std::chrono::hours(24));
+    fs::rename(data(), installed());
+    freshData();
+  }
+  fs::path installed() const { return dir / "installed"; }
+  // The data folder as the first start left it, times of files included.
+  void freshData() {
+    fs::remove_all(data());
+    ASSERT_EQ(
+        std::system(("cp -a '" + installed().string() + "' '" + data().string() + "'").c_str()), 0);
   }
   void TearDown() override {
     if (server) server->stop();
@@ -114,7 +139,7 @@ class DraftRunnerTest : public RunnerTest {
 };
 
 TEST_F(DraftRunnerTest, ARestartShowsTheCanvasLeftAndOneUndoGivesTheStartCanvas) {
-  RunResult first = runApp(kFirstStart + "shot " + shot("start.png") + "\n" +
+  RunResult first = runApp(kStartAgain + "shot " + shot("start.png") + "\n" +
                            compose([](size_t) { return kSettle; }) + kDeselect + "shot " +
                            shot("before.png") + "\n");
   ASSERT_EQ(first.status, 0) << first.output;
@@ -136,7 +161,7 @@ TEST_F(DraftRunnerTest, ARestartShowsTheCanvasLeftAndOneUndoGivesTheStartCanvas)
 
 TEST_F(DraftRunnerTest, ABackKeyExitKeepsThePicture) {
   const std::string leave = "back\nback\nback\nback\n";  // settle, press, Kakao popup, leave
-  RunResult first = runApp(kFirstStart + edits()[0].script + kDeselect + leave);
+  RunResult first = runApp(kStartAgain + edits()[0].script + kDeselect + leave);
   ASSERT_EQ(first.status, 0) << first.output;
   ASSERT_NE(first.output.find("ended: the app sent finish;"), std::string::npos) << first.output;
   const std::string left = draft();
@@ -149,7 +174,7 @@ TEST_F(DraftRunnerTest, ABackKeyExitKeepsThePicture) {
 
 TEST_F(DraftRunnerTest, TheBackgroundWritesBeforeAKill) {
   // The edit's delay has not run out when the app goes to the background and is killed there.
-  RunResult first = runApp(kFirstStart + edits()[0].script + "background\nkill\n");
+  RunResult first = runApp(kStartAgain + edits()[0].script + "background\nkill\n");
   ASSERT_NE(first.status, 0) << "killed";
   const std::string left = draft();
   ASSERT_FALSE(left.empty()) << "the background wrote the draft";
@@ -168,11 +193,11 @@ class DraftKillTest : public DraftRunnerTest, public ::testing::WithParamInterfa
 TEST_P(DraftKillTest, AKillLeavesTheLastOrTheOneBeforeLastRecordedState) {
   const std::vector<Edit> all = edits(kKillScale);
   const size_t edit = GetParam();
-  std::string before = kFirstStart;
+  std::string before = kStartAgain;
   for (size_t j = 0; j < edit; ++j)
     before += all[j].script + kSettle;
   auto killedAfter = [&](const std::string& script) {
-    fs::remove_all(data());
+    freshData();
     RunResult r = runApp(script + "kill\n", kKillFrame);
     EXPECT_NE(r.status, 0) << "killed: " << r.output;
     EXPECT_FALSE(fs::exists(draftFile().string() + ".tmp")) << "no working file is left";
