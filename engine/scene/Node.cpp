@@ -39,9 +39,12 @@ void Node::markForRedraw() const {
 // node again asks for the frame.
 void Node::markForRedrawInParent() const {
   if (!m_running) return;
+  // Cheap when a frame is wanted already (during a touch, an animation): no walk up the tree.
+  Director* director = Director::existingInstance();
+  if (!director || director->isFrameWanted()) return;
   for (const Node* n = m_parent; n; n = n->m_parent)
     if (!n->m_visible) return;
-  Director::requestFrameIfAlive();
+  director->requestFrame();
 }
 
 void Node::localTransformChanged() {
