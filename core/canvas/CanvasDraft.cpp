@@ -181,6 +181,7 @@ std::string CanvasDraft::write(const CanvasState& state, const Roots& roots) {
   root["version"] = kVersion;
   root["face_count"] = state.faceCount;
   root["face_no"] = state.faceNo;
+  root["photo_face"] = state.photoFace;
   // Items left out shift the ones above them: partners follow the new numbering.
   std::vector<int> index(state.items.size(), -1);
   std::vector<std::string> ins(state.items.size()), relatives(state.items.size());
@@ -256,6 +257,8 @@ bool CanvasDraft::read(const std::string& text, const Roots& roots, Content& out
   FieldReader f(root, error);
   out.faceCount = f.integer("face_count", 0, kMaxFaceCount);
   out.faceNo = f.text("face_no", kMaxFaceNoBytes);
+  // Drafts written before the chooser's note was kept have no such field: no photo face then.
+  out.photoFace = root.isMember("photo_face") && f.boolean("photo_face");
   const Json::Value& items = root["items"];
   if (!items.isArray()) f.fail("items", "a list");
   if (!f.ok()) return false;

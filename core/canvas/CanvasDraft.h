@@ -41,6 +41,7 @@ class CanvasDraft {
   struct Content {
     int faceCount = 1;
     std::string faceNo = "1";
+    bool photoFace = false;   // the editor's note that a photo face is shown
     std::vector<Item> items;  // lowest layer first; partners index this list
   };
 

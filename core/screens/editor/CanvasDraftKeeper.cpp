@@ -1,5 +1,7 @@
 #include "core/screens/editor/CanvasDraftKeeper.h"
 
+#include <algorithm>
+
 #include <sys/stat.h>
 
 #include "core/canvas/ZuRenderManager.h"
@@ -128,6 +130,12 @@ bool CanvasDraftKeeper::loadPictures(const CanvasDraft::Content& content, Canvas
   }
   for (CanvasItemState& item : state.items)
     if (item.partner >= 0) item.partner = placedAt[size_t(item.partner)];
+  // The chooser offers to edit a photo only while one is still shown: a face whose photo went
+  // came back as the stock face, which has no brightness program.
+  state.photoFace = content.photoFace &&
+                    std::any_of(state.items.begin(), state.items.end(), [](const auto& item) {
+                      return CanvasDraft::isFace(item) && item.program;
+                    });
   if (state.items.empty()) {
     kv::log("canvas draft ignored: none of its pictures could be read");
     return false;
