@@ -28,7 +28,7 @@ TEST_F(EditSceneBackKeyTest, FirstPressRightAfterStartOnlyResetsTheMenu) {
   EXPECT_EQ(editor->getBottomMenu(), 0);
   EXPECT_EQ(toasts(), 0);
   EXPECT_EQ(sent(preExit), 0);
-  EXPECT_FALSE(editor->isBackPressed());
+  EXPECT_FALSE(EditSceneProbe(editor).isBackPressed());
   EXPECT_FALSE(kakaoShown());
 }
 
@@ -58,7 +58,7 @@ TEST_F(EditSceneBackKeyTest, PressAfterAChoiceWithoutMenuIsNotLost) {
     EXPECT_TRUE(kakaoShown());
     EXPECT_EQ(toasts(), toastsBefore + 1);
     EXPECT_EQ(sent(preExit), 1);
-    EXPECT_TRUE(editor->isBackPressed());
+    EXPECT_TRUE(EditSceneProbe(editor).isBackPressed());
     stop();
     std::filesystem::remove_all(data());
     std::filesystem::remove(hostLogPath());
@@ -94,7 +94,7 @@ TEST_F(EditSceneBackKeyTest, KakaoOnTheFirstPressEverThenExitWithinThreeSeconds)
   EXPECT_EQ(toasts(), 1);
   EXPECT_EQ(count(hostLog(), "showToast\tPress back again to exit."), 1);
   EXPECT_EQ(sent(preExit), 1);
-  EXPECT_TRUE(editor->isBackPressed());
+  EXPECT_TRUE(EditSceneProbe(editor).isBackPressed());
   auto* text = static_cast<kv::Text*>(find("lbl_kakao_popup_text00"));
   ASSERT_NE(text, nullptr);
   EXPECT_EQ(text->getString(), "Enjoying Kelvoria?");
@@ -122,12 +122,12 @@ TEST_F(EditSceneBackKeyTest, PressAfterMoreThanThreeSecondsIsANewFirstPress) {
   EXPECT_FALSE(kakaoShown());
   EXPECT_EQ(sent(preExit), 1);
   run("wait 3.1\n");
-  EXPECT_FALSE(editor->isBackPressed());
+  EXPECT_FALSE(EditSceneProbe(editor).isBackPressed());
   run("back\n");
   EXPECT_EQ(sent(preExit), 2);
   EXPECT_EQ(toasts(), 2);
   EXPECT_FALSE(kakaoShown());
-  EXPECT_TRUE(editor->isBackPressed());
+  EXPECT_TRUE(EditSceneProbe(editor).isBackPressed());
   EXPECT_EQ(sent("finish;on"), 0);
 }
 

@@ -34,13 +34,14 @@ TEST_F(EditSceneCanvasTouchTest, HelpOverlaysDoubleTapOpensTheChooserWithoutChoo
   ASSERT_TRUE(canvas()->isTouchEnable());
   ZuSprite* face = faces().at(0);
   tapWorld(faceSpot());
-  EXPECT_EQ(editor->getFacePopUp(), nullptr) << "the first tap only selects the face";
+  EXPECT_EQ(EditSceneProbe(editor).getFacePopUp(), nullptr)
+      << "the first tap only selects the face";
   EXPECT_EQ(ZuRenderManager::SEL_ITEM, face->getID());
   EXPECT_TRUE(shown("panel_face_editor"));
   tapWorld(faceSpot());
-  ASSERT_NE(editor->getFacePopUp(), nullptr);
+  ASSERT_NE(EditSceneProbe(editor).getFacePopUp(), nullptr);
   run("wait 0.5\n");
-  EXPECT_NE(editor->getFacePopUp(), nullptr) << "still open: nothing was chosen";
+  EXPECT_NE(EditSceneProbe(editor).getFacePopUp(), nullptr) << "still open: nothing was chosen";
   EXPECT_EQ(count(hostLog(), "loadDefaultFace\t1\t"), 0);
   EXPECT_EQ(faces().at(0), face);
 }
@@ -56,13 +57,13 @@ TEST_F(EditSceneCanvasTouchTest, PopupNeverTakesATouchThatBeganBeforeItOpened) {
   const kv::Rect slider = worldBox("slider_brightness");
   finger(1, "down", {slider.midX(), slider.midY()});
   tapWorld(faceSpot());
-  ASSERT_NE(editor->getFacePopUp(), nullptr);
+  ASSERT_NE(EditSceneProbe(editor).getFacePopUp(), nullptr);
   const kv::Rect stock = worldBox("btn_face");
   ASSERT_GT(stock.size.width, 0);
   finger(1, "move", {stock.midX(), stock.midY()});
   finger(1, "up", {stock.midX(), stock.midY()});
   run("wait 0.3\n");
-  EXPECT_NE(editor->getFacePopUp(), nullptr);
+  EXPECT_NE(EditSceneProbe(editor).getFacePopUp(), nullptr);
   EXPECT_EQ(count(hostLog(), "loadDefaultFace\t1\t"), 0);
   // A touch that begins on it now is the chooser's.
   run("tap btn_face\n");
@@ -83,7 +84,7 @@ TEST_F(EditSceneCanvasTouchTest, PinchOnTheFaceNeverOpensTheChooser) {
   director->mainLoop();
   finger(1, "up", still + kv::Vec2(120, 0));
   finger(0, "up", still);
-  EXPECT_EQ(editor->getFacePopUp(), nullptr);
+  EXPECT_EQ(EditSceneProbe(editor).getFacePopUp(), nullptr);
   EXPECT_TRUE(canvas()->isTouchEnable());
 }
 

@@ -23,12 +23,12 @@ class EditSceneFaceFlowTest : public EditorTest {
   void openOnFaceAt(kv::Vec2 canvasPoint) {
     tapWorld(onScreen({60, 700}));  // nothing selected
     tapWorld(onScreen(canvasPoint));
-    ASSERT_EQ(editor->getFacePopUp(), nullptr) << "the first tap only selects";
+    ASSERT_EQ(EditSceneProbe(editor).getFacePopUp(), nullptr) << "the first tap only selects";
     tapWorld(onScreen(canvasPoint));
-    ASSERT_NE(editor->getFacePopUp(), nullptr);
+    ASSERT_NE(EditSceneProbe(editor).getFacePopUp(), nullptr);
   }
   kv::Widget* popup(const std::string& name) {
-    kv::Layer* shown = editor->getFacePopUp();
+    kv::Layer* shown = EditSceneProbe(editor).getFacePopUp();
     return shown ? kv::Widget::findByName(shown, name) : nullptr;
   }
   std::string photo() { return std::string(KELVORIA_SOURCE_DIR) + "/assets/default/main_face.png"; }
@@ -44,7 +44,8 @@ TEST_F(EditSceneFaceFlowTest, ShortPopupAtStartThenTallAfterACameraPhoto) {
   START_EDITOR();
   openOnStockFace();
   EXPECT_FALSE(canvas()->isTouchEnable());
-  EXPECT_EQ(editor->getFacePopUp()->getTag(), -1);  // no tag: the back key leaves it alone
+  EXPECT_EQ(EditSceneProbe(editor).getFacePopUp()->getTag(),
+            -1);  // no tag: the back key leaves it alone
   EXPECT_FLOAT_EQ(popup("popup_panel")->getPositionY(), 470);
   EXPECT_FLOAT_EQ(popup("popup_panel")->getContentSize().height, 430);
   EXPECT_FLOAT_EQ(popup("popup_bg")->getContentSize().height, 430);
@@ -56,10 +57,10 @@ TEST_F(EditSceneFaceFlowTest, ShortPopupAtStartThenTallAfterACameraPhoto) {
   ZuSprite* old = faces().at(0);
   kv::Vec2 place = old->getPosition();
   run("tap btn_camera\n");
-  EXPECT_EQ(editor->getFacePopUp(), nullptr);
-  EXPECT_TRUE(canvas()->isTouchEnable());  // on in the next frame
-  EXPECT_TRUE(editor->isPhotoFace());      // at once, before any answer
-  EXPECT_EQ(editor->getFaceSource(), 1);
+  EXPECT_EQ(EditSceneProbe(editor).getFacePopUp(), nullptr);
+  EXPECT_TRUE(canvas()->isTouchEnable());             // on in the next frame
+  EXPECT_TRUE(EditSceneProbe(editor).isPhotoFace());  // at once, before any answer
+  EXPECT_EQ(EditSceneProbe(editor).getFaceSource(), 1);
   EXPECT_EQ(count(hostLog(), "shotPhoto\t1\t"), 1);
 
   answer();
@@ -70,12 +71,12 @@ TEST_F(EditSceneFaceFlowTest, ShortPopupAtStartThenTallAfterACameraPhoto) {
   EXPECT_EQ(face->getFaceNo(), "1");
   EXPECT_EQ(ZuRenderManager::SEL_ITEM, face->getID());
   EXPECT_TRUE(face->hasShader());
-  EXPECT_TRUE(editor->isPhotoFace());
+  EXPECT_TRUE(EditSceneProbe(editor).isPhotoFace());
   EXPECT_EQ(EditScene::m_face_path, face->getPath());
 
   // The photo face is selected: one more tap on it opens the tall chooser with "btn_modify".
   tapWorld(onScreen(place));
-  ASSERT_NE(editor->getFacePopUp(), nullptr);
+  ASSERT_NE(EditSceneProbe(editor).getFacePopUp(), nullptr);
   EXPECT_FLOAT_EQ(popup("popup_panel")->getPositionY(), 417);
   EXPECT_FLOAT_EQ(popup("popup_panel")->getContentSize().height, 530);
   EXPECT_FLOAT_EQ(popup("popup_bg")->getContentSize().height, 530);
@@ -83,7 +84,7 @@ TEST_F(EditSceneFaceFlowTest, ShortPopupAtStartThenTallAfterACameraPhoto) {
 
   run("tap btn_modify\n");
   EXPECT_EQ(count(commands(), "edit_face;1"), 1);
-  EXPECT_EQ(editor->getFacePopUp(), nullptr);
+  EXPECT_EQ(EditSceneProbe(editor).getFacePopUp(), nullptr);
 }
 
 TEST_F(EditSceneFaceFlowTest, StockFaceAnswerMakesThePopupShortAgain) {
@@ -92,16 +93,16 @@ TEST_F(EditSceneFaceFlowTest, StockFaceAnswerMakesThePopupShortAgain) {
   run("tap btn_photo\n");
   EXPECT_EQ(count(hostLog(), "getAlbumPhoto\t1\t"), 1);
   answer();
-  EXPECT_TRUE(editor->isPhotoFace());
+  EXPECT_TRUE(EditSceneProbe(editor).isPhotoFace());
   tapWorld(onScreen(faces().at(0)->getPosition()));
   ASSERT_NE(popup("btn_modify"), nullptr);
   run("tap btn_face\n");
   EXPECT_EQ(count(hostLog(), "loadDefaultFace\t1\t"), 1);
-  EXPECT_EQ(editor->getFaceSource(), 0);
+  EXPECT_EQ(EditSceneProbe(editor).getFaceSource(), 0);
   answer();
-  EXPECT_FALSE(editor->isPhotoFace());
+  EXPECT_FALSE(EditSceneProbe(editor).isPhotoFace());
   tapWorld(onScreen(faces().at(0)->getPosition()));
-  ASSERT_NE(editor->getFacePopUp(), nullptr);
+  ASSERT_NE(EditSceneProbe(editor).getFacePopUp(), nullptr);
   EXPECT_EQ(popup("btn_modify"), nullptr);
   EXPECT_FLOAT_EQ(popup("popup_panel")->getPositionY(), 470);
 }
@@ -111,12 +112,12 @@ TEST_F(EditSceneFaceFlowTest, OpeningAgainReplacesTheChooserAndKeepsTheCanvasSti
   openOnStockFace();
   const size_t children = editor->getChildrenCount();
   editor->showFacePopUp(faces().at(0)->getID(), "1", 0);
-  ASSERT_NE(editor->getFacePopUp(), nullptr);
+  ASSERT_NE(EditSceneProbe(editor).getFacePopUp(), nullptr);
   EXPECT_EQ(editor->getChildrenCount(), children) << "one chooser, not two";
   frames(0.2);
   EXPECT_FALSE(canvas()->isTouchEnable()) << "the canvas stays still under the new chooser";
   run("tap btn_cancel\nwait 0.1\n");
-  EXPECT_EQ(editor->getFacePopUp(), nullptr);
+  EXPECT_EQ(EditSceneProbe(editor).getFacePopUp(), nullptr);
   EXPECT_TRUE(canvas()->isTouchEnable());
 }
 
@@ -125,19 +126,19 @@ TEST_F(EditSceneFaceFlowTest, BackingOutOfTheCameraOrTheAlbum) {
   ZuSprite* stock = faces().at(0);
   openOnStockFace();
   run("tap btn_camera\nphoto-cancel\nwait 0.5\n");
-  EXPECT_TRUE(editor->isPhotoFace());  // the camera button alone decides
+  EXPECT_TRUE(EditSceneProbe(editor).isPhotoFace());  // the camera button alone decides
   ASSERT_EQ(faces().size(), 1u);
   EXPECT_EQ(faces()[0], stock);
 
   openOnStockFace();
   ASSERT_NE(popup("btn_modify"), nullptr);  // offered although no photo came
   run("tap btn_photo\nphoto-cancel\nwait 0.5\n");
-  EXPECT_TRUE(editor->isPhotoFace());  // as it was
+  EXPECT_TRUE(EditSceneProbe(editor).isPhotoFace());  // as it was
   EXPECT_EQ(faces()[0], stock);
 
   openOnStockFace();
   run("tap btn_cancel\nwait 0.2\n");
-  EXPECT_EQ(editor->getFacePopUp(), nullptr);
+  EXPECT_EQ(EditSceneProbe(editor).getFacePopUp(), nullptr);
   EXPECT_TRUE(canvas()->isTouchEnable());
   EXPECT_EQ(faces()[0], stock);
 }
@@ -158,7 +159,7 @@ TEST_F(EditSceneFaceFlowTest, ReplacementKeepsADraggedFacesPlace) {
   kv::Vec2 dragged = face->getPosition();
   ASSERT_NE(dragged, kv::Vec2(425, 400));
   tapWorld(onScreen(dragged));  // selected: this tap opens the chooser
-  ASSERT_NE(editor->getFacePopUp(), nullptr);
+  ASSERT_NE(EditSceneProbe(editor).getFacePopUp(), nullptr);
   run("tap btn_camera\n");
   answer();
   ASSERT_EQ(faces().size(), 1u);

@@ -254,8 +254,8 @@ TEST_F(EditSceneMenuTest, ScrollIndicatorFollowsTheGrid) {
   grid->addChild(rows.get());
   grid->setInnerContainerSize(kv::Size(view.width, view.height * 2));
   grid->jumpToTop();
-  editor->setScrollRange(int(grid->getInnerContainerPosition().y));
-  EXPECT_EQ(editor->getScrollRange(), -int(view.height));
+  EditSceneProbe(editor).setScrollRange(int(grid->getInnerContainerPosition().y));
+  EXPECT_EQ(EditSceneProbe(editor).getScrollRange(), -int(view.height));
   EXPECT_EQ(indicator->getPercent(), 100);
 
   // Drag the grid up by a quarter of its range.
@@ -271,7 +271,8 @@ TEST_F(EditSceneMenuTest, ScrollIndicatorFollowsTheGrid) {
   }
   director->handleTouchUp(0, f.x, f.y);
   float y = grid->getInnerContainerPosition().y;
-  EXPECT_EQ(indicator->getPercent(), int(std::fabs(y / editor->getScrollRange() * 100)));
+  EXPECT_EQ(indicator->getPercent(),
+            int(std::fabs(y / EditSceneProbe(editor).getScrollRange() * 100)));
   EXPECT_LT(indicator->getPercent(), 100);
   EXPECT_GT(indicator->getPercent(), 0);
 

@@ -39,7 +39,7 @@ TEST_F(EditSceneStartTest, StockFaceDefaultItemsAndHeightAdjustments) {
     how.frameHeight = c.frameHeight;
     START_EDITOR(how);
     const int h = c.surplus;
-    EXPECT_EQ(editor->getHeightSurplus(), h);
+    EXPECT_EQ(EditSceneProbe(editor).getHeightSurplus(), h);
     EXPECT_FLOAT_EQ(editor->getPositionY(), float(h));
 
     // The default body, the rabbit ears and the stock face, lowered by H / 2.
@@ -89,9 +89,9 @@ TEST_F(EditSceneStartTest, StockFaceDefaultItemsAndHeightAdjustments) {
     EXPECT_FALSE(shown("panel_face_editor"));
     EXPECT_FALSE(shown("panel_top_menu"));
     EXPECT_EQ(editor->getBottomMenu(), -1);
-    EXPECT_FALSE(editor->isBackPressed());
-    EXPECT_FALSE(editor->isPhotoFace());
-    EXPECT_EQ(editor->getFaceSource(), 0);
+    EXPECT_FALSE(EditSceneProbe(editor).isBackPressed());
+    EXPECT_FALSE(EditSceneProbe(editor).isPhotoFace());
+    EXPECT_EQ(EditSceneProbe(editor).getFaceSource(), 0);
     EXPECT_EQ(static_cast<kv::Slider*>(find("slider_brightness"))->getPercent(), 50);
     EXPECT_EQ(static_cast<kv::Text*>(find("lbl_title"))->getString(), "Kelvoria");
     EXPECT_TRUE(canvas()->isTouchEnable());
@@ -114,7 +114,8 @@ TEST_F(EditSceneStartTest, WholeCanvasLiesInTheTouchBandUncovered) {
   // A finger anywhere on the canvas reaches the canvas, not a widget.
   for (float y = panel.origin.y + 1; y < panel.origin.y + 640; y += 40)
     for (float x = 1; x < 640; x += 40)
-      EXPECT_EQ(editor->getUILayer()->widgetAt(kv::Vec2(x, y)), nullptr) << x << "," << y;
+      EXPECT_EQ(EditSceneProbe(editor).getUILayer()->widgetAt(kv::Vec2(x, y)), nullptr)
+          << x << "," << y;
 }
 
 TEST_F(EditSceneStartTest, SavedFaceIsPlacedSelectedAtItsPlace) {
@@ -130,7 +131,7 @@ TEST_F(EditSceneStartTest, SavedFaceIsPlacedSelectedAtItsPlace) {
   EXPECT_TRUE(face->hasShader());
   EXPECT_EQ(ZuRenderManager::SEL_ITEM, face->getID());
   // Even a saved photo starts with the short face popup.
-  EXPECT_FALSE(editor->isPhotoFace());
+  EXPECT_FALSE(EditSceneProbe(editor).isPhotoFace());
 }
 
 TEST_F(EditSceneStartTest, FloatingSettingPicksTheCommand) {
@@ -157,7 +158,7 @@ TEST_F(EditSceneStartTest, HelpOverlayOnlyOnTheFirstStart) {
   EXPECT_FALSE(canvas()->isTouchEnable());
   // A finger on the canvas area lands on the overlay, not on the canvas or the editor.
   kv::Vec2 onCanvas = onScreen({425, 330});
-  EXPECT_EQ(editor->getUILayer()->widgetAt(onCanvas), nullptr);
+  EXPECT_EQ(EditSceneProbe(editor).getUILayer()->widgetAt(onCanvas), nullptr);
   EXPECT_NE(help->getUILayer()->widgetAt(onCanvas), nullptr);
   // Closing it gives the canvas its touches back 0.1 s later.
   run("tap btn_close\n");
@@ -208,7 +209,7 @@ TEST_F(EditSceneStartTest, HelpOverlayShowsTheLanguagePanelSizedToTheScreen) {
             << name;
         if (name == c.panel) {
           EXPECT_EQ(panel->getContentSize(),
-                    kv::Size(640, float(1048 + editor->getHeightSurplus())));
+                    kv::Size(640, float(1048 + EditSceneProbe(editor).getHeightSurplus())));
         }
       }
       stop();

@@ -132,7 +132,7 @@ TEST_F(EditSceneUndoTest, EveryKindOfEditIsOneStepUndoneAndRedoneExactly) {
          tapWorld(emptySpot());
          tapWorld(onScreen({425, 330}));  // selects the stock face
          tapWorld(onScreen({425, 330}));  // and the double tap opens the chooser
-         ASSERT_NE(editor->getFacePopUp(), nullptr);
+         ASSERT_NE(EditSceneProbe(editor).getFacePopUp(), nullptr);
        },
        [this] {
          run("tap btn_camera\n");
@@ -288,7 +288,7 @@ TEST_F(EditSceneUndoTest, TheFaceChooserFollowsTheFaceUndoAndRedoShow) {
     tapWorld(emptySpot());
     tapWorld(onScreen(place));
     tapWorld(onScreen(place));
-    kv::Layer* popup = editor->getFacePopUp();
+    kv::Layer* popup = EditSceneProbe(editor).getFacePopUp();
     EXPECT_NE(popup, nullptr);
     const bool modify = popup && kv::Widget::findByName(popup, "btn_modify");
     run(std::string("tap ") + button + "\nwait 0.1\n");
@@ -308,12 +308,12 @@ TEST_F(EditSceneUndoTest, TheFaceChooserFollowsTheFaceUndoAndRedoShow) {
 
     run("tap btn_undo\n");
     ASSERT_FALSE(faces().at(0)->hasShader()) << "the stock face again";
-    EXPECT_FALSE(editor->isPhotoFace());
+    EXPECT_FALSE(EditSceneProbe(editor).isPhotoFace());
     EXPECT_FALSE(offersEdit(stockFace));
 
     run("tap btn_redo\n");
     ASSERT_TRUE(faces().at(0)->hasShader());
-    EXPECT_TRUE(editor->isPhotoFace());
+    EXPECT_TRUE(EditSceneProbe(editor).isPhotoFace());
     EXPECT_TRUE(offersEdit(photoFace, "btn_modify"));
     EXPECT_EQ(count(commands(), "edit_face;1"), 1);
   }

@@ -36,6 +36,7 @@
 #include "hosts/desktop/SceneScriptCommands.h"
 #include "hosts/desktop/ScriptRunner.h"
 #include "hosts/desktop/SimulatedHost.h"
+#include "support/EditSceneProbe.h"
 #include "support/Fingers.h"
 #include "support/HostLogLines.h"
 

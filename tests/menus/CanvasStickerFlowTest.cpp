@@ -199,8 +199,8 @@ TEST_F(CanvasStickerFlowTest, AnimatedDecorationPlaysAndASavedPictureHoldsTheFra
   START_EDITOR();
   const std::string icon = decoPackage("anim", threeColours());
   tapDecoSticker(icon);
-  ASSERT_EQ(editor->getHistoryDeco().size(), 1u);
-  EXPECT_EQ(editor->getHistoryDeco().front()->folder_path, icon);
+  ASSERT_EQ(EditSceneProbe(editor).getHistoryDeco().size(), 1u);
+  EXPECT_EQ(EditSceneProbe(editor).getHistoryDeco().front()->folder_path, icon);
   ZuSprite* sticker = newestItem();
   ASSERT_NE(sticker->getGifPlayer(), nullptr);
   const Vec2 centre = onScreen({90, 710});
@@ -242,7 +242,7 @@ TEST_F(CanvasStickerFlowTest, StickerThatPlacesNothingIsNotRemembered) {
   kv::LogCapture log;
   tapDecoSticker(icon);
   EXPECT_EQ(canvas()->getItems().size(), before);
-  EXPECT_TRUE(editor->getHistoryDeco().empty());
+  EXPECT_TRUE(EditSceneProbe(editor).getHistoryDeco().empty());
   EXPECT_TRUE(log.contains("cannot load " + part.string()));
 }
 

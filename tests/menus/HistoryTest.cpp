@@ -84,8 +84,9 @@ TEST_F(HistoryTest, PlacedStickersSurviveARestartInOrder) {
   const Json::Value file = readHistoryFile();
   ASSERT_TRUE(file["body"].isArray());
   EXPECT_EQ(file["body"][0]["folder_path"].asString(), bodies[0]);
-  EXPECT_EQ(file["body"][0]["face_count"].asInt(), editor->getHistoryBody()[0]->face_count);
-  EXPECT_GE(editor->getHistoryBody()[0]->face_count, 1);
+  EXPECT_EQ(file["body"][0]["face_count"].asInt(),
+            EditSceneProbe(editor).getHistoryBody()[0]->face_count);
+  EXPECT_GE(EditSceneProbe(editor).getHistoryBody()[0]->face_count, 1);
   EXPECT_TRUE(file["body"][0]["icon_path"].isString());
   EXPECT_EQ(file["deco"][0]["face_count"].asInt(), 0);
   EXPECT_EQ(file.getMemberNames(), (std::vector<std::string>{"body", "deco"}));
@@ -131,9 +132,9 @@ TEST_F(HistoryTest, ALongerFileIsLoadedWholeAndTheNextAdditionDropsOne) {
   root["body"].append(root["body"][0]);  // the same entry twice
   replaceHistoryFile(root.toStyledString());
   START_EDITOR();
-  ASSERT_EQ(editor->getHistoryBody().size(), 26u);
+  ASSERT_EQ(EditSceneProbe(editor).getHistoryBody().size(), 26u);
   editor->addHistoryBody(body("new"));
-  EXPECT_EQ(editor->getHistoryBody().size(), 26u);
+  EXPECT_EQ(EditSceneProbe(editor).getHistoryBody().size(), 26u);
   EXPECT_EQ(bodyHistory().front(), "/bodies/new");
   EXPECT_EQ(bodyHistory().back(), "/bodies/b0");  // only the duplicate at the back went
 }
@@ -153,8 +154,8 @@ TEST_F(HistoryTest, UnusableFilesGiveEmptyListsAndALogLine) {
     replaceHistoryFile(text);
     kv::LogCapture log;
     START_EDITOR();
-    EXPECT_TRUE(editor->getHistoryBody().empty());
-    EXPECT_TRUE(editor->getHistoryDeco().empty());
+    EXPECT_TRUE(EditSceneProbe(editor).getHistoryBody().empty());
+    EXPECT_TRUE(EditSceneProbe(editor).getHistoryDeco().empty());
     EXPECT_TRUE(log.contains("is not a history file")) << name;
   }
 }
@@ -173,12 +174,12 @@ TEST_F(HistoryTest, OddEntriesReadAsEmptyFields) {
                                {"folder_path": "/g"}],
                       "deco": {"x": 1}})");
   START_EDITOR();
-  ASSERT_EQ(editor->getHistoryBody().size(), 2u);
-  EXPECT_EQ(editor->getHistoryBody()[0]->icon_path, "");
-  EXPECT_EQ(editor->getHistoryBody()[0]->folder_path, "/f");
-  EXPECT_EQ(editor->getHistoryBody()[0]->face_count, 0);
-  EXPECT_EQ(editor->getHistoryBody()[1]->folder_path, "/g");
-  EXPECT_TRUE(editor->getHistoryDeco().empty());
+  ASSERT_EQ(EditSceneProbe(editor).getHistoryBody().size(), 2u);
+  EXPECT_EQ(EditSceneProbe(editor).getHistoryBody()[0]->icon_path, "");
+  EXPECT_EQ(EditSceneProbe(editor).getHistoryBody()[0]->folder_path, "/f");
+  EXPECT_EQ(EditSceneProbe(editor).getHistoryBody()[0]->face_count, 0);
+  EXPECT_EQ(EditSceneProbe(editor).getHistoryBody()[1]->folder_path, "/g");
+  EXPECT_TRUE(EditSceneProbe(editor).getHistoryDeco().empty());
 }
 
 TEST_F(HistoryTest, TheExitSequenceWritesTheFile) {
@@ -199,21 +200,22 @@ TEST_F(HistoryTest, HistoryTabShowsTheListAndPlacesAgain) {
   run("wait 1.1\ntap btn_body\n");
   tapTab("tab_school");
   run("wait 0.2\ntap item_1\n");
-  ASSERT_EQ(editor->getHistoryBody().size(), 2u);
+  ASSERT_EQ(EditSceneProbe(editor).getHistoryBody().size(), 2u);
   run("wait 1.1\ntap btn_body\n");
-  const int range = editor->getScrollRange();
+  const int range = EditSceneProbe(editor).getScrollRange();
   tapTab("tab_history");
   EXPECT_EQ(gridItems(), bodyHistory());
   EXPECT_EQ(gridButtons()[0]->getImageType(), ZuImageButton::kTypeBodyItem);
-  EXPECT_EQ(gridButtons()[0]->getFaceCount(), editor->getHistoryBody()[0]->face_count);
-  EXPECT_EQ(editor->getScrollRange(), range);
-  const int historyIndex = editor->getBodyTabIndex();
-  EXPECT_EQ(editor->getTopMenuButtons()[historyIndex]->getImageType(),
+  EXPECT_EQ(gridButtons()[0]->getFaceCount(),
+            EditSceneProbe(editor).getHistoryBody()[0]->face_count);
+  EXPECT_EQ(EditSceneProbe(editor).getScrollRange(), range);
+  const int historyIndex = EditSceneProbe(editor).getBodyTabIndex();
+  EXPECT_EQ(EditSceneProbe(editor).getTopMenuButtons()[historyIndex]->getImageType(),
             ZuImageButton::kTypeBodyHistoryTab);
 
   // Reopened, the menu highlights the history tab and keeps the grid as it was.
   run("back\ntap btn_body\n");
-  EXPECT_EQ(editor->getBodyTabIndex(), historyIndex);
+  EXPECT_EQ(EditSceneProbe(editor).getBodyTabIndex(), historyIndex);
   EXPECT_EQ(gridItems(), bodyHistory());
   EXPECT_EQ(tab("tab_history")->getBGTop()->getBackGroundColor(), (kv::Color3B{255, 255, 255}));
 

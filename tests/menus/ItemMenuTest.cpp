@@ -35,7 +35,7 @@ TEST_F(ItemMenuTest, BodyTabsFollowThePackageTreeInListingOrder) {
   run("tap btn_body\n");
   const std::vector<std::string> packages = bodyPackagesInListingOrder();
   ASSERT_GE(packages.size(), 6u);
-  const std::vector<ZuImageButton*>& tabs = editor->getTopMenuButtons();
+  const std::vector<ZuImageButton*>& tabs = EditSceneProbe(editor).getTopMenuButtons();
   ASSERT_EQ(tabs.size(), packages.size() + 1);  // and the history tab, last in the list
   for (size_t i = 0; i < packages.size(); ++i) {
     SCOPED_TRACE(packages[i]);
@@ -97,7 +97,7 @@ TEST_F(ItemMenuTest, StickerIconsDecideTheFaceCount) {
 
   run("tap btn_body\n");
   std::vector<std::string> folders;
-  for (ZuImageButton* t : editor->getTopMenuButtons())
+  for (ZuImageButton* t : EditSceneProbe(editor).getTopMenuButtons())
     if (t->getEditorItem()) folders.push_back(t->getEditorItem()->m_folder_path);
   std::sort(folders.begin(), folders.end());
   EXPECT_EQ(folders, (std::vector<std::string>{(packageRoot() / "Admin/pk").string(),
@@ -134,7 +134,7 @@ TEST_F(ItemMenuTest, TabsOnScreenAreNewestPackageFirst) {
             (std::vector<std::string>{"tab_history", "tab_new", "tab_mid", "tab_old", "tab_shop"}));
   // The menu opens on the first package in listing order, wherever it sits on screen.
   const std::string first = fs::path(bodyPackagesInListingOrder().front()).filename().string();
-  EXPECT_EQ(editor->getBodyTabIndex(), 0);
+  EXPECT_EQ(EditSceneProbe(editor).getBodyTabIndex(), 0);
   EXPECT_EQ(gridItems(), std::vector<std::string>{(packageRoot() / "zed" / first / "00").string()});
   EXPECT_EQ(tab("tab_" + first)->getBGTop()->getBackGroundColor(), (kv::Color3B{255, 255, 255}));
 }
@@ -143,7 +143,7 @@ TEST_F(ItemMenuTest, WithoutPackagesOnlyHistoryAndShopTabs) {
   START_EDITOR();
   run("tap btn_body\n");
   EXPECT_EQ(tabNamesOnScreen(), (std::vector<std::string>{"tab_history", "tab_shop"}));
-  EXPECT_EQ(editor->getBodyTabIndex(), -1);
+  EXPECT_EQ(EditSceneProbe(editor).getBodyTabIndex(), -1);
   EXPECT_TRUE(gridButtons().empty());
   tapTab("tab_shop");
   EXPECT_EQ(editor->getBottomMenu(), 4);
@@ -159,9 +159,10 @@ TEST_F(ItemMenuTest, DefaultPackagesWithoutStickersAreSkippedAndOpenTheShop) {
   installDefaultPackage();
   ASSERT_FALSE(fs::exists(packageRoot() / "pranz/churining/00"));
   run("tap btn_body\n");
-  const int chosen = editor->getBodyTabIndex();
+  const int chosen = EditSceneProbe(editor).getBodyTabIndex();
   ASSERT_GE(chosen, 0);
-  const std::string folder = editor->getTopMenuButtons()[chosen]->getEditorItem()->m_folder_path;
+  const std::string folder =
+      EditSceneProbe(editor).getTopMenuButtons()[chosen]->getEditorItem()->m_folder_path;
   EXPECT_NE(folder, (packageRoot() / "pranz/churining").string());
   EXPECT_NE(folder, (packageRoot() / "tovel/sexygirl0").string());
   ASSERT_NE(tab("tab_churining"), nullptr);
@@ -169,8 +170,8 @@ TEST_F(ItemMenuTest, DefaultPackagesWithoutStickersAreSkippedAndOpenTheShop) {
   tapTab("tab_churining");
   EXPECT_EQ(ShopListScene::m_ad_type, "20130129_pranz_churining.zip");
   EXPECT_EQ(editor->getBottomMenu(), 0);
-  EXPECT_EQ(editor->getBodyTabIndex(), -1);
-  EXPECT_TRUE(editor->getTopMenuButtons().empty());
+  EXPECT_EQ(EditSceneProbe(editor).getBodyTabIndex(), -1);
+  EXPECT_TRUE(EditSceneProbe(editor).getTopMenuButtons().empty());
   // The shop list opens over the editor to offer that package; back to the editor after it.
   run("wait 0.1\n");
   ASSERT_NE(ShopListScene::mImp, nullptr);
@@ -191,15 +192,16 @@ TEST_F(ItemMenuTest, ChosenTabIsRememberedAcrossOpenings) {
   installDefaultPackage();
   run("tap btn_body\n");
   tapTab("tab_animal");
-  const int animal = editor->getBodyTabIndex();
+  const int animal = EditSceneProbe(editor).getBodyTabIndex();
   ASSERT_EQ(record("tab_animal")->m_folder_path, (packageRoot() / "tovel/animal").string());
   run("back\ntap btn_body\n");
-  EXPECT_EQ(editor->getBodyTabIndex(), animal);
+  EXPECT_EQ(EditSceneProbe(editor).getBodyTabIndex(), animal);
   EXPECT_EQ(gridItems(), record("tab_animal")->m_item_paths);
   // Four to a row, 170 points a row; the indicator at the top.
   const size_t n = record("tab_animal")->m_item_paths.size();
   EXPECT_EQ(grid()->getChildrenCount(), (n + 3) / 4);
-  EXPECT_EQ(editor->getScrollRange(), static_cast<int>(grid()->getInnerContainerPosition().y));
+  EXPECT_EQ(EditSceneProbe(editor).getScrollRange(),
+            static_cast<int>(grid()->getInnerContainerPosition().y));
 }
 
 TEST_F(ItemMenuTest, BodyStickerTapPlacesTheBodyWithItsFaces) {
@@ -222,10 +224,10 @@ TEST_F(ItemMenuTest, BodyStickerTapPlacesTheBodyWithItsFaces) {
   EXPECT_TRUE(canvas()->isTouchEnable());
   EXPECT_EQ(faces().size(), 2u);
   EXPECT_EQ(canvas()->getFaceCount(), 2);
-  ASSERT_EQ(editor->getHistoryBody().size(), 1u);
-  EXPECT_EQ(editor->getHistoryBody().front()->folder_path, folder);
-  EXPECT_EQ(editor->getHistoryBody().front()->icon_path, icon);
-  EXPECT_EQ(editor->getHistoryBody().front()->face_count, 2);
+  ASSERT_EQ(EditSceneProbe(editor).getHistoryBody().size(), 1u);
+  EXPECT_EQ(EditSceneProbe(editor).getHistoryBody().front()->folder_path, folder);
+  EXPECT_EQ(EditSceneProbe(editor).getHistoryBody().front()->icon_path, icon);
+  EXPECT_EQ(EditSceneProbe(editor).getHistoryBody().front()->face_count, 2);
 }
 
 TEST_F(ItemMenuTest, DecorationTabsGatherEveryPackageNewestListedFirst) {
@@ -261,7 +263,7 @@ TEST_F(ItemMenuTest, DecorationTabsGatherEveryPackageNewestListedFirst) {
   EXPECT_TRUE(record("tab_5")->m_item_paths.empty());
   EXPECT_TRUE(record("tab_6")->m_item_paths.empty());
   // Category 3 is shown first.
-  EXPECT_EQ(editor->getDecoTabIndex(), 0);
+  EXPECT_EQ(EditSceneProbe(editor).getDecoTabIndex(), 0);
   EXPECT_EQ(gridItems(), hats);
 }
 
@@ -282,7 +284,7 @@ TEST_F(ItemMenuTest, DecorationTapAddsTheStickerAndRemembersIt) {
   EXPECT_EQ(editor->getBottomMenu(), 0);
   EXPECT_GT(canvas()->getItems().size(), before);
   EXPECT_EQ(decoHistory(), std::vector<std::string>{sticker});
-  EXPECT_EQ(editor->getHistoryDeco().front()->face_count, 0);
+  EXPECT_EQ(EditSceneProbe(editor).getHistoryDeco().front()->face_count, 0);
   // The menu opens again on the category chosen last.
   run("wait 1.1\ntap btn_deco\n");
   EXPECT_EQ(gridItems(), record("tab_6")->m_item_paths);
@@ -333,7 +335,7 @@ TEST_F(ItemMenuTest, ChosenTabIsRememberedByItsPackageAcrossAnInstall) {
   run("tap btn_body\n");
   tapTab("tab_animal");
   const std::string animal = record("tab_animal")->m_folder_path;
-  const int before = editor->getBodyTabIndex();
+  const int before = EditSceneProbe(editor).getBodyTabIndex();
   run("back\n");
   // New packages until the listing puts the chosen one at another index (the file system
   // decides the listing order; this happens with the first or second install as a rule).
@@ -350,9 +352,12 @@ TEST_F(ItemMenuTest, ChosenTabIsRememberedByItsPackageAcrossAnInstall) {
   ASSERT_NE(indexOf(bodyPackagesInListingOrder()), listedBefore);
   run("wait 1.1\ntap btn_body\n");
   EXPECT_EQ(editor->getBottomMenu(), 1);
-  ASSERT_GE(editor->getBodyTabIndex(), 0);
-  EXPECT_NE(editor->getBodyTabIndex(), before);
-  EXPECT_EQ(editor->getTopMenuButtons()[editor->getBodyTabIndex()]->getEditorItem()->m_folder_path,
+  ASSERT_GE(EditSceneProbe(editor).getBodyTabIndex(), 0);
+  EXPECT_NE(EditSceneProbe(editor).getBodyTabIndex(), before);
+  EXPECT_EQ(EditSceneProbe(editor)
+                .getTopMenuButtons()[EditSceneProbe(editor).getBodyTabIndex()]
+                ->getEditorItem()
+                ->m_folder_path,
             animal);
   EXPECT_EQ(gridItems(), record("tab_animal")->m_item_paths);
   EXPECT_EQ(director->getSceneCount(), 1u);
@@ -372,9 +377,11 @@ TEST_F(ItemMenuTest, AChosenDefaultPackageThatLostItsStickersDoesNotOpenTheShop)
   EXPECT_EQ(ShopListScene::mImp, nullptr);
   EXPECT_EQ(editor->getBottomMenu(), 1);
   EXPECT_TRUE(shown("sv_content"));
-  ASSERT_GE(editor->getBodyTabIndex(), 0);
-  const std::string folder =
-      editor->getTopMenuButtons()[editor->getBodyTabIndex()]->getEditorItem()->m_folder_path;
+  ASSERT_GE(EditSceneProbe(editor).getBodyTabIndex(), 0);
+  const std::string folder = EditSceneProbe(editor)
+                                 .getTopMenuButtons()[EditSceneProbe(editor).getBodyTabIndex()]
+                                 ->getEditorItem()
+                                 ->m_folder_path;
   EXPECT_NE(folder, (packageRoot() / "pranz/churining").string());
   EXPECT_FALSE(canvas()->isTouchEnable());
 }
@@ -451,7 +458,7 @@ TEST_F(ItemMenuTest, PackageAndCategoryTabsSetTheScrollRange) {
     const float view = grid()->getContentSize().height;
     const int range = static_cast<int>(view - 6 * 170);
     ASSERT_LT(range, 0);
-    EXPECT_EQ(editor->getScrollRange(), range);
+    EXPECT_EQ(EditSceneProbe(editor).getScrollRange(), range);
     auto* indicator = static_cast<kv::Slider*>(find("scrollbar"));
     EXPECT_EQ(indicator->getPercent(), 100);
 

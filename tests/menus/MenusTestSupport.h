@@ -92,13 +92,13 @@ class MenusTest : public EditorTest {
 
   std::vector<std::string> bodyHistory() const {
     std::vector<std::string> out;
-    for (const auto& item : editor->getHistoryBody())
+    for (const auto& item : EditSceneProbe(editor).getHistoryBody())
       out.push_back(item->folder_path);
     return out;
   }
   std::vector<std::string> decoHistory() const {
     std::vector<std::string> out;
-    for (const auto& item : editor->getHistoryDeco())
+    for (const auto& item : EditSceneProbe(editor).getHistoryDeco())
       out.push_back(item->folder_path);
     return out;
   }

@@ -27,7 +27,7 @@ class ZuImageButtonTest : public MenusTest {
   kv::RefPtr<ZuImageButton> addButton(kv::Vec2 at) {
     kv::RefPtr<ZuImageButton> button = ZuImageButton::create();
     button->setPosition(at);
-    editor->getUILayer()->addChild(button.get(), 100);
+    EditSceneProbe(editor).getUILayer()->addChild(button.get(), 100);
     return button;
   }
   // Takes the answers until every picture request has been answered, then one frame (bounded,
@@ -182,7 +182,7 @@ TEST_F(ZuImageButtonTest, LoadsOnlyInsideTheBandAndLetsGoOutsideIt) {
     list->addChild(b.get());
     buttons.push_back(b);
   }
-  editor->getUILayer()->addChild(list.get(), 100);
+  EditSceneProbe(editor).getUILayer()->addChild(list.get(), 100);
   list->jumpToTop();
 
   auto check = [&](const char* when) {
@@ -468,10 +468,11 @@ TEST_F(ZuImageButtonTest, MenuTabsReachTheEditor) {
   // Packages extracted in the same instant may list in either order, so the tab may sit past
   // the strip's right edge: tapTab scrolls it into view first.
   tapTab("tab_school");
-  EXPECT_EQ(editor->getTopMenuButtons()[editor->getBodyTabIndex()], school);
+  EXPECT_EQ(EditSceneProbe(editor).getTopMenuButtons()[EditSceneProbe(editor).getBodyTabIndex()],
+            school);
   EXPECT_EQ(gridItems(), school->getEditorItem()->m_item_paths);
   EXPECT_EQ(school->getBGTop()->getBackGroundColor(), (kv::Color3B{255, 255, 255}));
-  for (ZuImageButton* other : editor->getTopMenuButtons())
+  for (ZuImageButton* other : EditSceneProbe(editor).getTopMenuButtons())
     if (other != school) {
       EXPECT_EQ(other->getBGTop()->getBackGroundColor(), (kv::Color3B{224, 219, 220}));
     }

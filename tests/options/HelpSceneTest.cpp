@@ -111,7 +111,7 @@ TEST_F(OptionsTest, HelpBackButtonAndBackKeyReturnToTheOpenOptions) {
     run(leave);
     EXPECT_EQ(director->getRunningScene(), scene.get());
     EXPECT_NE(options(), nullptr);
-    EXPECT_FALSE(editor->isBackPressed());
+    EXPECT_FALSE(EditSceneProbe(editor).isBackPressed());
   }
 }
 

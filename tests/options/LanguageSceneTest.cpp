@@ -14,7 +14,8 @@ class LanguageSceneTest : public OptionsTest {
     ASSERT_NE(LanguageScene::mImp, nullptr);
   }
   std::string editorTitle() const {
-    auto* title = dynamic_cast<kv::Text*>(editor->getUILayer()->findByName("lbl_title"));
+    auto* title =
+        dynamic_cast<kv::Text*>(EditSceneProbe(editor).getUILayer()->findByName("lbl_title"));
     return title ? title->getString() : "<no title>";
   }
   // The code whose radio shows the checked picture; "" when none or several do.
@@ -117,7 +118,7 @@ TEST_F(LanguageSceneTest, BackKeyDoesNothingHere) {
   run("back\nback\n");
   EXPECT_NE(LanguageScene::mImp, nullptr);
   EXPECT_EQ(director->getSceneCount(), 2u);
-  EXPECT_FALSE(editor->isBackPressed());
+  EXPECT_FALSE(EditSceneProbe(editor).isBackPressed());
   EXPECT_EQ(commands().size(), before);
 }
 

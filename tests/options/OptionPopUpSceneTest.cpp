@@ -211,7 +211,7 @@ TEST_F(OptionPopUpSceneTest, BackKeyClosesThePanel) {
   frames(0.2);
   run("back\n");
   EXPECT_EQ(options(), nullptr);
-  EXPECT_FALSE(editor->isBackPressed());
+  EXPECT_FALSE(EditSceneProbe(editor).isBackPressed());
   frames(0.1);
   EXPECT_TRUE(canvas()->isTouchEnable());
 }

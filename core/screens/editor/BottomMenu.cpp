@@ -2,7 +2,8 @@
 
 #include <string>
 
-#include "core/screens/editor/EditScene.h"
+#include "core/screens/editor/EditorLayout.h"
+#include "core/state/AppLayout.h"
 #include "engine/ui/Button.h"
 
 namespace {
@@ -23,21 +24,21 @@ void setButtonImage(kv::Button* button, const std::string& picture) {
 
 }  // namespace
 
-void BottomMenu::build(EditScene& editor) {
-  m_btn_body = editor.widget<kv::Button>("btn_body");
-  m_btn_deco = editor.widget<kv::Button>("btn_deco");
-  m_btn_gallery = editor.widget<kv::Button>("btn_gallery");
-  m_btn_shop = editor.widget<kv::Button>("btn_shop");
-  m_btn_save = editor.widget<kv::Button>("btn_save");
-  editor.bindButton(m_btn_body, &EditScene::onClickBody);
-  editor.bindButton(m_btn_deco, &EditScene::onClickDeco);
-  editor.bindButton(m_btn_gallery, &EditScene::onClickGallery);
-  editor.bindButton(m_btn_shop, &EditScene::onClickShop);
-  editor.bindButton(m_btn_save, &EditScene::onClickSave);
+void BottomMenu::build(const EditorLayout& layout, Owner& owner) {
+  m_btn_body = layout.widget<kv::Button>("btn_body");
+  m_btn_deco = layout.widget<kv::Button>("btn_deco");
+  m_btn_gallery = layout.widget<kv::Button>("btn_gallery");
+  m_btn_shop = layout.widget<kv::Button>("btn_shop");
+  m_btn_save = layout.widget<kv::Button>("btn_save");
+  AppLayout::bindTouches(m_btn_body, &owner, &Owner::onClickBody);
+  AppLayout::bindTouches(m_btn_deco, &owner, &Owner::onClickDeco);
+  AppLayout::bindTouches(m_btn_gallery, &owner, &Owner::onClickGallery);
+  AppLayout::bindTouches(m_btn_shop, &owner, &Owner::onClickShop);
+  AppLayout::bindTouches(m_btn_save, &owner, &Owner::onClickSave);
 }
 
-void BottomMenu::keepToBottom(EditScene& editor, int heightSurplus) {
-  m_panel = editor.widget<kv::Widget>("panel_bottom");
+void BottomMenu::keepToBottom(const EditorLayout& layout, int heightSurplus) {
+  m_panel = layout.widget<kv::Widget>("panel_bottom");
   if (m_panel) m_panel->setPositionY(m_panel->getPositionY() - heightSurplus);
 }
 

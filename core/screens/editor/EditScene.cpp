@@ -88,10 +88,10 @@ bool EditScene::init() {
   if (!kv::Layer::init()) return false;
   m_ui_layer = AppLayout::load(this, kLayoutFile).layer;
   m_title = widget<kv::Text>("lbl_title");
-  m_item_menus.build();
+  m_item_menus.build(layout());
   buildCanvas();
-  m_tool_panels.build(*this);
-  m_bottom_buttons.build(*this);
+  m_tool_panels.build(layout(), *this);
+  m_bottom_buttons.build(layout(), *this);
   bindTopBar();
   choiceBottomMenu(kMenuNone);
   fitToScreenHeight();
@@ -141,7 +141,7 @@ void EditScene::bindTopBar() {
 // background, the paper and the item menu reach down to it, so no strip of the screen is left
 // undrawn on tall screens. The grid takes the surplus.
 void EditScene::fitToScreenHeight() {
-  m_bottom_buttons.keepToBottom(*this, m_height_surplus);
+  m_bottom_buttons.keepToBottom(layout(), m_height_surplus);
   AppLayout::reachDown(m_ui_layer->getRootWidget(), m_height_surplus);
   // On short screens the paper's lower edge is under the bottom menu already.
   AppLayout::reachDown(widget<kv::Widget>("panel_paper"), std::max(0, m_height_surplus));
@@ -428,14 +428,6 @@ void EditScene::setFaceProgress(float brightness) {
   // Rounded, so that the slider shows again the percent that set the brightness (a cut would
   // turn 0.8 - 0.5 + 0.5 into 79).
   m_tool_panels.showBrightness(static_cast<int>(std::lround((brightness + 0.5f) * 100)));
-}
-
-void EditScene::setScrollRange(int range) {
-  m_item_menus.setScrollRange(range);
-}
-
-void EditScene::onScroll(kv::ScrollView* sender) {
-  m_item_menus.onScroll(sender);
 }
 
 // ---------------------------------------------------------------- item menus and history

@@ -4,7 +4,8 @@
 // recent-items history (RecentItems) and the face chooser (FaceChooser). It keeps what ties
 // them together: the bottom-menu choice, canvas touch switching, the back key, undo and redo
 // (EditSceneUndo.cpp), and the popups it lays over itself (help, ad, Kakao, options), which
-// reach it as their PopUpOwner.
+// reach it as their PopUpOwner. Each part reaches the editor only through its own small Owner
+// interface and finds its widgets through the EditorLayout it is handed.
 #pragma once
 
 #include <memory>
@@ -16,6 +17,7 @@
 #include "core/canvas/EditorItem.h"
 #include "core/screens/editor/BottomMenu.h"
 #include "core/screens/editor/CanvasDraftKeeper.h"
+#include "core/screens/editor/EditorLayout.h"
 #include "core/screens/editor/FaceChooser.h"
 #include "core/screens/editor/HistoryItem.h"
 #include "core/screens/editor/ItemMenus.h"
@@ -40,13 +42,19 @@ class Scene;
 class ZuRenderManager;
 class ZuImageButton;
 
-class EditScene : public kv::Layer, public CanvasListener, public PopUpOwner {
+class EditScene : public kv::Layer,
+                  public CanvasListener,
+                  public PopUpOwner,
+                  public BottomMenu::Owner,
+                  public ToolPanels::Owner,
+                  public ItemMenus::Owner,
+                  public FaceChooser::Owner {
  public:
   // Tag of the one popup child the back key closes first (help, ad, Kakao, options).
   static constexpr int kPopUpTag = 1000;
   static constexpr float kTouchSwitchDelay = 0.1f;  // seconds
   static constexpr float kBackKeyResetDelay = 3.0f;
-  static constexpr const char* kLayoutFile = "editor/editor.ExportJson";
+  static constexpr const char* kLayoutFile = EditorLayout::kFile;
 
   // The live editor (set by the initialisation, every entering and the options button).
   static EditScene* mImp;
@@ -62,26 +70,25 @@ class EditScene : public kv::Layer, public CanvasListener, public PopUpOwner {
   void onBackKey() override;
 
   // ---- bottom menu: 0 none, 1 body, 2 decoration, 3 gallery, 4 shop, 5 save
-  void choiceBottomMenu(int type);
+  void choiceBottomMenu(int type) override;
   int getBottomMenu() const { return m_bottom_menu; }
-  void onClickBody(kv::Widget* sender, kv::TouchEventType type);
-  void onClickDeco(kv::Widget* sender, kv::TouchEventType type);
-  void onClickGallery(kv::Widget* sender, kv::TouchEventType type);
-  void onClickShop(kv::Widget* sender, kv::TouchEventType type);
-  void onClickSave(kv::Widget* sender, kv::TouchEventType type);
-  void onClickGoShop(kv::Widget* sender, kv::TouchEventType type);
+  void onClickBody(kv::Widget* sender, kv::TouchEventType type) override;
+  void onClickDeco(kv::Widget* sender, kv::TouchEventType type) override;
+  void onClickGallery(kv::Widget* sender, kv::TouchEventType type) override;
+  void onClickShop(kv::Widget* sender, kv::TouchEventType type) override;
+  void onClickSave(kv::Widget* sender, kv::TouchEventType type) override;
+  void onClickGoShop(kv::Widget* sender, kv::TouchEventType type) override;
   void adPopUpGoSticker(const std::string& packageCode) override;
   void onClickOption(kv::Widget* sender, kv::TouchEventType type);
 
   // ---- tool panels
-  void onClickEditReverse(kv::Widget* sender, kv::TouchEventType type);
-  void onClickEditCopy(kv::Widget* sender, kv::TouchEventType type);
-  void onClickEditDelete(kv::Widget* sender, kv::TouchEventType type);
-  void onClickEditClose(kv::Widget* sender, kv::TouchEventType type);
-  void onClickFaceReverse(kv::Widget* sender, kv::TouchEventType type);
-  void onClickFaceClose(kv::Widget* sender, kv::TouchEventType type);
-  void sliderEvent(kv::Slider* sender);
-  void onScroll(kv::ScrollView* sender);
+  void onClickEditReverse(kv::Widget* sender, kv::TouchEventType type) override;
+  void onClickEditCopy(kv::Widget* sender, kv::TouchEventType type) override;
+  void onClickEditDelete(kv::Widget* sender, kv::TouchEventType type) override;
+  void onClickEditClose(kv::Widget* sender, kv::TouchEventType type) override;
+  void onClickFaceReverse(kv::Widget* sender, kv::TouchEventType type) override;
+  void onClickFaceClose(kv::Widget* sender, kv::TouchEventType type) override;
+  void sliderEvent(kv::Slider* sender) override;
 
   // ---- what the canvas reports
   void showEditorPopup() override;
@@ -97,7 +104,7 @@ class EditScene : public kv::Layer, public CanvasListener, public PopUpOwner {
   void undoCanvas();
   void redoCanvas();
   // A finished edit: one step when the canvas differs from the step recorded last.
-  void recordCanvasEdit();
+  void recordCanvasEdit() override;
   const CanvasHistory& getCanvasHistory() const { return m_canvas_history; }
 
   // ---- the canvas draft (CanvasDraftKeeper, EditSceneDraft.cpp)
@@ -112,7 +119,7 @@ class EditScene : public kv::Layer, public CanvasListener, public PopUpOwner {
   // ---- canvas touch switching
   void disableTouch() override;
   void enableRenderTouch() override;
-  void touchEnable(float dt);
+  void touchEnable(float dt) override;
   void resetBackkey(float dt);
   void chageLanguage() override;
 
@@ -124,7 +131,7 @@ class EditScene : public kv::Layer, public CanvasListener, public PopUpOwner {
   void onClickFacePopUpModify(kv::Widget* sender, kv::TouchEventType type);
   // The host's photo answer; safe on any thread.
   static void onFaceCallback(const std::string& path);
-  void faceCallbackImp(float dt);
+  void faceCallbackImp(float dt) override;
 
   // ---- body and decoration menus
   void showSubMenuBody();
@@ -135,20 +142,15 @@ class EditScene : public kv::Layer, public CanvasListener, public PopUpOwner {
   void addDecoIcon(const std::string& iconPath, int category, EDITOR_ITEM* item);
   // Close the menu and place the sticker; false when none of its pictures could be read (the
   // sticker is then not worth remembering in the history).
-  bool attachItemBodyCanvas(const std::string& path, int faceCount);
-  bool attachItemDecoCanvas(const std::string& path, int faceCount);
-  const std::vector<ZuImageButton*>& getTopMenuButtons() const {
-    return m_item_menus.getTopMenuButtons();
-  }
-  int getBodyTabIndex() const { return m_item_menus.getBodyTabIndex(); }
-  int getDecoTabIndex() const { return m_item_menus.getDecoTabIndex(); }
+  bool attachItemBodyCanvas(const std::string& path, int faceCount) override;
+  bool attachItemDecoCanvas(const std::string& path, int faceCount) override;
   // The root of the installed package tree, without a trailing "/".
   static std::string packageRoot();
 
   // ---- recent-items history (at most kHistoryLimit per list, newest first)
   static constexpr size_t kHistoryLimit = RecentItems::kLimit;
-  void addHistoryBody(std::unique_ptr<HISTORY_BODY_ITEM> item);
-  void addHistoryDeco(std::unique_ptr<HISTORY_DECO_ITEM> item);
+  void addHistoryBody(std::unique_ptr<HISTORY_BODY_ITEM> item) override;
+  void addHistoryDeco(std::unique_ptr<HISTORY_DECO_ITEM> item) override;
   void historyBodyMenu(int id);
   void historyDecoMenu(int id);
   void loadHistory();
@@ -156,35 +158,28 @@ class EditScene : public kv::Layer, public CanvasListener, public PopUpOwner {
                           RecentItems::Decos& decos);
   void saveHistory();
   static std::string historyFilePath();
-  const RecentItems::Bodies& getHistoryBody() const { return m_recent_items.bodies(); }
-  const RecentItems::Decos& getHistoryDeco() const { return m_recent_items.decos(); }
-
-  // ---- for the saving helper and tests
-  int getHeightSurplus() const { return m_height_surplus; }
-  ZuRenderManager* getRenderManager() const { return m_render_manager; }
-  kv::UILayer* getUILayer() const { return m_ui_layer; }
-  kv::Layer* getFacePopUp() const { return m_face_chooser.getPopUp(); }
-  bool isBackPressed() const { return m_back_pressed; }
-  bool isPhotoFace() const { return m_face_chooser.isPhotoFace(); }
-  int getFaceSource() const { return m_face_chooser.getSource(); }
-  int getScrollRange() const { return m_item_menus.getScrollRange(); }
-  // Set by the item menus once a grid is filled: the inner container's y at the top.
-  void setScrollRange(int range);
 
   // ---- for the parts
+  // The canvas (null before the build and after the exit sequence).
+  ZuRenderManager* getRenderManager() const override { return m_render_manager; }
+  kv::Node* chooserParent() override { return this; }
+  // A popup, the face chooser, an open item menu or a pushed screen lies over the canvas.
+  bool isCanvasCovered() const override;
+
+ private:
+  // What the tests read of the editor's state.
+  friend struct EditSceneProbe;
+
+  EditScene() = default;
+  EditorLayout layout() const { return EditorLayout(m_ui_layer); }
   // A widget of the editor layout by name; the missing ones are logged.
   template <class T>
   T* widget(const std::string& name) const {
-    return kv::ScreenLayout::lookUp<T>(m_ui_layer, name, kLayoutFile);
+    return layout().widget<T>(name);
   }
   using Handler = void (EditScene::*)(kv::Widget*, kv::TouchEventType);
   // The button (if any) takes touches and hands every touch event to `handler`.
   void bindButton(kv::Button* button, Handler handler);
-  // A popup, the face chooser, an open item menu or a pushed screen lies over the canvas.
-  bool isCanvasCovered() const;
-
- private:
-  EditScene() = default;
   // ---- the build steps of init, in order
   void followScreenTop();
   void buildCanvas();
@@ -227,7 +222,7 @@ class EditScene : public kv::Layer, public CanvasListener, public PopUpOwner {
 
   BottomMenu m_bottom_buttons;
   ToolPanels m_tool_panels;
-  ItemMenus m_item_menus{*this};
+  ItemMenus m_item_menus{*this, m_recent_items};
   RecentItems m_recent_items;
   FaceChooser m_face_chooser{*this};
   // Last of the parts: its writer ends (after writing what waits) before the history it reads goes.

@@ -7,6 +7,7 @@
 #include "core/screens/editor/EditScene.h"
 #include "core/state/AppLayout.h"
 #include "core/state/HostCommands.h"
+#include "engine/scene/Node.h"
 #include "engine/ui/ImageView.h"
 #include "engine/ui/Layout.h"
 #include "engine/ui/UILayer.h"
@@ -29,14 +30,15 @@ constexpr FacePopUpSize kShort{470, 430, "png/popup_bg_560x430.png"};
 void FaceChooser::show(int id, const std::string& faceNo) {
   m_face_no = faceNo;
   m_item_id = id;
-  ZuRenderManager* canvas = m_editor.getRenderManager();
+  ZuRenderManager* canvas = m_owner.getRenderManager();
   if (canvas) canvas->setTouchEnable(false);
   // At most one chooser at a time. The old one goes without giving the canvas its touch back,
   // which the new one keeps off.
   if (m_popup) m_popup->removeFromParent();
   m_popup = nullptr;
 
-  kv::ScreenLayout popup = AppLayout::load(&m_editor, kLayoutFile, AppLayout::kPopUpTouchPriority);
+  kv::ScreenLayout popup =
+      AppLayout::load(m_owner.chooserParent(), kLayoutFile, AppLayout::kPopUpTouchPriority);
   m_popup = popup.layer;
   kv::Widget* root = popup.root;
   AppLayout::onEnded(root, "btn_cancel", [this] { cancel(); });
@@ -65,7 +67,8 @@ void FaceChooser::close() {
   if (!m_popup) return;
   m_popup->removeFromParent();
   m_popup = nullptr;
-  m_editor.scheduleOnce([this](float dt) { m_editor.touchEnable(dt); }, 0, "touchEnable");
+  m_owner.chooserParent()->scheduleOnce([this](float dt) { m_owner.touchEnable(dt); }, 0,
+                                        "touchEnable");
 }
 
 void FaceChooser::cancel() {
@@ -98,21 +101,21 @@ void FaceChooser::editFace() {
 
 void FaceChooser::answer(const std::string& path) {
   const std::string key = "faceCallbackImp" + std::to_string(m_answers++);
-  m_editor.scheduleOnce(
+  m_owner.chooserParent()->scheduleOnce(
       [this, path](float dt) {
         EditScene::m_face_path = path;
-        m_editor.faceCallbackImp(dt);
+        m_owner.faceCallbackImp(dt);
       },
       kAnswerDelay, key);
 }
 
 void FaceChooser::placeAnswer(float dt) {
-  ZuRenderManager* canvas = m_editor.getRenderManager();
+  ZuRenderManager* canvas = m_owner.getRenderManager();
   if (!canvas) return;
   // A picture that cannot be read leaves the old face (and what the chooser offers for it).
   if (canvas->replaceFace(m_item_id, m_face_no, EditScene::m_face_path))
     m_is_photo_face = m_source == 1;
-  m_editor.recordCanvasEdit();
+  m_owner.recordCanvasEdit();
   // A menu or popup opened while the host was busy keeps the canvas still.
-  if (!m_editor.isCanvasCovered()) m_editor.touchEnable(dt);
+  if (!m_owner.isCanvasCovered()) m_owner.touchEnable(dt);
 }

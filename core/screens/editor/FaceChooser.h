@@ -8,15 +8,34 @@
 
 namespace kv {
 class Layer;
-}
+class Node;
+}  // namespace kv
 
-class EditScene;
+class ZuRenderManager;
 
 class FaceChooser {
  public:
   static constexpr float kAnswerDelay = 0.1f;  // seconds from an answer to its placing
 
-  explicit FaceChooser(EditScene& editor) : m_editor(editor) {}
+  // What the chooser needs of the editor.
+  class Owner {
+   public:
+    // The node the chooser is laid over and whose timers place the answers.
+    virtual kv::Node* chooserParent() = 0;
+    virtual ZuRenderManager* getRenderManager() const = 0;
+    // The canvas takes touches again.
+    virtual void touchEnable(float dt) = 0;
+    // A host answer is due: the owner has the chooser place it.
+    virtual void faceCallbackImp(float dt) = 0;
+    virtual void recordCanvasEdit() = 0;
+    // Something lies over the canvas, which then keeps still.
+    virtual bool isCanvasCovered() const = 0;
+
+   protected:
+    ~Owner() = default;
+  };
+
+  explicit FaceChooser(Owner& owner) : m_owner(owner) {}
 
   // Opens the chooser over the editor for the face `id` (number `faceNo`); canvas touch off.
   void show(int id, const std::string& faceNo);
@@ -42,7 +61,7 @@ class FaceChooser {
   void forget() { m_popup = nullptr; }
 
  private:
-  EditScene& m_editor;
+  Owner& m_owner;
   kv::Layer* m_popup = nullptr;  // a child of the editor while shown
   int m_item_id = -1;
   std::string m_face_no;

@@ -8,9 +8,11 @@
 
 #include "core/canvas/ZuImageButton.h"
 #include "core/canvas/ZuRenderManager.h"
-#include "core/screens/editor/EditScene.h"
+#include "core/screens/editor/BottomMenu.h"
 #include "core/screens/editor/HistoryItem.h"
+#include "core/screens/editor/RecentItems.h"
 #include "core/screens/shop/ShopListScene.h"
+#include "core/state/AppLayout.h"
 #include "core/state/StringUtil.h"
 #include "core/state/ZuGlobalVal.h"
 #include "core/store/ZuUtil.h"
@@ -136,14 +138,15 @@ std::string ItemMenus::packageRoot() {
 
 // ---------------------------------------------------------------- the panel
 
-void ItemMenus::build() {
-  m_content = m_editor.widget<kv::ScrollView>("sv_content");
-  m_tab_strip = m_editor.widget<kv::ScrollView>("sv_sub_menu");
-  m_top_menu_panel = m_editor.widget<kv::Widget>("panel_top_menu");
-  m_scrollbar = m_editor.widget<kv::Slider>("scrollbar");
+void ItemMenus::build(const EditorLayout& layout) {
+  m_layout = layout;
+  m_content = m_layout.widget<kv::ScrollView>("sv_content");
+  m_tab_strip = m_layout.widget<kv::ScrollView>("sv_sub_menu");
+  m_top_menu_panel = m_layout.widget<kv::Widget>("panel_top_menu");
+  m_scrollbar = m_layout.widget<kv::Slider>("scrollbar");
   if (m_content) {
     m_content->addEventListener([this](kv::ScrollView* sender, kv::ScrollViewEventType type) {
-      if (type == kv::ScrollViewEventType::Scrolling) m_editor.onScroll(sender);
+      if (type == kv::ScrollViewEventType::Scrolling) onScroll(sender);
     });
   }
   m_top_menu_buttons.clear();
@@ -158,7 +161,7 @@ void ItemMenus::fitToScreen(int heightSurplus) {
   if (m_scrollbar && m_content) {
     float gridHeight = m_content->getContentSize().height;
     m_scrollbar->setContentSize(kv::Size(gridHeight - kScrollbarShortening, kScrollbarThickness));
-    if (auto* holder = m_editor.widget<kv::Widget>("panel_scrollbar")) {
+    if (auto* holder = m_layout.widget<kv::Widget>("panel_scrollbar")) {
       kv::LinearLayoutParameter parameter;
       if (const kv::LinearLayoutParameter* old = holder->getLayoutParameter()) parameter = *old;
       parameter.margin = {kScrollbarMarginLeft, kScrollbarMarginTopBase - 0.5f * gridHeight, 0, 0};
@@ -266,7 +269,7 @@ void ItemMenus::addShopTab() {
   plus->setPosition((kTabSize.width - own.width * kSmallTabScale) / 2,
                     (kTabSize.height - own.height * kSmallTabScale) / 2);
   plus->setName("tab_shop");
-  m_editor.bindButton(plus.get(), &EditScene::onClickGoShop);
+  AppLayout::bindTouches(plus.get(), &m_owner, &Owner::onClickGoShop);
   panel->addChild(plus.get());
   m_tab_strip->addChild(panel.get(), kShopTabZOrder);
 }
@@ -398,7 +401,7 @@ void ItemMenus::selectedTopBodyMenu(int id) {
     m_body_tab_index = -1;
     m_body_tab_key.clear();
     const std::string archive = preset->archive;
-    m_editor.choiceBottomMenu(BottomMenu::kNone);  // frees the tabs and their records
+    m_owner.choiceBottomMenu(BottomMenu::kNone);  // frees the tabs and their records
     kv::Director::getInstance()->pushScene(ShopListScene::scene(archive));
     return;
   }
@@ -408,7 +411,7 @@ void ItemMenus::selectedTopBodyMenu(int id) {
     addGridButton(static_cast<int>(i), item->m_icon_paths[i], item->m_item_paths[i],
                   ZuImageButton::kTypeBodyItem, &item->m_face_counts[i], row);
   finishGrid(item->m_item_paths.size());
-  m_editor.setScrollRange(static_cast<int>(m_content->getInnerContainerPosition().y));
+  setScrollRange(static_cast<int>(m_content->getInnerContainerPosition().y));
 }
 
 // ---------------------------------------------------------------- decoration menu
@@ -464,7 +467,7 @@ void ItemMenus::selectedTopDecoMenu(int id) {
     addGridButton(static_cast<int>(i), item->m_icon_paths[i], item->m_item_paths[i],
                   ZuImageButton::kTypeDecoItem, nullptr, row);
   finishGrid(item->m_item_paths.size());
-  m_editor.setScrollRange(static_cast<int>(m_content->getInnerContainerPosition().y));
+  setScrollRange(static_cast<int>(m_content->getInnerContainerPosition().y));
 }
 
 // ---------------------------------------------------------------- the grid
@@ -509,7 +512,7 @@ void ItemMenus::historyBodyMenu(int id) {
   if (!m_content) return;
   m_content->removeAllChildren();
   kv::RefPtr<kv::Layout> row;
-  const RecentItems::Bodies& history = m_editor.getHistoryBody();
+  const RecentItems::Bodies& history = m_recent.bodies();
   for (size_t i = 0; i < history.size(); ++i) {
     const HISTORY_BODY_ITEM& item = *history[i];
     addGridButton(static_cast<int>(i), item.icon_path, item.folder_path,
@@ -524,7 +527,7 @@ void ItemMenus::historyDecoMenu(int id) {
   if (!m_content) return;
   m_content->removeAllChildren();
   kv::RefPtr<kv::Layout> row;
-  const RecentItems::Decos& history = m_editor.getHistoryDeco();
+  const RecentItems::Decos& history = m_recent.decos();
   for (size_t i = 0; i < history.size(); ++i) {
     const HISTORY_DECO_ITEM& item = *history[i];
     addGridButton(static_cast<int>(i), item.icon_path, item.folder_path,
@@ -540,9 +543,9 @@ void ItemMenus::placeSticker(const ZuImageButton& button) {
   const std::string path = button.getSelectedItem();
   const int faces = button.getFaceCount();
   if (button.getImageType() == ZuImageButton::kTypeBodyItem) {
-    if (m_editor.attachItemBodyCanvas(path, faces))
-      m_editor.addHistoryBody(historyRecord<HISTORY_BODY_ITEM>(button));
-  } else if (m_editor.attachItemDecoCanvas(path, faces)) {
-    m_editor.addHistoryDeco(historyRecord<HISTORY_DECO_ITEM>(button));
+    if (m_owner.attachItemBodyCanvas(path, faces))
+      m_owner.addHistoryBody(historyRecord<HISTORY_BODY_ITEM>(button));
+  } else if (m_owner.attachItemDecoCanvas(path, faces)) {
+    m_owner.addHistoryDeco(historyRecord<HISTORY_DECO_ITEM>(button));
   }
 }

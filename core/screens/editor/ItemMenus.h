@@ -1,8 +1,8 @@
 // ItemMenus: the editor's body and decoration menus in "panel_top_menu": the tab strip
 // "sv_sub_menu", built from the installed package tree each time a menu opens, and the sticker
 // grid "sv_content" of the chosen tab with its scroll indicator. The history tabs show the
-// recent items in the same grid. A sticker tap hands the sticker to the editor, which closes the
-// menu and places it, and records it in the history when something was placed.
+// recent items in the same grid. A sticker tap hands the sticker to the owner (the editor), which
+// closes the menu and places it, and records it in the history when something was placed.
 #pragma once
 
 #include <memory>
@@ -10,28 +10,48 @@
 #include <vector>
 
 #include "core/canvas/EditorItem.h"
+#include "core/screens/editor/EditorLayout.h"
+#include "core/screens/editor/HistoryItem.h"
 #include "engine/base/Ref.h"
+#include "engine/ui/Widget.h"
 
 namespace kv {
 class Layout;
 class ScrollView;
 class Slider;
-class Widget;
 }  // namespace kv
 
-class EditScene;
+class RecentItems;
 class ZuImageButton;
 
 class ItemMenus {
  public:
-  explicit ItemMenus(EditScene& editor) : m_editor(editor) {}
+  // What the menus need of the editor: the shop button's touches, closing the menu, placing a
+  // sticker and remembering it.
+  class Owner {
+   public:
+    virtual void onClickGoShop(kv::Widget* sender, kv::TouchEventType type) = 0;
+    // A bottom-menu choice (BottomMenu::Choice); kNone closes the open menu.
+    virtual void choiceBottomMenu(int type) = 0;
+    // Close the menu and place the sticker; false when nothing of it could be placed.
+    virtual bool attachItemBodyCanvas(const std::string& path, int faceCount) = 0;
+    virtual bool attachItemDecoCanvas(const std::string& path, int faceCount) = 0;
+    virtual void addHistoryBody(std::unique_ptr<HISTORY_BODY_ITEM> item) = 0;
+    virtual void addHistoryDeco(std::unique_ptr<HISTORY_DECO_ITEM> item) = 0;
+
+   protected:
+    ~Owner() = default;
+  };
+
+  // The history tabs show `recent`; both outlive the menus' widgets.
+  ItemMenus(Owner& owner, const RecentItems& recent) : m_owner(owner), m_recent(recent) {}
 
   // The root of the installed package tree, without a trailing "/".
   static std::string packageRoot();
 
-  // Looks the panel, the strip, the grid and the indicator up; the grid's scrolling moves the
-  // indicator.
-  void build();
+  // Looks the panel, the strip, the grid and the indicator up in `layout`; the grid's scrolling
+  // moves the indicator.
+  void build(const EditorLayout& layout);
   // The grid keeps its top under the tab strip and its bottom over the bottom menu; the
   // indicator stands upright along the grid's right edge.
   void fitToScreen(int heightSurplus);
@@ -81,7 +101,9 @@ class ItemMenus {
                      int imageType, const int* faceCount, kv::RefPtr<kv::Layout>& row);
   void finishGrid(size_t count);
 
-  EditScene& m_editor;
+  Owner& m_owner;
+  const RecentItems& m_recent;
+  EditorLayout m_layout;
   kv::Widget* m_top_menu_panel = nullptr;
   kv::ScrollView* m_tab_strip = nullptr;
   kv::ScrollView* m_content = nullptr;

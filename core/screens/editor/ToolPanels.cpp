@@ -1,6 +1,7 @@
 #include "core/screens/editor/ToolPanels.h"
 
-#include "core/screens/editor/EditScene.h"
+#include "core/screens/editor/EditorLayout.h"
+#include "core/state/AppLayout.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Slider.h"
 
@@ -14,28 +15,28 @@ void showPanel(kv::Widget* panel, bool shown) {
 
 }  // namespace
 
-void ToolPanels::build(EditScene& editor) {
-  m_item_panel = editor.widget<kv::Widget>("panel_item_editor");
-  m_face_panel = editor.widget<kv::Widget>("panel_face_editor");
-  m_slider_brightness = editor.widget<kv::Slider>("slider_brightness");
+void ToolPanels::build(const EditorLayout& layout, Owner& owner) {
+  m_item_panel = layout.widget<kv::Widget>("panel_item_editor");
+  m_face_panel = layout.widget<kv::Widget>("panel_face_editor");
+  m_slider_brightness = layout.widget<kv::Slider>("slider_brightness");
   if (m_slider_brightness) {
     m_slider_brightness->setPercent(kBrightnessStart);
-    m_slider_brightness->addEventListener([&editor](kv::Slider* sender, kv::SliderEventType type) {
-      if (type == kv::SliderEventType::PercentChanged) editor.sliderEvent(sender);
+    m_slider_brightness->addEventListener([&owner](kv::Slider* sender, kv::SliderEventType type) {
+      if (type == kv::SliderEventType::PercentChanged) owner.sliderEvent(sender);
     });
   }
-  m_btn_edit_reverse = editor.widget<kv::Button>("btn_edit_reverse");
-  m_btn_edit_copy = editor.widget<kv::Button>("btn_edit_copy");
-  m_btn_edit_del = editor.widget<kv::Button>("btn_edit_del");
-  m_btn_edit_close = editor.widget<kv::Button>("btn_edit_close");
-  m_btn_face_close = editor.widget<kv::Button>("btn_face_close");
-  m_btn_face_reverse = editor.widget<kv::Button>("btn_face_reverse");
-  editor.bindButton(m_btn_edit_reverse, &EditScene::onClickEditReverse);
-  editor.bindButton(m_btn_edit_copy, &EditScene::onClickEditCopy);
-  editor.bindButton(m_btn_edit_del, &EditScene::onClickEditDelete);
-  editor.bindButton(m_btn_edit_close, &EditScene::onClickEditClose);
-  editor.bindButton(m_btn_face_close, &EditScene::onClickFaceClose);
-  editor.bindButton(m_btn_face_reverse, &EditScene::onClickFaceReverse);
+  m_btn_edit_reverse = layout.widget<kv::Button>("btn_edit_reverse");
+  m_btn_edit_copy = layout.widget<kv::Button>("btn_edit_copy");
+  m_btn_edit_del = layout.widget<kv::Button>("btn_edit_del");
+  m_btn_edit_close = layout.widget<kv::Button>("btn_edit_close");
+  m_btn_face_close = layout.widget<kv::Button>("btn_face_close");
+  m_btn_face_reverse = layout.widget<kv::Button>("btn_face_reverse");
+  AppLayout::bindTouches(m_btn_edit_reverse, &owner, &Owner::onClickEditReverse);
+  AppLayout::bindTouches(m_btn_edit_copy, &owner, &Owner::onClickEditCopy);
+  AppLayout::bindTouches(m_btn_edit_del, &owner, &Owner::onClickEditDelete);
+  AppLayout::bindTouches(m_btn_edit_close, &owner, &Owner::onClickEditClose);
+  AppLayout::bindTouches(m_btn_face_close, &owner, &Owner::onClickFaceClose);
+  AppLayout::bindTouches(m_btn_face_reverse, &owner, &Owner::onClickFaceReverse);
   if (m_btn_face_close) m_btn_face_close->setTouchAreaMargin(kFaceCloseTouchMargin);
 }
 

@@ -1,27 +1,44 @@
 // ToolPanels: the two tool panels over the bottom menu while an item is selected,
 // "panel_item_editor" for stickers (mirror, copy, delete, close) and "panel_face_editor" for faces
 // (mirror, the brightness slider, close); at most one is shown. Their buttons and the slider hand
-// their touches to the editor's handlers, which act on the canvas. The panels lie in the band a
-// saved picture shows, so they step aside for the capture.
+// their touches to the owner's handlers (the editor's), which act on the canvas. The panels lie in
+// the band a saved picture shows, so they step aside for the capture.
 #pragma once
 
 #include <functional>
 
+#include "engine/ui/Widget.h"
+
 namespace kv {
 class Button;
 class Slider;
-class Widget;
 }  // namespace kv
 
-class EditScene;
+class EditorLayout;
 
 class ToolPanels {
  public:
   static constexpr float kFaceCloseTouchMargin = 30;  // points around "btn_face_close"
   static constexpr int kBrightnessStart = 50;         // percent: no brightness offset
 
-  // Looks the panels, their buttons and the slider up and binds them to the editor's handlers.
-  void build(EditScene& editor);
+  // What the buttons' touches and the slider's moves reach.
+  class Owner {
+   public:
+    virtual void onClickEditReverse(kv::Widget* sender, kv::TouchEventType type) = 0;
+    virtual void onClickEditCopy(kv::Widget* sender, kv::TouchEventType type) = 0;
+    virtual void onClickEditDelete(kv::Widget* sender, kv::TouchEventType type) = 0;
+    virtual void onClickEditClose(kv::Widget* sender, kv::TouchEventType type) = 0;
+    virtual void onClickFaceReverse(kv::Widget* sender, kv::TouchEventType type) = 0;
+    virtual void onClickFaceClose(kv::Widget* sender, kv::TouchEventType type) = 0;
+    virtual void sliderEvent(kv::Slider* sender) = 0;
+
+   protected:
+    ~Owner() = default;
+  };
+
+  // Looks the panels, their buttons and the slider up and binds them to the owner's handlers;
+  // the owner outlives them.
+  void build(const EditorLayout& layout, Owner& owner);
   // Off at start, and kept on the bottom edge like the bottom menu.
   void keepToBottom(int heightSurplus);
   // The panel for the selected item's layer, the other one hidden; nothing selected hides it.
