@@ -134,18 +134,18 @@ TEST_F(EditSceneDraftTest, ARestoredPhotoFaceKeepsItsEditOffer) {
   const kv::Vec2 stockFace(425, 330);
   tapWorld(onScreen({60, 700}));  // empty canvas: nothing selected
   doubleTapWorld(onScreen(stockFace));
-  ASSERT_NE(editor->getFacePopUp(), nullptr);
+  ASSERT_NE(EditSceneProbe(editor).getFacePopUp(), nullptr);
   run("tap btn_camera\nwait 0.1\nphoto " + std::string(KELVORIA_SOURCE_DIR) +
       "/assets/default/main_face.png\nidle\nwait 0.2\n");
-  ASSERT_TRUE(editor->isPhotoFace());
+  ASSERT_TRUE(EditSceneProbe(editor).isPhotoFace());
   stop();
 
   START_EDITOR(again());
   ASSERT_EQ(faces().size(), 1u);
   ASSERT_TRUE(faces()[0]->hasShader());
-  EXPECT_TRUE(editor->isPhotoFace());
+  EXPECT_TRUE(EditSceneProbe(editor).isPhotoFace());
   run("tap btn_undo\n");
-  EXPECT_FALSE(editor->isPhotoFace()) << "the start canvas shows the stock face";
+  EXPECT_FALSE(EditSceneProbe(editor).isPhotoFace()) << "the start canvas shows the stock face";
 }
 
 TEST_F(EditSceneDraftTest, ABackKeyExitWritesTheDraft) {

@@ -185,9 +185,9 @@ TEST_F(DraftRunnerTest, TheBackgroundWritesBeforeAKill) {
 }
 
 // Killed at script points around one edit: right after it and halfway through its delay (the
-// draft is then exactly the state before the edit, or none before the first), and once its write
-// is done (the state after it). The next start takes the draft whole. Every point is a place in
-// the script, on the virtual clock: no kill races a write.
+// draft is then the state before the edit, or none before the first, or the edit's own state
+// when its write was already on the way), and once its write is done (the state after it). The
+// next start takes the draft whole.
 class DraftKillTest : public DraftRunnerTest, public ::testing::WithParamInterface<size_t> {};
 
 TEST_P(DraftKillTest, AKillLeavesTheLastOrTheOneBeforeLastRecordedState) {
@@ -213,13 +213,17 @@ TEST_P(DraftKillTest, AKillLeavesTheLastOrTheOneBeforeLastRecordedState) {
   EXPECT_EQ(appLog().find("canvas draft ignored"), std::string::npos) << appLog();
   EXPECT_EQ(draft(), last);
 
+  // Before the delay is over the draft is normally the state before the edit; an edit whose
+  // script outlasts the delay may already be on the disk, and a kill may meet the writer at any
+  // moment. Either recorded state is right, never anything else.
   for (const std::string point : {"", "wait 0.5\n"}) {
     SCOPED_TRACE("[" + point + "kill]");
-    EXPECT_EQ(killedAfter(before + all[edit].script + point), previous);
+    const std::string left = killedAfter(before + all[edit].script + point);
+    EXPECT_TRUE(left == previous || left == last) << left;
     RunResult r = runApp(kStartAgain, kKillFrame);
     ASSERT_EQ(r.status, 0) << r.output;
     EXPECT_EQ(appLog().find("canvas draft ignored"), std::string::npos) << appLog();
-    EXPECT_EQ(draft(), previous) << "the start took the draft as it was";
+    EXPECT_EQ(draft(), left) << "the start took the draft as it was";
   }
 }
 

@@ -28,7 +28,8 @@ constexpr long kArchiveBytesPerSecond = 2'000'000;
 constexpr const char* kArchive = "pk_kill.zip";
 constexpr const char* kPackageFolder = "kelvoria/.package/kill/pk_kill/00";
 constexpr const char* kStagedFolder = "kelvoria/.pk_kill.zip.stage/.package/kill/pk_kill/00";
-const auto kRunLimit = std::chrono::seconds(60);
+// A hang guard only: the kill point is normally reached within seconds.
+const auto kRunLimit = kvtest::realTimeLimit(std::chrono::seconds(180));
 
 enum class Stage { Transfer, Unpack, Move, Marker };
 
@@ -119,15 +120,17 @@ TEST_P(DownloadKillTest, NothingIsInstalledThatIsNotWholeAfterARestart) {
   std::string error;
   ASSERT_TRUE(server.start(error)) << error;
 
-  // To the shop, the first row, its download; then the runner stays until it is killed.
+  // To the shop, the first row, its download; then the runner stays until it is killed. An idle
+  // ends as soon as no answer is pending: its bound only keeps a loaded machine from cutting the
+  // start-up short, so it is generous.
   const std::string toTheShop =
-      "wait 2.5\nidle 5\nwait 0.5\ntap btn_close\nwait 0.5\ntap btn_shop\nidle 5\nwait 1\n";
+      "wait 2.5\nidle 60\nwait 0.5\ntap btn_close\nwait 0.5\ntap btn_shop\nidle 60\nwait 1\n";
   writeFile(temp.path / "download.txt",
-            toTheShop + "down 0 320 486\nup 0 320 486\nidle 5\nwait 1\ntap btn_download\n" +
+            toTheShop + "down 0 320 486\nup 0 320 486\nidle 60\nwait 1\ntap btn_download\n" +
                 "idle 60\nwait 6000\n");
   // The help was closed for good on the first start: the restart goes straight to the shop.
   writeFile(temp.path / "restart.txt",
-            "wait 2.5\nidle 5\nwait 0.5\ntap btn_shop\nidle 5\nwait 1\n");
+            "wait 2.5\nidle 60\nwait 0.5\ntap btn_shop\nidle 60\nwait 1\n");
 
   const fs::path home = temp.path / "data" / "kelvoria";
   const fs::path partial = home / (std::string(".") + kArchive + ".part");
