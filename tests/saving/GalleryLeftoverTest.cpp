@@ -85,13 +85,17 @@ TEST(GalleryLeftoverName, OnlyTheSaversOwnTemporaryNames) {
 void killDuringSave(const std::string& tempPath, int side) {
   const std::string self = fs::read_symlink("/proc/self/exe").string();
   const std::string job = std::to_string(side) + " " + tempPath;
+  const kvtest::ProgramLine line(self, {});
+  // The child inherits the job through its environment, set before the fork: the child itself
+  // only execs.
+  setenv(kSaveChildVariable, job.c_str(), 1);
   const pid_t child = fork();
-  ASSERT_GE(child, 0);
   if (child == 0) {
-    setenv(kSaveChildVariable, job.c_str(), 1);
-    kvtest::execProgram(self, {});
+    line.exec();
     _exit(127);
   }
+  unsetenv(kSaveChildVariable);
+  ASSERT_GE(child, 0);
   const auto deadline =
       std::chrono::steady_clock::now() + kvtest::realTimeLimit(std::chrono::seconds(30));
   while (!fs::exists(tempPath + ".tmp") && !fs::exists(tempPath) &&

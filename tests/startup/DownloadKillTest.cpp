@@ -3,6 +3,7 @@
 // and right after the marker is written. After a restart of the runner nothing counts as installed
 // that is not whole, the package tree holds the package whole or nothing of it, and the working
 // files of the killed download are gone.
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -69,14 +70,20 @@ pid_t startRunner(const fs::path& temp, const std::string& actionUrl, const fs::
   const std::string data = (temp / "data").string();
   const std::string hostLog = (temp / "host.log").string();
   const std::string output = (temp / "runner.out").string();
+  const kvtest::ProgramLine line(runner, {"--headless", "--data", data, "--server", actionUrl,
+                                          "--host-log", hostLog, "--script", script.string()});
+  // Opened before the fork, for the same reason the command line is made before it.
+  const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
   const pid_t pid = fork();
   if (pid == 0) {
-    std::freopen(output.c_str(), "a", stdout);
-    std::freopen(output.c_str(), "a", stderr);
-    kvtest::execProgram(runner, {"--headless", "--data", data, "--server", actionUrl, "--host-log",
-                                 hostLog, "--script", script.string()});
+    if (out >= 0) {
+      dup2(out, STDOUT_FILENO);
+      dup2(out, STDERR_FILENO);
+    }
+    line.exec();
     _exit(127);
   }
+  if (out >= 0) close(out);
   return pid;
 }
 

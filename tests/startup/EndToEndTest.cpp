@@ -32,14 +32,15 @@ class ServerProcess {
       error = "pipe failed";
       return;
     }
+    std::vector<std::string> args = {"--root", root, "--port", "0", "--log", logFile};
+    args.insert(args.end(), faults.begin(), faults.end());
+    const kvtest::ProgramLine command(program, args);
     m_pid = fork();
     if (m_pid == 0) {
       dup2(out[1], STDOUT_FILENO);
       close(out[0]);
       close(out[1]);
-      std::vector<std::string> args = {"--root", root, "--port", "0", "--log", logFile};
-      args.insert(args.end(), faults.begin(), faults.end());
-      kvtest::execProgram(program, args);
+      command.exec();
       _exit(127);
     }
     close(out[1]);

@@ -40,16 +40,25 @@ inline std::vector<std::string> programArgv(const std::string& path) {
   return words;
 }
 
-// In a child process: becomes program `path` with `args`; returns only when that failed.
-inline void execProgram(const std::string& path, const std::vector<std::string>& args) {
-  std::vector<std::string> words = programArgv(path);
-  words.insert(words.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& word : words)
-    argv.push_back(word.data());
-  argv.push_back(nullptr);
-  execvp(argv[0], argv.data());
-}
+// The command line of program `path` with `args`, made before a fork. A child of a process
+// with threads must not allocate: another thread may have held the allocator's lock at the fork,
+// and the child would wait for it forever. So the child only calls exec().
+class ProgramLine {
+ public:
+  ProgramLine(const std::string& path, const std::vector<std::string>& args)
+      : m_words(programArgv(path)) {
+    m_words.insert(m_words.end(), args.begin(), args.end());
+    for (std::string& word : m_words)
+      m_argv.push_back(word.data());
+    m_argv.push_back(nullptr);
+  }
+  // In the child: becomes the program; returns only when that failed.
+  void exec() const { execvp(m_argv[0], m_argv.data()); }
+
+ private:
+  std::vector<std::string> m_words;
+  std::vector<char*> m_argv;
+};
 
 // The same as a shell command line (for popen and system).
 inline std::string programCommand(const std::string& path) {
