@@ -29,8 +29,8 @@
 
 namespace kvtest {
 
-// The panel holding the canvas: canvas unit (0, 0) is world (0, 160), and a canvas unit is
-// 0.8 points, so world = panel + 0.8 * canvas exactly for whole canvas units that are
+// The panel holding the canvas: canvas unit (0, 0) is world (0, 160), and each canvas unit is
+// worth 0.8 points, so world = panel + 0.8 * canvas exactly for whole canvas units that are
 // multiples of 5.
 constexpr float kPanelX = 0;
 constexpr float kPanelY = 160;

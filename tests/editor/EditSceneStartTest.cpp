@@ -267,6 +267,16 @@ struct HelpPageCase {
   const char* suffix;
 };
 
+// A first start (the help overlay shows) on a frame of that size, in that language.
+EditorStart firstStart(int width, int height, const char* lang) {
+  EditorStart how;
+  how.frameWidth = width;
+  how.frameHeight = height;
+  how.lang = lang;
+  how.helpSeen = false;
+  return how;
+}
+
 TEST_F(EditSceneStartTest, EveryHelpPageShowsWholeAndAloneOnEverySize) {
   const HelpPageCase languages[] = {{"KO", "panel_help", "ko"},
                                     {"EN", "panel_help_en", "en"},
@@ -278,12 +288,7 @@ TEST_F(EditSceneStartTest, EveryHelpPageShowsWholeAndAloneOnEverySize) {
        {std::pair{640, 960}, {640, 1136}, {640, 1280}, {720, 1280}, {1080, 1920}}) {
     for (const HelpPageCase& c : languages) {
       SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height) + " " + c.lang);
-      EditorStart how;
-      how.frameWidth = width;
-      how.frameHeight = height;
-      how.lang = c.lang;
-      how.helpSeen = false;
-      START_EDITOR(how);
+      START_EDITOR(firstStart(width, height, c.lang));
       frames(0.2);
       ASSERT_TRUE(shown(c.panel));
       const kv::Rect view = worldBox(c.panel);
@@ -344,12 +349,7 @@ TEST_F(EditSceneStartTest, HelpOverlaySwipesTurnOnePageAndTheDotsFollow) {
                           {1080, 1920, {"EN", "panel_help_en", "en"}}};
   for (const auto& [width, height, c] : starts) {
     SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height) + " " + c.lang);
-    EditorStart how;
-    how.frameWidth = width;
-    how.frameHeight = height;
-    how.lang = c.lang;
-    how.helpSeen = false;
-    START_EDITOR(how);
+    START_EDITOR(firstStart(width, height, c.lang));
     frames(0.2);
     auto* pages = dynamic_cast<kv::PageView*>(find(c.panel));
     ASSERT_NE(pages, nullptr);

@@ -18,8 +18,8 @@ bool isBackground(const kv::Image& img, int x, int y) {
 }
 
 TEST_F(RunnerScriptTest, DragInTheDemoThenScreenshotOnAnotherFrame) {
-  // Frame 640 x 960 is 640 x 960 design points; the demo's lower-left tile sits at world (190,
-  // 336), frame (190, 624). Drag it 250 points to the right and 214 up.
+  // Frame 640 x 960 is 640 x 960 design points; the demo's lower-left tile sits at world
+  // (190, 336), frame (190, 624). Drag it 250 points to the right and 214 up.
   std::string script = writeScript(
       "# drag one tile\n"
       "down 0 190 624\n"
