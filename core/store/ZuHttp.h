@@ -1,27 +1,25 @@
 // ZuHttp: the client of the content server. Commands are GET requests on the engine's HTTP
 // client with twelve header lines and one percent-encoded parameter; only the latest command is
-// answered (request tags), and stopHttp() drops every answer still on its way. Package archives
-// are downloaded on a thread of their own (one at a time), unpacked safely below their target
-// folder and marked installed only when whole; progress and completion reach the main thread in
-// order, and the thread is joined when its completion arrives.
+// answered (request tags), and stopHttp() drops every answer still on its way. Pictures are
+// parallel GETs on the same client, cached under a working name. Package downloads are handed to
+// ZuArchiveDownload (a thread of its own, one at a time).
 #pragma once
 
-#include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
-#include <memory>
 #include <string>
-#include <thread>
+#include <utility>
 #include <vector>
 
+#include "core/store/ZuArchiveDownload.h"
 #include "engine/base/Singleton.h"
 #include "engine/scene/Node.h"
 
 namespace kv {
 class HttpClient;
 class HttpResponse;
-class TaskQueue;
 }  // namespace kv
 
 class ZuHttp : public kv::Node {
@@ -84,16 +82,13 @@ class ZuHttp : public kv::Node {
   void downloadUrlImage(const std::string& url, int id, const std::string& path);
   void onHttpPNGImageComplete(kv::HttpClient* client, kv::HttpResponse* response);
 
-  // ---- package downloads
-  // Main-thread receivers of the running download: the bytes received since the last report with
-  // the total length (or -1), then the end. Reports are coalesced: one whenever the received
-  // share of a known length reaches the next whole percent (at most 101), without a length one
-  // per kProgressStepBytes, and always one for the last bytes; they add up to what was received.
-  // `installed` is true when every entry was unpacked and the installed marker written; otherwise
-  // the marker's path is as it was before (a marker of an earlier install stays).
-  using ProgressHandler = std::function<void(int bytes, double total)>;
-  using FinishHandler = std::function<void(bool installed)>;
-  void setDownloadHandlers(ProgressHandler progress, FinishHandler finish);
+  // ---- package downloads (ZuArchiveDownload: its thread, two GETs, the install)
+  using ProgressHandler = ZuArchiveDownload::ProgressHandler;
+  using FinishHandler = ZuArchiveDownload::FinishHandler;
+  static constexpr uint64_t kProgressStepBytes = ZuArchiveDownload::kProgressStepBytes;
+  void setDownloadHandlers(ProgressHandler progress, FinishHandler finish) {
+    m_archiveDownload.setHandlers(std::move(progress), std::move(finish));
+  }
   // Starts fetching `url` on a new thread and returns at once. The host is asked first whether
   // it delivers the archive itself at `path`; what it stored there is moved to a working name
   // beside `path` at once. Otherwise the archive is fetched under that working name. It is
@@ -102,29 +97,18 @@ class ZuHttp : public kv::Node {
   // leaves the package tree and the marker's path as they were. The first failing request ends
   // the download. `id` is not used. Ignored while a download runs.
   void downloadStickerFile(const std::string& url, int id, const std::string& path);
-  // Body of the download thread; the argument is not used.
-  static void downloadFile(void* arg);
-  // The transfer's write callback: writes the block to `file` and counts it for the progress.
-  static size_t write_data(void* data, size_t size, size_t count, void* file);
-  static constexpr uint64_t kProgressStepBytes = uint64_t{1} << 20;
   // True from downloadStickerFile until its completion has been delivered.
-  bool isDownloading() const { return m_downloading; }
+  bool isDownloading() const { return m_archiveDownload.isRunning(); }
   // Whether a download thread is still to be joined.
-  bool hasDownloadThread() const { return m_downloadThread.joinable(); }
+  bool hasDownloadThread() const { return m_archiveDownload.hasThread(); }
   // Aborts a running download (end of the process, tests) and waits for its thread; its
   // completion is not delivered.
-  void stopDownload();
+  void stopDownload() { m_archiveDownload.stop(); }
 
  private:
   friend class kv::Singleton<ZuHttp>;
   ZuHttp() = default;
   std::string makeTag() const;
-  bool fetchArchive();
-  bool writeMarker() const;
-  void finishDownload(bool installed);
-  // Counts `bytes` more received and posts a progress report when one is due (or `last` and any
-  // bytes are unreported).
-  void noteReceived(uint64_t bytes, bool last);
 
   std::vector<std::string> m_headers;
   std::string m_tag = "0";
@@ -133,24 +117,7 @@ class ZuHttp : public kv::Node {
   std::chrono::milliseconds m_commandDeadline = kCommandDeadline;
   std::chrono::milliseconds m_pictureDeadline = kPictureDeadline;
 
-  // Owned by the download thread while it runs.
-  std::string m_url;
-  std::string m_path;
-  std::string m_partPath;
-  std::string m_target;
-  bool m_hostDownload = false;
-  bool m_hadMarker = false;  // a marker stood at m_path before the host was asked
-  double content_length = -1;
-  uint64_t m_received = 0;    // of the archive transfer
-  uint64_t m_unreported = 0;  // received but not yet posted
-  int m_reportedPercent = -1;
-
   ImageDelivery m_imageDelivery;
   CommandFailure m_commandFailure;
-  ProgressHandler m_onProgress;
-  FinishHandler m_onFinish;
-  bool m_downloading = false;
-  std::atomic<bool> m_abortDownload{false};
-  std::shared_ptr<kv::TaskQueue> m_completions;  // set before the thread starts
-  std::thread m_downloadThread;
+  ZuArchiveDownload m_archiveDownload;
 };

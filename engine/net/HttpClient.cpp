@@ -1,7 +1,5 @@
 #include "engine/net/HttpClient.h"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -12,9 +10,9 @@
 #include <unordered_set>
 #include <vector>
 
-#include "engine/base/FreeWith.h"
 #include "engine/base/Log.h"
 #include "engine/base/Singleton.h"
+#include "engine/net/CurlHandles.h"
 #include "engine/scene/Director.h"
 
 namespace kv {
@@ -25,11 +23,6 @@ namespace {
 constexpr int kPollSliceMs = 50;
 
 using SteadyClock = std::chrono::steady_clock;
-
-// Owners of libcurl's handles: every path out of a transfer frees what it made.
-using EasyHandle = std::unique_ptr<CURL, FreeWith<curl_easy_cleanup>>;
-using MultiHandle = std::unique_ptr<CURLM, FreeWith<curl_multi_cleanup>>;
-using HeaderList = std::unique_ptr<curl_slist, FreeWith<curl_slist_free_all>>;
 
 struct Job {
   uint64_t id = 0;
@@ -88,8 +81,8 @@ std::string curlHeaderLine(const std::string& line) {
 struct Active {
   Job job;
   CURLM* multi = nullptr;
-  HeaderList headers;  // outlives the easy handle that points to it
-  EasyHandle easy;
+  CurlHeaderList headers;  // outlives the easy handle that points to it
+  CurlEasy easy;
   Transfer transfer;
   char errorText[CURL_ERROR_SIZE] = {0};
   SteadyClock::time_point started;
@@ -196,7 +189,7 @@ struct HttpClient::Worker {
   std::unordered_set<uint64_t> aborted;
   std::atomic<bool> stopping{false};
   // Made before the thread starts, so curl_multi_wakeup may be called at any time.
-  MultiHandle multi;
+  CurlMulti multi;
   std::thread thread;
   HttpClient* owner = nullptr;
   std::weak_ptr<Delivery> delivery;
@@ -328,8 +321,7 @@ void HttpClient::destroyInstance() {
 
 HttpClient::HttpClient(std::shared_ptr<TaskQueue> completions)
     : m_completions(std::move(completions)), m_delivery(std::make_shared<Delivery>()) {
-  static std::once_flag curlReady;
-  std::call_once(curlReady, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+  initCurlOnce();
 }
 
 HttpClient::~HttpClient() {
