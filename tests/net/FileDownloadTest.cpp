@@ -76,7 +76,7 @@ TEST(FileDownload, ATransferEndsEarlyWithAClearError) {
   };
   const std::vector<Case> cases = {
       {"a stall", std::pair{FaultRule::Kind::Delay, std::string("/files/*=60000")},
-       "/files/big.bin", "", 0, false, false, 0, "no data for 1 s", 1},
+       "/files/big.bin", "", 0, false, false, 0, "no data for ", 1},
       {"a full disk during the transfer", std::nullopt, "/files/big.bin", "/dev/full", 0, false,
        false, 200, "cannot write /dev/full: No space left on device", 1},
       {"a full disk at the close", std::nullopt, "/files/line.txt", "/dev/full", 1 << 20, false,
@@ -98,7 +98,7 @@ TEST(FileDownload, ATransferEndsEarlyWithAClearError) {
                                 ? "http://127.0.0.1:" + std::to_string(closedPort()) + "/files/x"
                                 : fixture.server->baseUrl() + c.file;
     kv::FileDownload download(url);
-    download.setStallLimit(1s);
+    download.setStallLimit(kvtest::realTimeLimit(1s));  // a slow start is no stall
     download.setBlockSizes(0, c.fileBuffer);
     kv::FileDownload::Outcome out;
     if (c.probeFirst) {
