@@ -130,14 +130,22 @@ void Texture2D::updateRGBA(const uint8_t* straightRGBA) {
   if (!straightRGBA || !m_name) return;
   std::vector<uint8_t> pixels(straightRGBA, straightRGBA + size_t(m_width) * m_height * 4);
   premultiplyAlpha(pixels.data(), pixels.size() / 4);
+  replacePixels(pixels.data());
+  // Kept even for a file texture: its pixels no longer match the file, and a reload must show
+  // what was drawn last.
+  m_premultipliedCopy = std::move(pixels);
+}
+
+void Texture2D::uploadDrawn(const uint8_t* premultipliedRGBA) {
+  if (premultipliedRGBA && m_name && m_drawnOnGpu) replacePixels(premultipliedRGBA);
+}
+
+void Texture2D::replacePixels(const uint8_t* premultiplied) {
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, m_name);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
   glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, m_width, m_height, GL_RGBA, GL_UNSIGNED_BYTE,
-                  pixels.data());
-  // Kept even for a file texture: its pixels no longer match the file, and a reload must show
-  // what was drawn last.
-  m_premultipliedCopy = std::move(pixels);
+                  premultiplied);
 }
 
 bool Texture2D::reload() {
