@@ -186,9 +186,11 @@ int main(int argc, char** argv) {
     return texture;
   };
 
-  std::vector<double> firstShowings, peerFirst, gpuFirst, cpuFirst;
+  std::vector<double> firstShowings, peerFirst, gpuFirst, cpuFirst, loads;
   for (int round = 0; round < rounds; ++round) {
-    kv::RefPtr<GIFSprite> fresh = loadSprite(file, 100);
+    kv::RefPtr<GIFSprite> fresh;
+    framesBetweenSteps();
+    loads.push_back(timed([&] { fresh = loadSprite(file, 100); }));
     kv::RefPtr<kv::PaletteTexture> gpu = forcedWay(kv::PalettePath::Gpu);
     kv::RefPtr<kv::PaletteTexture> cpu = forcedWay(kv::PalettePath::Cpu);
     if (!fresh || !gpu || !cpu) return 1;
@@ -261,6 +263,8 @@ int main(int argc, char** argv) {
       kvbench::format(choice->trialMedian(kv::PalettePath::Gpu), "ns/px").c_str(),
       kvbench::format(choice->trialMedian(kv::PalettePath::Cpu), "ns/px").c_str(),
       pathName(choice->next()));
+  std::printf("gif: a load of the %d-frame file (read, decode, %d textures made, white drawn) %s\n",
+              kFrames, kFrames + 1, kvbench::format(kvbench::median(loads) / 1e6, "ms", 3).c_str());
   std::printf("gif: step to a kept frame %s, step of a %d-frame file %s, table + upload %s\n",
               kvbench::format(kvbench::median(keptSteps) / pixels, "ns/px").c_str(), kManyFrames,
               kvbench::format(kvbench::median(manySteps) / pixels, "ns/px").c_str(),
