@@ -71,7 +71,7 @@ RefPtr<Texture2D> Texture2D::createWithFile(const std::string& fullPath, int64_t
 
 RefPtr<Texture2D> Texture2D::createForDrawing(int width, int height) {
   RefPtr<Texture2D> texture(new Texture2D());
-  texture->m_drawnOnGpu = true;
+  texture->m_drawnByOwner = true;
   if (!texture->uploadNew(nullptr, width, height)) return nullptr;
   return texture;
 }
@@ -91,7 +91,7 @@ bool Texture2D::upload(const Image& image) {
 bool Texture2D::uploadNew(const uint8_t* premultiplied, int width, int height) {
   GLint maxSide = 0;
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSide);
-  if ((!premultiplied && !m_drawnOnGpu) || width <= 0 || height <= 0 || width > maxSide ||
+  if ((!premultiplied && !m_drawnByOwner) || width <= 0 || height <= 0 || width > maxSide ||
       height > maxSide) {
     log("Texture2D: %dx%d is beyond the GL limit %d", width, height, int(maxSide));
     return false;
@@ -137,7 +137,7 @@ void Texture2D::updateRGBA(const uint8_t* straightRGBA) {
 }
 
 void Texture2D::uploadDrawn(const uint8_t* premultipliedRGBA) {
-  if (premultipliedRGBA && m_name && m_drawnOnGpu) replacePixels(premultipliedRGBA);
+  if (premultipliedRGBA && m_name && m_drawnByOwner) replacePixels(premultipliedRGBA);
 }
 
 void Texture2D::replacePixels(const uint8_t* premultiplied) {
@@ -158,7 +158,7 @@ bool Texture2D::reload() {
 
 bool Texture2D::rebuild() {
   if (!m_premultipliedCopy.empty()) return uploadPremultiplied(m_premultipliedCopy.data());
-  if (m_drawnOnGpu) return uploadPremultiplied(nullptr);
+  if (m_drawnByOwner) return uploadPremultiplied(nullptr);
   if (!m_path.empty()) {
     Image image;
     if (!image.initWithFile(m_path, m_maxPixels)) return false;

@@ -71,7 +71,7 @@ class Texture2D : public Ref {
   int64_t m_maxPixels = Image::kMaxPixels;   // of the file's decode
   std::vector<uint8_t> m_premultipliedCopy;  // source of pixel-made textures for reload
   std::function<void()> m_reloadListener;
-  bool m_drawnOnGpu = false;
+  bool m_drawnByOwner = false;
 };
 
 // In place, rounding: c * a / 255.
