@@ -1,14 +1,14 @@
 // GIF playback cost, 200 x 200. The goal row: the first showing of a frame (its colour indices
-// turned into the pixels of a new texture, the way the renderer measured to be faster on this
-// GPU), timed until that work has finished (glFinish), against the least a CPU can do for the
-// same picture: a 256-entry table lookup into a ready buffer and one upload into a ready texture,
-// also timed until glFinish. Every side comes after frames drawn and swapped as the app draws
-// them, with those finished before the clock starts (glFinish on both sides of the work), in
-// turn, in the same round; every frame of a new sprite is a first showing, so each round loads
-// the file anew (not timed). Beside it, both ways of drawing a frame held to the same clock (the
-// GPU palette pass and the CPU lookup with its upload), the GPU memory the kept frames take, and
-// a row that every texture of a sprite is gone with it. Two more lines: a step to a frame already
-// kept as a texture, and a step of a file too large to keep its frames.
+// turned into the pixels of the frame's texture, made at load, the way the renderer measured to
+// be faster on this GPU), timed until that work has finished (glFinish), against the least a CPU
+// can do for the same picture: a 256-entry table lookup into a ready buffer and one upload into a
+// ready texture, also timed until glFinish. Every side comes after frames drawn and swapped as the
+// app draws them, with those finished before the clock starts (glFinish on both sides of the work),
+// in turn, in the same round; every frame of a new sprite is a first showing, so each round loads
+// the file anew (timed apart, printed). Beside it, both ways of drawing a frame held to the same
+// clock (the GPU palette pass and the CPU lookup with its upload), the GPU memory the kept frames
+// take, and a row that every texture of a sprite is gone with it. Two more lines: a step to a frame
+// already kept as a texture, and a step of a file too large to keep its frames.
 #include <GLES2/gl2.h>
 #include <gif_lib.h>
 #include <unistd.h>

@@ -74,8 +74,8 @@ bool PaletteTexture::init(int width, int height, int slots) {
   m_slots.resize(size_t(slots));
   m_program = GLProgram::createWithSources(kVertexShader, kLookupShader);
   if (!m_program) return false;
-  // Every output is made up front, so that a frame's first showing only fills one: making a
-  // texture costs about as much as filling it (storage allocated and mapped by the driver).
+  // Every output is made up front, so that a frame's first showing only fills one: on llvmpipe
+  // a texture made between frames costs as much again as filling it, at load it is not seen.
   for (size_t slot = 0; slot < m_slots.size(); ++slot)
     if (!makeOutput(slot)) return false;
   if (!createGLObjects(*m_slots[0].texture)) return false;
