@@ -6,7 +6,9 @@
 
 #include "engine/base/Log.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/render/Renderer.h"
 #include "engine/render/Texture2D.h"
+#include "engine/scene/Director.h"
 
 namespace {
 
@@ -102,8 +104,11 @@ bool GIFSprite::loadImage(const std::string& path, float size, bool centred, boo
   const int64_t framePixels = int64_t(m_width) * m_height * m_frame_count;
   m_keeps_frames = !snapshot && framePixels <= kMaxKeptFramePixels;
   m_shown_slot = 0;
+  // The renderer's choice: the way its GPU turns indices into pixels faster, measured once.
+  const kv::Renderer* renderer = kv::Director::getInstance()->getRenderer();
   m_frames = kv::PaletteTexture::create(m_width, m_height,
-                                        snapshot ? 1 : (m_keeps_frames ? m_frame_count + 1 : 2));
+                                        snapshot ? 1 : (m_keeps_frames ? m_frame_count + 1 : 2),
+                                        renderer ? renderer->getPalettePathChoice() : nullptr);
   if (!m_frames) {
     kv::log("gif texture failed %dx%d: %s", m_width, m_height, path.c_str());
     releaseDecoded();

@@ -1,9 +1,10 @@
 // GIFSprite: plays an animated GIF as a sprite (menu icons and shop previews of animated
-// stickers). The file is decoded once with giflib. A frame's colour indices are uploaded as they
-// are (one byte a pixel) and looked up on the GPU in a premultiplied table made once from the
-// global colour table (kv::PaletteTexture). A file small enough keeps every frame so drawn in a
-// texture of its own, so that once each frame was shown a step only switches textures; a larger
-// one draws each step into the one of two textures that the last frame does not sample. Only
+// stickers). The file is decoded once with giflib. A frame's colour indices are looked up in a
+// premultiplied table made once from the global colour table, by a GPU pass or on the CPU,
+// whichever the renderer measured to be faster (kv::PaletteTexture). A file small enough keeps
+// every frame so drawn in a texture of its own, made at load, so that once each frame was shown
+// a step only switches textures; a larger one draws each step into the one of two textures
+// that the last frame does not sample. Only
 // full-screen frames are shown, offsets and
 // the file's own delays and disposal are not used. Unreadable or hostile files (absurd sizes,
 // frames adding up to more than kMaxTotalFramePixels) show nothing.
@@ -34,8 +35,9 @@ class GIFSprite : public kv::Sprite {
   // large frames would otherwise take gigabytes and seconds on the main thread. A file whose
   // frames add up to more is refused before the frame that crosses it is allocated.
   static constexpr int64_t kMaxTotalFramePixels = int64_t(32) << 20;
-  // Files whose frames add up to no more keep each frame in a texture of its own once shown
-  // (4 bytes a pixel of GPU memory, 8 MiB at most); larger ones use two textures in turn.
+  // Files whose frames add up to no more keep each frame in a texture of its own, made at load
+  // and drawn when first shown (4 bytes a pixel of GPU memory, 8 MiB at most); larger ones use
+  // two textures in turn.
   static constexpr int64_t kMaxKeptFramePixels = int64_t(2) << 20;
   // Key of the frame step timer.
   static constexpr const char* kFrameTimerKey = "gif_frame_loop";

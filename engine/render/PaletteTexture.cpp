@@ -2,6 +2,8 @@
 
 #include <GLES2/gl2.h>
 
+#include <chrono>
+
 #include "engine/base/Log.h"
 
 namespace kv {
@@ -47,8 +49,10 @@ unsigned newNearestTexture() {
 
 }  // namespace
 
-RefPtr<PaletteTexture> PaletteTexture::create(int width, int height, int slots) {
+RefPtr<PaletteTexture> PaletteTexture::create(int width, int height, int slots,
+                                              std::shared_ptr<PalettePathChoice> choice) {
   RefPtr<PaletteTexture> texture(new PaletteTexture());
+  texture->m_choice = choice ? std::move(choice) : std::make_shared<PalettePathChoice>();
   if (!texture->init(width, height, slots)) return nullptr;
   return texture;
 }
@@ -69,7 +73,12 @@ bool PaletteTexture::init(int width, int height, int slots) {
   m_height = height;
   m_slots.resize(size_t(slots));
   m_program = GLProgram::createWithSources(kVertexShader, kLookupShader);
-  if (!m_program || !makeOutput(0) || !createGLObjects(*m_slots[0].texture)) return false;
+  if (!m_program) return false;
+  // Every output is made up front, so that a frame's first showing only fills one: on llvmpipe
+  // a texture made between frames costs as much again as filling it, at load it is not seen.
+  for (size_t slot = 0; slot < m_slots.size(); ++slot)
+    if (!makeOutput(slot)) return false;
+  if (!createGLObjects(*m_slots[0].texture)) return false;
   fillWhite(0);
   return true;
 }
@@ -168,15 +177,44 @@ bool PaletteTexture::isDrawn(int slot) const {
 
 Texture2D* PaletteTexture::draw(int slot, const uint8_t* indices) {
   if (slot < 0 || slot >= getSlotCount() || !indices) return nullptr;
-  if (!m_slots[size_t(slot)].texture && !makeOutput(size_t(slot))) return nullptr;
   drawInto(size_t(slot), indices);
   return m_slots[size_t(slot)].texture.get();
 }
 
 void PaletteTexture::drawInto(size_t slot, const uint8_t* indices) {
-  Slot& out = m_slots[slot];
-  out.indices = indices;
-  if (!out.texture || !m_framebuffer || !m_program) return;
+  m_slots[slot].indices = indices;
+  if (!m_framebuffer || !m_program) return;
+  const PalettePath path = m_choice->next();
+  auto drawOnce = [&] {
+    if (path == PalettePath::Cpu)
+      drawOnCpu(slot, indices);
+    else
+      drawOnGpu(slot, indices);
+  };
+  if (m_choice->isDecided()) {
+    drawOnce();
+    return;
+  }
+  // A trial: the GPU's earlier work is finished first, so that only this draw is charged.
+  using Clock = std::chrono::steady_clock;
+  glFinish();
+  const Clock::time_point start = Clock::now();
+  drawOnce();
+  glFinish();
+  const std::chrono::duration<double, std::nano> spent = Clock::now() - start;
+  m_choice->record(path, spent.count() / (double(m_width) * double(m_height)));
+}
+
+void PaletteTexture::drawOnCpu(size_t slot, const uint8_t* indices) {
+  const size_t pixels = size_t(m_width) * size_t(m_height);
+  m_rgba.resize(pixels);
+  uint32_t* rgba = m_rgba.data();
+  for (size_t i = 0; i < pixels; ++i)
+    rgba[i] = m_palette[indices[i]];
+  m_slots[slot].texture->uploadDrawn(reinterpret_cast<const uint8_t*>(rgba));
+}
+
+void PaletteTexture::drawOnGpu(size_t slot, const uint8_t* indices) {
   glActiveTexture(GL_TEXTURE1);
   glBindTexture(GL_TEXTURE_2D, m_paletteTexture);
   if (!m_paletteSent) {
@@ -192,7 +230,7 @@ void PaletteTexture::drawInto(size_t slot, const uint8_t* indices) {
                   indices);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
 
-  const SavedState saved = bindOutput(*out.texture);
+  const SavedState saved = bindOutput(*m_slots[slot].texture);
   glDisable(GL_BLEND);
   m_program->use();
   // Set each time: a relinked program forgets it.

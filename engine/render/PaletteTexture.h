@@ -1,17 +1,21 @@
-// PaletteTexture: RGBA textures drawn on the GPU from 8-bit colour indices and a 256-entry
-// palette (animated GIF frames). A frame costs one byte per pixel to upload; a GLES 2.0 pass
-// looks each index up in the palette and writes premultiplied RGBA into one of the output
-// textures (slots). The outputs are plain Texture2D objects: sprites draw, filter and tint them
-// like any other, and none keeps a pixel copy: after a GL context loss each is drawn again from
-// the indices it was last drawn from.
+// PaletteTexture: RGBA textures drawn from 8-bit colour indices and a 256-entry palette
+// (animated GIF frames), into one of the output textures (slots), one of two ways with the same
+// bytes: a GLES 2.0 pass looks each index up in the palette (one byte per pixel to upload), or
+// the CPU looks each up in a table and uploads the RGBA. A PalettePathChoice shared by the
+// renderer's palette textures measures which way is faster on the GPU at hand. The outputs are
+// plain Texture2D objects: sprites draw, filter and tint them like any other, and none keeps a
+// pixel copy: after a GL context loss each is drawn again from the indices it was last drawn
+// from.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "engine/base/Ref.h"
 #include "engine/render/GLProgram.h"
+#include "engine/render/PalettePathChoice.h"
 #include "engine/render/Texture2D.h"
 
 namespace kv {
@@ -20,10 +24,12 @@ class PaletteTexture : public Ref {
  public:
   static constexpr int kColours = 256;
 
-  // `slots` outputs of width x height. Slot 0 is made at once, opaque white; the others when
-  // first drawn into. Null and a log line without a GL context, beyond the GL limits or when the
-  // lookup pass cannot be built.
-  static RefPtr<PaletteTexture> create(int width, int height, int slots);
+  // `slots` outputs of width x height, all made at once: slot 0 opaque white, the others
+  // undefined until drawn into (a frame's first showing then only fills its texture). `choice` says
+  // which way draws go (null: one of its own, measured by this texture's first draws). Null and a
+  // log line without a GL context, beyond the GL limits or when the lookup pass cannot be built.
+  static RefPtr<PaletteTexture> create(int width, int height, int slots,
+                                       std::shared_ptr<PalettePathChoice> choice = nullptr);
   ~PaletteTexture() override;
 
   // Premultiplied RGBA of every index, in memory order (R first). Used from the next draw on.
@@ -31,9 +37,10 @@ class PaletteTexture : public Ref {
   // Draws width x height indices (rows top-first) into output `slot` and returns it (null for a
   // slot out of range). The indices must stay alive and unchanged as long as this object: a
   // context loss draws them again. Draw into a slot that the frames being drawn do not sample:
-  // the GPU would otherwise have to finish them first.
+  // the GPU would otherwise have to finish them first. A trial of the choice waits for the GPU
+  // before and after the draw (glFinish), to time it alone.
   Texture2D* draw(int slot, const uint8_t* indices);
-  // The output of `slot`; null until it is made.
+  // The output of `slot`; null out of range.
   Texture2D* output(int slot) const;
   bool isDrawn(int slot) const;
   int getSlotCount() const { return int(m_slots.size()); }
@@ -66,6 +73,8 @@ class PaletteTexture : public Ref {
   void unbindOutput(const SavedState& saved) const;
   void fillWhite(size_t slot);
   void drawInto(size_t slot, const uint8_t* indices);
+  void drawOnGpu(size_t slot, const uint8_t* indices);
+  void drawOnCpu(size_t slot, const uint8_t* indices);
   // A rebuilt output: drawn again; the GL objects died with the old context, once per loss.
   void onOutputReloaded(size_t slot);
 
@@ -75,6 +84,9 @@ class PaletteTexture : public Ref {
   RefPtr<GLProgram> m_program;
   std::array<uint32_t, kColours> m_palette{};
   bool m_paletteSent = false;
+  std::shared_ptr<PalettePathChoice> m_choice;
+  // The CPU way's RGBA of one frame, made on its first use and reused (4 bytes a pixel).
+  std::vector<uint32_t> m_rgba;
   // Two index textures in turn: an upload into the one the last pass read would wait for it.
   std::array<unsigned, 2> m_indexTextures{};
   size_t m_nextIndexTexture = 0;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "engine/base/Color.h"
@@ -12,6 +13,7 @@
 #include "engine/base/Ref.h"
 #include "engine/render/GLProgram.h"
 #include "engine/render/Image.h"
+#include "engine/render/PalettePathChoice.h"
 #include "engine/render/Texture2D.h"
 
 namespace kv {
@@ -85,6 +87,9 @@ class Renderer {
   // area inside the target and the clip in force. A screen filled once is its pixel count.
   double getPixelsFilled() const { return m_pixelsFilled; }
   const AffineTransform& getProjection() const { return m_target.projection; }
+  // Which way this context's palette textures draw, measured by their first draws and shared by
+  // all of them (a texture may outlive the renderer: it keeps the choice alive).
+  const std::shared_ptr<PalettePathChoice>& getPalettePathChoice() const { return m_paletteChoice; }
 
  private:
   struct Target {
@@ -117,6 +122,7 @@ class Renderer {
   ClipBox m_clip;
   std::vector<ClipBox> m_clipStack;
   int m_drawCalls = 0;
+  std::shared_ptr<PalettePathChoice> m_paletteChoice = std::make_shared<PalettePathChoice>();
 };
 
 }  // namespace kv

@@ -71,7 +71,7 @@ RefPtr<Texture2D> Texture2D::createWithFile(const std::string& fullPath, int64_t
 
 RefPtr<Texture2D> Texture2D::createForDrawing(int width, int height) {
   RefPtr<Texture2D> texture(new Texture2D());
-  texture->m_drawnOnGpu = true;
+  texture->m_drawnByOwner = true;
   if (!texture->uploadNew(nullptr, width, height)) return nullptr;
   return texture;
 }
@@ -91,7 +91,7 @@ bool Texture2D::upload(const Image& image) {
 bool Texture2D::uploadNew(const uint8_t* premultiplied, int width, int height) {
   GLint maxSide = 0;
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSide);
-  if ((!premultiplied && !m_drawnOnGpu) || width <= 0 || height <= 0 || width > maxSide ||
+  if ((!premultiplied && !m_drawnByOwner) || width <= 0 || height <= 0 || width > maxSide ||
       height > maxSide) {
     log("Texture2D: %dx%d is beyond the GL limit %d", width, height, int(maxSide));
     return false;
@@ -130,14 +130,22 @@ void Texture2D::updateRGBA(const uint8_t* straightRGBA) {
   if (!straightRGBA || !m_name) return;
   std::vector<uint8_t> pixels(straightRGBA, straightRGBA + size_t(m_width) * m_height * 4);
   premultiplyAlpha(pixels.data(), pixels.size() / 4);
+  replacePixels(pixels.data());
+  // Kept even for a file texture: its pixels no longer match the file, and a reload must show
+  // what was drawn last.
+  m_premultipliedCopy = std::move(pixels);
+}
+
+void Texture2D::uploadDrawn(const uint8_t* premultipliedRGBA) {
+  if (premultipliedRGBA && m_name && m_drawnByOwner) replacePixels(premultipliedRGBA);
+}
+
+void Texture2D::replacePixels(const uint8_t* premultiplied) {
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, m_name);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
   glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, m_width, m_height, GL_RGBA, GL_UNSIGNED_BYTE,
-                  pixels.data());
-  // Kept even for a file texture: its pixels no longer match the file, and a reload must show
-  // what was drawn last.
-  m_premultipliedCopy = std::move(pixels);
+                  premultiplied);
 }
 
 bool Texture2D::reload() {
@@ -150,7 +158,7 @@ bool Texture2D::reload() {
 
 bool Texture2D::rebuild() {
   if (!m_premultipliedCopy.empty()) return uploadPremultiplied(m_premultipliedCopy.data());
-  if (m_drawnOnGpu) return uploadPremultiplied(nullptr);
+  if (m_drawnByOwner) return uploadPremultiplied(nullptr);
   if (!m_path.empty()) {
     Image image;
     if (!image.initWithFile(m_path, m_maxPixels)) return false;

@@ -30,14 +30,18 @@ class Texture2D : public Ref {
   // of more than maxPixels is decoded smaller to fit (Image::initWithFile), also on a rebuild.
   static RefPtr<Texture2D> createWithFile(const std::string& fullPath,
                                           int64_t maxPixels = Image::kMaxPixels);
-  // Storage only, for pixels the GPU draws (a framebuffer attachment): no copy is kept, so after
-  // a context loss it comes back undefined and its reload listener draws it again.
+  // Storage only, for pixels its owner draws (a framebuffer attachment, or uploadDrawn): no copy
+  // is kept, so after a context loss it comes back undefined and its reload listener draws it
+  // again.
   static RefPtr<Texture2D> createForDrawing(int width, int height);
   ~Texture2D() override;
 
   // Replaces every pixel; the size stays. Draws already queued in the renderer see the new
   // pixels, so call it outside a frame's visit or flush the renderer first.
   void updateRGBA(const uint8_t* straightRGBA);
+  // For a texture made for drawing: replaces every pixel with premultiplied RGBA its owner made
+  // on the CPU. No copy is kept; after a context loss the reload listener sends them again.
+  void uploadDrawn(const uint8_t* premultipliedRGBA);
   int getPixelsWide() const { return m_width; }
   int getPixelsHigh() const { return m_height; }
   Size getContentSize() const { return Size(float(m_width), float(m_height)); }
@@ -57,6 +61,7 @@ class Texture2D : public Ref {
   // A first upload: checks the size against the GL limit and registers the texture.
   bool uploadNew(const uint8_t* premultiplied, int width, int height);
   bool uploadPremultiplied(const uint8_t* premultiplied);
+  void replacePixels(const uint8_t* premultiplied);
   bool rebuild();
 
   unsigned m_name = 0;
@@ -66,7 +71,7 @@ class Texture2D : public Ref {
   int64_t m_maxPixels = Image::kMaxPixels;   // of the file's decode
   std::vector<uint8_t> m_premultipliedCopy;  // source of pixel-made textures for reload
   std::function<void()> m_reloadListener;
-  bool m_drawnOnGpu = false;
+  bool m_drawnByOwner = false;
 };
 
 // In place, rounding: c * a / 255.

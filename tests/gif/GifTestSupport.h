@@ -7,6 +7,7 @@
 #include <gif_lib.h>
 
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -14,6 +15,7 @@
 
 #include "core/canvas/GIFSprite.h"
 #include "engine/base/Log.h"
+#include "engine/render/Renderer.h"
 #include "support/HeadlessTestSupport.h"
 
 namespace kvtest {
@@ -30,11 +32,17 @@ struct GifFrame {
   int left = 0, top = 0, width = 0, height = 0;
   std::vector<uint8_t> indices;  // width x height, rows top-first
   int delayCentiseconds = 1;     // far from 0.3 s on purpose: the player ignores it
+  // What the player leaves aside: a frame's own colour table (written when not empty, padded
+  // to 256 entries as the global one is), its disposal mode, and interlaced rows (written in the
+  // four passes' order; giflib gives them back top-first).
+  std::vector<kv::Color4B> localPalette{};
+  int disposal = DISPOSAL_UNSPECIFIED;
+  bool interlaced = false;
 };
 
 struct GifDescription {
   int width = 0, height = 0;
-  std::vector<kv::Color4B> palette;  // padded with grey to 256 entries
+  std::vector<kv::Color4B> palette;  // padded with black to 256 entries
   int declaredTransparent = -1;      // written as a graphics control block when >= 0
   std::vector<GifFrame> frames;
 };
@@ -53,27 +61,81 @@ inline std::vector<kv::Color4B> testPalette() {
   return p;
 }
 
+// The rows of a height-row frame in the order an interlaced file stores them.
+inline std::vector<int> interlacedRows(int height) {
+  std::vector<int> rows;
+  const int starts[] = {0, 4, 2, 1}, steps[] = {8, 8, 4, 2};
+  for (int pass = 0; pass < 4; ++pass)
+    for (int y = starts[pass]; y < height; y += steps[pass])
+      rows.push_back(y);
+  return rows;
+}
+
+inline ColorMapObject* colourMap(const std::vector<kv::Color4B>& palette) {
+  std::vector<GifColorType> colours(256);
+  for (size_t i = 0; i < colours.size() && i < palette.size(); ++i)
+    colours[i] = {palette[i].r, palette[i].g, palette[i].b};
+  return GifMakeMapObject(256, colours.data());
+}
+
+// 256 distinct colours, so that an index looked up one entry off shows.
+inline std::vector<kv::Color4B> distinctPalette() {
+  std::vector<kv::Color4B> p(256);
+  for (int i = 0; i < 256; ++i)
+    p[size_t(i)] = {uint8_t(i), uint8_t(255 - i), uint8_t((i * 7) & 255), 255};
+  return p;
+}
+
+// Every index in every frame, shifted per frame so that no two frames are alike.
+inline GifDescription everyIndex(int w, int h, int frameCount) {
+  GifDescription d{w, h, distinctPalette(), -1, {}};
+  for (int f = 0; f < frameCount; ++f) {
+    GifFrame frame = solidFrame(w, h, 0);
+    for (size_t i = 0; i < frame.indices.size(); ++i)
+      frame.indices[i] = uint8_t((i + size_t(f) * 37) & 255);
+    d.frames.push_back(frame);
+  }
+  return d;
+}
+
+// What frame f must look like, premultiplied RGBA: the global table's colour of each index,
+// index 254 and indices past the first `tableEntries` transparent.
+inline std::vector<uint8_t> expectedPixels(const GifDescription& d, int f, int tableEntries = 256) {
+  std::vector<uint8_t> px;
+  for (uint8_t index : d.frames[size_t(f)].indices) {
+    const kv::Color4B c =
+        index == kTransparent || index >= tableEntries ? kClear : d.palette[index];
+    px.insert(px.end(), {c.r, c.g, c.b, c.a});
+  }
+  return px;
+}
+
 // Encodes with giflib into `path`; fails the test when the encoder refuses.
 inline void writeGif(const fs::path& path, const GifDescription& d) {
   int error = 0;
   GifFileType* gif = EGifOpenFileName(path.c_str(), false, &error);
   ASSERT_NE(gif, nullptr) << GifErrorString(error);
-  std::vector<GifColorType> colours(256);
-  for (size_t i = 0; i < colours.size() && i < d.palette.size(); ++i)
-    colours[i] = {d.palette[i].r, d.palette[i].g, d.palette[i].b};
-  ColorMapObject* map = GifMakeMapObject(256, colours.data());
+  ColorMapObject* map = colourMap(d.palette);
   EGifSetGifVersion(gif, true);
   bool ok = EGifPutScreenDesc(gif, d.width, d.height, 8, 0, map) == GIF_OK;
   for (const GifFrame& f : d.frames) {
     GraphicsControlBlock gcb{
-        DISPOSAL_UNSPECIFIED, false, f.delayCentiseconds,
+        f.disposal, false, f.delayCentiseconds,
         d.declaredTransparent >= 0 ? d.declaredTransparent : NO_TRANSPARENT_COLOR};
     GifByteType ext[4];
     EGifGCBToExtension(&gcb, ext);
     ok = ok && EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, ext) == GIF_OK;
-    ok = ok && EGifPutImageDesc(gif, f.left, f.top, f.width, f.height, false, nullptr) == GIF_OK;
+    ColorMapObject* local = f.localPalette.empty() ? nullptr : colourMap(f.localPalette);
+    ok = ok &&
+         EGifPutImageDesc(gif, f.left, f.top, f.width, f.height, f.interlaced, local) == GIF_OK;
+    GifFreeMapObject(local);
+    std::vector<int> rows(size_t(f.height));
+    for (int y = 0; y < f.height; ++y)
+      rows[size_t(y)] = y;
+    if (f.interlaced) rows = interlacedRows(f.height);
     std::vector<GifPixelType> row(size_t(f.width));
-    for (int y = 0; ok && y < f.height; ++y) {
+    for (int y : rows) {
+      if (!ok) break;
       for (int x = 0; x < f.width; ++x)
         row[size_t(x)] = f.indices[size_t(y) * size_t(f.width) + size_t(x)];
       ok = EGifPutLine(gif, row.data(), f.width) == GIF_OK;
@@ -144,6 +206,34 @@ inline void putWord(std::vector<uint8_t>& b, size_t at, int value) {
   b.at(at) = uint8_t(value & 0xFF);
   b.at(at + 1) = uint8_t((value >> 8) & 0xFF);
 }
+
+// Counts mismatching pixels instead of printing each: a wrong lookup spoils them all.
+inline int mismatches(const uint8_t* px, const std::vector<uint8_t>& want) {
+  if (!px) return -1;
+  int wrong = 0;
+  for (size_t i = 0; i < want.size(); i += 4)
+    wrong += std::memcmp(px + i, want.data() + i, 4) != 0;
+  return wrong;
+}
+
+inline int mismatches(const GIFSprite& gif, const std::vector<uint8_t>& want) {
+  return mismatches(gif.getPixels(), want);
+}
+
+// For test names: "Gpu", "Cpu".
+inline std::string pathName(kv::PalettePath path) {
+  return path == kv::PalettePath::Gpu ? "Gpu" : "Cpu";
+}
+
+}  // namespace kvtest
+
+namespace kv {
+inline void PrintTo(PalettePath path, std::ostream* os) {
+  *os << kvtest::pathName(path);
+}
+}  // namespace kv
+
+namespace kvtest {
 
 // Fixture: a running scene on the virtual clock, a folder for the files of the test.
 class GifTest : public HeadlessTest {

@@ -1,11 +1,13 @@
-// Frames drawn on the GPU: every colour index of every frame comes out as its own premultiplied
-// colour (index 254 transparent), in all three ways a player keeps its textures (a snapshot's
-// one, a texture per frame for a small file, two in turn for a large one); a step never draws
-// into the texture the last frame showed, a small file's frames are drawn once and then only
-// shown again; and after a GL context loss every player shows what it showed before and plays on.
+// Frames drawn either way (the GPU palette pass, the CPU lookup with its upload): every colour
+// index of every frame comes out as its own premultiplied colour (index 254 transparent), in all
+// three ways a player keeps its textures (a snapshot's one, a texture per frame for a small file,
+// two in turn for a large one); a step never draws into the texture the last frame showed, a
+// small file's frames are drawn once and then only shown again; and after a GL context loss every
+// player shows what it showed before and plays on.
 #include <cctype>
 #include <cstring>
 #include <map>
+#include <tuple>
 
 #include "GifTestSupport.h"
 
@@ -13,46 +15,6 @@ namespace kvtest {
 namespace {
 
 constexpr int kFramesPerStep = 18;
-
-// 256 distinct colours, so that an index looked up one entry off shows.
-std::vector<kv::Color4B> distinctPalette() {
-  std::vector<kv::Color4B> p(256);
-  for (int i = 0; i < 256; ++i)
-    p[size_t(i)] = {uint8_t(i), uint8_t(255 - i), uint8_t((i * 7) & 255), 255};
-  return p;
-}
-
-// Every index in every frame, shifted per frame so that no two frames are alike.
-GifDescription everyIndex(int w, int h, int frameCount) {
-  GifDescription d{w, h, distinctPalette(), -1, {}};
-  for (int f = 0; f < frameCount; ++f) {
-    GifFrame frame = solidFrame(w, h, 0);
-    for (size_t i = 0; i < frame.indices.size(); ++i)
-      frame.indices[i] = uint8_t((i + size_t(f) * 37) & 255);
-    d.frames.push_back(frame);
-  }
-  return d;
-}
-
-// What a frame of everyIndex() must look like, premultiplied RGBA.
-std::vector<uint8_t> expectedPixels(const GifDescription& d, int f) {
-  std::vector<uint8_t> px;
-  for (uint8_t index : d.frames[size_t(f)].indices) {
-    const kv::Color4B c = index == kTransparent ? kClear : d.palette[index];
-    px.insert(px.end(), {c.r, c.g, c.b, c.a});
-  }
-  return px;
-}
-
-// Counts mismatching pixels instead of printing each: a wrong lookup spoils them all.
-int mismatches(const GIFSprite& gif, const std::vector<uint8_t>& want) {
-  const uint8_t* px = gif.getPixels();
-  if (!px) return -1;
-  int wrong = 0;
-  for (size_t i = 0; i < want.size(); i += 4)
-    wrong += std::memcmp(px + i, want.data() + i, 4) != 0;
-  return wrong;
-}
 
 struct Keeping {
   const char* name;
@@ -72,10 +34,17 @@ void PrintTo(const Keeping& k, std::ostream* os) {
   *os << k.name;
 }
 
-class GifTextureTest : public GifTest, public ::testing::WithParamInterface<Keeping> {};
+class GifTextureTest : public GifTest,
+                       public ::testing::WithParamInterface<std::tuple<Keeping, kv::PalettePath>> {
+ protected:
+  void SetUp() override {
+    GifTest::SetUp();
+    if (!IsSkipped()) renderer().getPalettePathChoice()->force(std::get<1>(GetParam()));
+  }
+};
 
 TEST_P(GifTextureTest, EveryIndexShowsItsColourAndAStepNeverDrawsIntoTheShownTexture) {
-  const Keeping k = GetParam();
+  const Keeping k = std::get<0>(GetParam());
   ASSERT_EQ(int64_t(k.width) * k.height * k.frameCount > GIFSprite::kMaxKeptFramePixels,
             !k.snapshot && !k.keepsFrames);
   const GifDescription d = everyIndex(k.width, k.height, k.frameCount);
@@ -113,7 +82,7 @@ TEST_P(GifTextureTest, EveryIndexShowsItsColourAndAStepNeverDrawsIntoTheShownTex
 }
 
 TEST_P(GifTextureTest, FramesComeBackAfterAContextLossAndPlayOn) {
-  const Keeping k = GetParam();
+  const Keeping k = std::get<0>(GetParam());
   const GifDescription d = everyIndex(k.width, k.height, k.frameCount);
   const fs::path path = gifFile("every.gif", d);
   // One player a whole loop in (a small file's frames all drawn), one before its first step.
@@ -137,12 +106,15 @@ TEST_P(GifTextureTest, FramesComeBackAfterAContextLossAndPlayOn) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Keepings, GifTextureTest, ::testing::ValuesIn(kKeepings),
+INSTANTIATE_TEST_SUITE_P(Keepings, GifTextureTest,
+                         ::testing::Combine(::testing::ValuesIn(kKeepings),
+                                            ::testing::Values(kv::PalettePath::Gpu,
+                                                              kv::PalettePath::Cpu)),
                          [](const auto& info) {
                            std::string name;
-                           for (const char* c = info.param.name; *c; ++c)
+                           for (const char* c = std::get<0>(info.param).name; *c; ++c)
                              if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
-                           return name;
+                           return name + pathName(std::get<1>(info.param));
                          });
 
 }  // namespace
