@@ -1,9 +1,13 @@
 // PngEncoder: writes 8-bit RGB or RGBA PNG bytes straight from RGBA8 rows in memory (a read-back
 // framebuffer, bottom row first, is passed with a negative stride), without copying the picture
-// first. Each row gets the filter that leaves the smallest sum of residuals (as libpng picks by
-// default); the filtered rows are deflated in bands on several threads, each band primed with
-// the 32 KB before it, and joined into one zlib stream, so the file is as small as a one-thread
-// encode at the same level while taking a fraction of its time.
+// first.
+//
+// The rows are encoded in segments of a fixed number of rows, each an independent run of deflate
+// blocks ending on a byte boundary, joined into the one zlib stream the format holds. Every
+// segment is filtered twice, once choosing each row's filter by the least sum of residuals (as
+// libpng does) and once by the least entropy of the residual bytes, each compressed with zlib's
+// run-length strategy, and the smaller of the two is kept. Segments are encoded on as many threads
+// as the process may use; the bytes written do not depend on how many that is.
 #pragma once
 
 #include <cstddef>
