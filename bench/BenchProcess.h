@@ -82,12 +82,22 @@ Cost measure(Job&& job) {
   const auto start = std::chrono::steady_clock::now();
   const bool ok = job();
   Cost cost;
-  cost.wallMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                    .count();
+  cost.wallMs =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   cost.cpuMs = cpuMillis() - cpu;
   if (!ok) cost.wallMs = -1;
   return cost;
 }
+
+// The costs of one job over the rounds, and their medians.
+struct CostRuns {
+  std::vector<double> wall, cpu;
+  void add(const Cost& c) {
+    wall.push_back(c.wallMs);
+    cpu.push_back(c.cpuMs);
+  }
+  Cost median() const { return {kvbench::median(wall), kvbench::median(cpu)}; }
+};
 
 // "41.2 ms, 45.0 ms CPU": a job's wall time and CPU time side by side.
 inline std::string costText(double wallMs, double cpuMs) {
@@ -101,7 +111,9 @@ struct Cores {
   bool two = false;
 };
 
-inline std::vector<Cores> coreRounds() { return {{"", false}, {", two cores", true}}; }
+inline std::vector<Cores> coreRounds() {
+  return {{"", false}, {", two cores", true}};
+}
 
 // Busy and total jiffies of every CPU so far (/proc/stat).
 inline std::vector<std::pair<double, double>> cpuJiffies() {
@@ -113,8 +125,9 @@ inline std::vector<std::pair<double, double>> cpuJiffies() {
   while (std::fgets(line, sizeof line, f) && std::strncmp(line, "cpu", 3) == 0) {
     int cpu = -1;
     double v[8] = {};
-    if (std::sscanf(line, "cpu%d %lf %lf %lf %lf %lf %lf %lf %lf", &cpu, &v[0], &v[1], &v[2],
-                    &v[3], &v[4], &v[5], &v[6], &v[7]) != 9 || cpu < 0)
+    if (std::sscanf(line, "cpu%d %lf %lf %lf %lf %lf %lf %lf %lf", &cpu, &v[0], &v[1], &v[2], &v[3],
+                    &v[4], &v[5], &v[6], &v[7]) != 9 ||
+        cpu < 0)
       continue;
     if (size_t(cpu) >= cpus.size()) cpus.resize(size_t(cpu) + 1);
     double total = 0;

@@ -115,15 +115,6 @@ kvbench::Cost runPeer(Setup& s) {
   return cost;
 }
 
-struct Runs {
-  std::vector<double> wall, cpu;
-  void add(const kvbench::Cost& c) {
-    wall.push_back(c.wallMs);
-    cpu.push_back(c.cpuMs);
-  }
-  kvbench::Cost median() const { return {kvbench::median(wall), kvbench::median(cpu)}; }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -134,7 +125,7 @@ int main(int argc, char** argv) {
   std::printf("package: %d entries, %.1f MB archive, %.1f MB unpacked\n", kEntries,
               static_cast<double>(fs::file_size(setup.archive)) / 1e6, setup.unpacked / 1e6);
   const std::vector<kvbench::Cores> cores = kvbench::coreRounds();
-  std::vector<Runs> ours(cores.size()), peer(cores.size());
+  std::vector<kvbench::CostRuns> ours(cores.size()), peer(cores.size());
   int posts = 0;
   for (int round = 0; round < rounds; ++round) {
     for (size_t c = 0; c < cores.size(); ++c) {

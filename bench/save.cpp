@@ -148,15 +148,6 @@ BENCHMARK(BM_SaveParts)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 constexpr int kRounds = 15;
 
-struct Runs {
-  std::vector<double> wall, cpu;
-  void add(const kvbench::Cost& c) {
-    wall.push_back(c.wallMs);
-    cpu.push_back(c.cpuMs);
-  }
-  kvbench::Cost median() const { return {kvbench::median(wall), kvbench::median(cpu)}; }
-};
-
 bool samePixels(const std::string& a, const std::string& b) {
   kv::Image x, y;
   return x.initWithFile(a) && y.initWithFile(b) && x.getDataSize() == y.getDataSize() &&
@@ -174,15 +165,15 @@ void compare(World& world, const char* name, bool photo, int rounds) {
   const std::string peer = (world.dir / (std::string(name) + "-libpng.png")).string();
   const std::string optimized = (world.dir / (std::string(name) + "-optipng.png")).string();
   const std::vector<kvbench::Cores> cores = kvbench::coreRounds();
-  std::vector<Runs> oursRuns(cores.size()), peerRuns(cores.size());
+  std::vector<kvbench::CostRuns> oursRuns(cores.size()), peerRuns(cores.size());
   for (int round = 0; round < rounds; ++round) {
     for (size_t c = 0; c < cores.size(); ++c) {
       kvbench::Pinned pinned(cores[c]);
       const kvbench::Cost a = kvbench::measure([&] { return target->saveToFile(ours, false); });
       // The peer starts from the same read-back pixels (its read-back is not counted).
       const kv::Image pixels = target->readImage();
-      const kvbench::Cost b = kvbench::measure(
-          [&] { return kv::Image::writePng(peer, libpngDefaultEncode(pixels)); });
+      const kvbench::Cost b =
+          kvbench::measure([&] { return kv::Image::writePng(peer, libpngDefaultEncode(pixels)); });
       if (a.wallMs < 0 || b.wallMs < 0) {
         std::printf("%s: a save failed\n", name);
         return;
@@ -214,10 +205,10 @@ void compare(World& world, const char* name, bool photo, int rounds) {
   }
   for (size_t c = 0; c < cores.size(); ++c) {
     const kvbench::Cost a = oursRuns[c].median(), b = peerRuns[c].median();
-    std::printf("%s%s: ours %.2f ms (%.2f ms CPU), libpng default %.2f ms (%.2f ms CPU), "
-                "median of %zu\n",
-                name, cores[c].name, a.wallMs, a.cpuMs, b.wallMs, b.cpuMs,
-                oursRuns[c].wall.size());
+    std::printf(
+        "%s%s: ours %.2f ms (%.2f ms CPU), libpng default %.2f ms (%.2f ms CPU), "
+        "median of %zu\n",
+        name, cores[c].name, a.wallMs, a.cpuMs, b.wallMs, b.cpuMs, oursRuns[c].wall.size());
     kvbench::addRow({"save time (read back, encode, write) vs libpng default encode, " +
                          std::string(name) + cores[c].name,
                      kvbench::costText(a.wallMs, a.cpuMs),

@@ -124,10 +124,6 @@ const Contender kContenders[] = {{"ours", extractor},
 // seconds, so ours and the peers see the same load; each figure is the median of its rounds.
 constexpr int kRounds = 9;
 
-struct Runs {
-  std::vector<double> wall, cpu;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -146,27 +142,26 @@ int main(int argc, char** argv) {
     const std::string packName = kvzip::packName(kind);
     std::printf("%s pack: %d entries, %.1f MB unpacked, %.1f MB archive\n", packName.c_str(),
                 kEntries, p.bytes / 1e6, static_cast<double>(fs::file_size(p.archive)) / 1e6);
-    std::map<std::string, std::map<std::string, Runs>> runs;  // cores -> contender
+    std::map<std::string, std::map<std::string, kvbench::CostRuns>> runs;  // cores -> contender
     for (int round = 0; round < rounds; ++round) {
       for (const kvbench::Cores& c : cores) {
         kvbench::Pinned pinned(c);
         for (const Contender& contender : kContenders) {
           if (contender.picturesOnly && kind != PackKind::Pictures) continue;
           if (std::strncmp(contender.name, only.c_str(), only.size()) != 0) continue;
-          const kvbench::Cost cost = unpackCost(
-              p, [&](const fs::path& target) { return contender.unpack(p, target); });
+          const kvbench::Cost cost =
+              unpackCost(p, [&](const fs::path& target) { return contender.unpack(p, target); });
           if (cost.wallMs < 0) {
             std::printf("  %s failed\n", contender.name);
             continue;
           }
-          runs[c.name][contender.name].wall.push_back(cost.wallMs);
-          runs[c.name][contender.name].cpu.push_back(cost.cpuMs);
+          runs[c.name][contender.name].add(cost);
         }
       }
     }
     for (const kvbench::Cores& c : cores) {
       for (const auto& [name, r] : runs[c.name]) {
-        const kvbench::Cost m{kvbench::median(r.wall), kvbench::median(r.cpu)};
+        const kvbench::Cost m = r.median();
         costs[packName + c.name][name] = m;
         std::printf("  %-40s %8.2f ms %8.2f ms CPU, median of %zu, %7.1f MB/s\n",
                     (name + c.name).c_str(), m.wallMs, m.cpuMs, r.wall.size(),

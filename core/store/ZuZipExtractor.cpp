@@ -380,8 +380,7 @@ int ZuZipExtractor::extract(const std::string& archive, const std::string& targe
   }
   {
     // Joined before the archive closes: the workers read its descriptor.
-    Workers workers(m_input->fd(),
-                    std::min(kv::usableProcessors(), kMaxWorkers));
+    Workers workers(m_input->fd(), std::min(kv::usableProcessors(), kMaxWorkers));
     m_workers = &workers;
     const size_t maxQueued = std::max<size_t>(1, workers.threads()) * kQueuedPerWorker;
     int step = unzGoToFirstFile(zip);

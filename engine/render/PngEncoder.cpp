@@ -139,8 +139,8 @@ class SegmentEncoder {
         // More than deflate makes of a segment (stored blocks cost 5 bytes per 16 KB), its flush
         // included: the deflater never runs out of room.
         m_deflated(m_filtered.size() + m_filtered.size() / 8 + 64) {
-    m_ready = deflateInit2(&m_zs, kLevel, Z_DEFLATED, kRawWindowBits, kMemoryLevel, kStrategy) ==
-              Z_OK;
+    m_ready =
+        deflateInit2(&m_zs, kLevel, Z_DEFLATED, kRawWindowBits, kMemoryLevel, kStrategy) == Z_OK;
   }
   ~SegmentEncoder() {
     if (m_ready) deflateEnd(&m_zs);
@@ -250,10 +250,10 @@ std::vector<uint8_t> encodePngRows(const PngRows& rows, bool withAlpha) {
     segment.first = first;
     segment.last = std::min(rows.height, first + kSegmentRows);
   }
-  const unsigned threads = unsigned(std::clamp<size_t>(
-      std::min({size_t(usableProcessors()), job.segments.size(), total / kMinBytesPerThread,
-                size_t(kMaxThreads)}),
-      1, kMaxThreads));
+  const unsigned threads =
+      unsigned(std::clamp<size_t>(std::min({size_t(usableProcessors()), job.segments.size(),
+                                            total / kMinBytesPerThread, size_t(kMaxThreads)}),
+                                  1, kMaxThreads));
   encodeSegments(job, threads);
 
   size_t deflatedSize = 0;
