@@ -2,12 +2,11 @@
 // framebuffer, bottom row first, is passed with a negative stride), without copying the picture
 // first.
 //
-// The rows are encoded in segments of a fixed number of rows, each an independent run of deflate
-// blocks ending on a byte boundary, joined into the one zlib stream the format holds. Every
-// segment is filtered twice, once choosing each row's filter by the least sum of residuals (as
-// libpng does) and once by the least entropy of the residual bytes, each compressed with zlib's
-// run-length strategy, and the smaller of the two is kept. Segments are encoded on as many threads
-// as the process may use; the bytes written do not depend on how many that is.
+// Each row gets the filter whose residual bytes have the least entropy. The rows are encoded in
+// segments of a fixed number of rows, each deflated on its own with zlib's run-length strategy
+// and ended on a byte boundary, then joined into the one zlib stream the format holds. Segments
+// are encoded on as many threads as the process may run on; the bytes written do not depend on
+// how many that is. (Why: docs/saving.md.)
 #pragma once
 
 #include <cstddef>
