@@ -40,22 +40,6 @@ uint8_t paeth(int a, int b, int c) {
   return uint8_t(pb <= pc ? b : c);
 }
 
-// The residual of filter `f` for sample x with left a, up b and up-left c.
-inline uint8_t residual(int f, int x, int a, int b, int c) {
-  switch (f) {
-    case 0:
-      return uint8_t(x);
-    case 1:
-      return uint8_t(x - a);
-    case 2:
-      return uint8_t(x - b);
-    case 3:
-      return uint8_t(x - ((a + b) >> 1));
-    default:
-      return uint8_t(x - paeth(a, b, c));
-  }
-}
-
 // The row's samples as the file stores them (alpha dropped when not kept).
 void packRow(const uint8_t* rgba, int width, bool withAlpha, uint8_t* out) {
   if (withAlpha) {
@@ -69,37 +53,51 @@ void packRow(const uint8_t* rgba, int width, bool withAlpha, uint8_t* out) {
   }
 }
 
-// One row: `prior` is the row above (zeros for the top), `bpp` the bytes of a pixel.
-struct Row {
-  const uint8_t* samples;
-  const uint8_t* prior;
-  size_t bytes;
-  size_t bpp;
-  // Calls visit(i, x, a, b, c) for every sample.
-  template <typename Visit>
-  void each(Visit&& visit) const {
-    for (size_t i = 0; i < bytes; ++i) {
-      const int a = i >= bpp ? samples[i - bpp] : 0;
-      const int c = i >= bpp ? prior[i - bpp] : 0;
-      visit(i, int(samples[i]), a, int(prior[i]), c);
-    }
+// The residuals of every filter for one row, each filter in a loop of its own (the simple ones
+// vectorise). `prior` is the row above (zeros for the top), `bpp` the bytes of a pixel; out[f]
+// receives rowBytes residuals.
+void residuals(const uint8_t* row, const uint8_t* prior, size_t rowBytes, size_t bpp,
+               uint8_t* const out[kFilters]) {
+  std::memcpy(out[0], row, rowBytes);
+  for (size_t i = 0; i < bpp; ++i) {
+    out[1][i] = row[i];
+    out[2][i] = uint8_t(row[i] - prior[i]);
+    out[3][i] = uint8_t(row[i] - (prior[i] >> 1));
+    out[4][i] = uint8_t(row[i] - prior[i]);  // Paeth with a = c = 0 predicts b
   }
-};
+  for (size_t i = bpp; i < rowBytes; ++i)
+    out[1][i] = uint8_t(row[i] - row[i - bpp]);
+  for (size_t i = bpp; i < rowBytes; ++i)
+    out[2][i] = uint8_t(row[i] - prior[i]);
+  for (size_t i = bpp; i < rowBytes; ++i)
+    out[3][i] = uint8_t(row[i] - ((row[i - bpp] + prior[i]) >> 1));
+  for (size_t i = bpp; i < rowBytes; ++i)
+    out[4][i] = uint8_t(row[i] - paeth(row[i - bpp], prior[i], prior[i - bpp]));
+}
 
-// The filter whose residual bytes have the least entropy: the largest sum of n log n over the
-// counts of each byte value. `nLogN` holds n log2 n for every count a row can reach.
-int leastEntropyFilter(const Row& row, const std::vector<double>& nLogN) {
-  uint32_t counts[kFilters][256] = {};
-  row.each([&](size_t, int x, int a, int b, int c) {
-    for (int f = 0; f < kFilters; ++f)
-      ++counts[f][residual(f, x, a, b, c)];
-  });
+// The filter whose residual bytes have the least entropy: the largest sum of n log2 n over the
+// counts of each byte value. `nLogN` holds n log2 n for every count a row can reach. Each count
+// is kept in four parts (bytes i, i + 1, i + 2, i + 3), so that a run of one value is not one long
+// chain of increments of one counter.
+int leastEntropyFilter(const uint8_t* const residual[kFilters], size_t rowBytes,
+                       const std::vector<double>& nLogN) {
   int best = 0;
   double bestScore = -1;
   for (int f = 0; f < kFilters; ++f) {
+    uint32_t counts[4][256] = {};
+    const uint8_t* r = residual[f];
+    size_t i = 0;
+    for (; i + 3 < rowBytes; i += 4) {
+      ++counts[0][r[i]];
+      ++counts[1][r[i + 1]];
+      ++counts[2][r[i + 2]];
+      ++counts[3][r[i + 3]];
+    }
+    for (; i < rowBytes; ++i)
+      ++counts[0][r[i]];
     double score = 0;
-    for (uint32_t n : counts[f])
-      score += nLogN[n];
+    for (int v = 0; v < 256; ++v)
+      score += nLogN[counts[0][v] + counts[1][v] + counts[2][v] + counts[3][v]];
     if (score > bestScore) {
       bestScore = score;
       best = f;
@@ -135,6 +133,7 @@ class SegmentEncoder {
   explicit SegmentEncoder(const Job& job)
       : m_job(job),
         m_rows(job.rowBytes * 3, 0),
+        m_residuals(job.rowBytes * kFilters),
         m_filtered((job.rowBytes + 1) * kSegmentRows),
         // More than deflate makes of a segment (stored blocks cost 5 bytes per 16 KB), its flush
         // included: the deflater never runs out of room.
@@ -176,14 +175,17 @@ class SegmentEncoder {
       packRow(rows.top + (segment.first - 1) * rows.stride, rows.width, m_job.withAlpha, packed[1]);
       prior = packed[1];
     }
+    uint8_t* residualRows[kFilters];
+    for (int f = 0; f < kFilters; ++f)
+      residualRows[f] = m_residuals.data() + size_t(f) * rowBytes;
     uint8_t* out = m_filtered.data();
     for (int y = segment.first; y < segment.last; ++y) {
       uint8_t* current = packed[y % 2];
       packRow(rows.top + y * rows.stride, rows.width, m_job.withAlpha, current);
-      const Row row{current, prior, rowBytes, bpp};
-      const int f = leastEntropyFilter(row, m_job.nLogN);
+      residuals(current, prior, rowBytes, bpp, residualRows);
+      const int f = leastEntropyFilter(residualRows, rowBytes, m_job.nLogN);
       *out++ = uint8_t(f);
-      row.each([&](size_t i, int x, int a, int b, int c) { out[i] = residual(f, x, a, b, c); });
+      std::memcpy(out, residualRows[f], rowBytes);
       out += rowBytes;
       prior = current;
     }
@@ -192,6 +194,7 @@ class SegmentEncoder {
 
   const Job& m_job;
   std::vector<uint8_t> m_rows;  // two packed rows (the one above, the current one), a row of zeros
+  std::vector<uint8_t> m_residuals;  // a row of every filter's residuals
   std::vector<uint8_t> m_filtered;
   std::vector<uint8_t> m_deflated;
   z_stream m_zs{};
