@@ -1,17 +1,27 @@
 // Helpers of the benchmarks that hold us against command-line peers: a scratch folder (memory
-// backed when the machine has one) and peers started directly (posix_spawnp, no shell between).
+// backed when the machine has one), peers started directly (posix_spawnp, no shell between), the
+// CPU time a job costs, and rounds pinned to two cores as a phone has them.
 #pragma once
 
 #include <fcntl.h>
+#include <sched.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "bench/BenchTable.h"
 
 extern char** environ;
 
@@ -45,5 +55,144 @@ inline bool runProgram(const std::vector<std::string>& argv) {
   }
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
+
+// User and system time of this process (every thread) and of the children it waited for, in
+// milliseconds: the difference over a job is its CPU time, the same sum for ours in-process and a
+// spawned peer.
+inline double cpuMillis() {
+  auto ms = [](const rusage& r) {
+    return (double(r.ru_utime.tv_sec) + double(r.ru_stime.tv_sec)) * 1e3 +
+           (double(r.ru_utime.tv_usec) + double(r.ru_stime.tv_usec)) / 1e3;
+  };
+  rusage self{}, children{};
+  getrusage(RUSAGE_SELF, &self);
+  getrusage(RUSAGE_CHILDREN, &children);
+  return ms(self) + ms(children);
+}
+
+// Wall and CPU time of one job, in milliseconds.
+struct Cost {
+  double wallMs = -1;  // -1: the job failed
+  double cpuMs = 0;
+};
+
+template <typename Job>
+Cost measure(Job&& job) {
+  const double cpu = cpuMillis();
+  const auto start = std::chrono::steady_clock::now();
+  const bool ok = job();
+  Cost cost;
+  cost.wallMs =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  cost.cpuMs = cpuMillis() - cpu;
+  if (!ok) cost.wallMs = -1;
+  return cost;
+}
+
+// The costs of one job over the rounds, and their medians.
+struct CostRuns {
+  std::vector<double> wall, cpu;
+  void add(const Cost& c) {
+    wall.push_back(c.wallMs);
+    cpu.push_back(c.cpuMs);
+  }
+  Cost median() const { return {kvbench::median(wall), kvbench::median(cpu)}; }
+};
+
+// "41.2 ms, 45.0 ms CPU": a job's wall time and CPU time side by side.
+inline std::string costText(double wallMs, double cpuMs) {
+  return format(wallMs, "ms") + ", " + format(cpuMs, "ms CPU");
+}
+
+// The rounds a benchmark runs its threaded jobs in: on every core this process may use, and
+// pinned to two of them (a phone has two to eight slower ones).
+struct Cores {
+  const char* name;  // "" or ", two cores": appended to a row's name
+  bool two = false;
+};
+
+inline std::vector<Cores> coreRounds() {
+  return {{"", false}, {", two cores", true}};
+}
+
+// Busy and total jiffies of every CPU so far (/proc/stat).
+inline std::vector<std::pair<double, double>> cpuJiffies() {
+  std::vector<std::pair<double, double>> cpus;
+  FILE* f = std::fopen("/proc/stat", "r");
+  if (!f) return cpus;
+  char line[512];
+  // The cpu lines come first; the long ones after them are not needed.
+  while (std::fgets(line, sizeof line, f) && std::strncmp(line, "cpu", 3) == 0) {
+    int cpu = -1;
+    double v[8] = {};
+    if (std::sscanf(line, "cpu%d %lf %lf %lf %lf %lf %lf %lf %lf", &cpu, &v[0], &v[1], &v[2], &v[3],
+                    &v[4], &v[5], &v[6], &v[7]) != 9 ||
+        cpu < 0)
+      continue;
+    if (size_t(cpu) >= cpus.size()) cpus.resize(size_t(cpu) + 1);
+    double total = 0;
+    for (double x : v)
+      total += x;
+    cpus[size_t(cpu)] = {total - v[3] - v[4], total};  // all but idle and I/O wait
+  }
+  std::fclose(f);
+  return cpus;
+}
+
+// The two cores a pinned round runs on: KELVORIA_BENCH_CPUS ("A,B"), else the two this process
+// may use that were least busy over the last 100 ms (the machine may be shared: a core another
+// program keeps busy would slow the side that uses both cores more than a one-thread peer).
+inline std::vector<int> twoCores() {
+  if (const char* list = std::getenv("KELVORIA_BENCH_CPUS")) {
+    int a = -1, b = -1;
+    if (std::sscanf(list, "%d,%d", &a, &b) == 2 && a >= 0 && b >= 0) return {a, b};
+  }
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return {};
+  const auto before = cpuJiffies();
+  usleep(100 * 1000);
+  const auto after = cpuJiffies();
+  std::vector<std::pair<double, int>> load;  // busy share, cpu
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+    if (!CPU_ISSET(cpu, &set)) continue;
+    double busy = 0;
+    if (size_t(cpu) < before.size() && size_t(cpu) < after.size()) {
+      const double total = after[size_t(cpu)].second - before[size_t(cpu)].second;
+      busy = total > 0 ? (after[size_t(cpu)].first - before[size_t(cpu)].first) / total : 0;
+    }
+    load.emplace_back(busy, cpu);
+  }
+  std::sort(load.begin(), load.end());
+  std::vector<int> cpus;
+  for (size_t i = 0; i < load.size() && i < 2; ++i)
+    cpus.push_back(load[i].second);
+  return cpus;
+}
+
+// Pins the calling thread to `cpus` while it lives: every thread and child process it starts
+// meanwhile inherits the pinning, ours and the peers' alike (threads started before stay free).
+class Pinned {
+ public:
+  explicit Pinned(const Cores& cores) : Pinned(cores.two ? twoCores() : std::vector<int>()) {}
+  explicit Pinned(const std::vector<int>& cpus) {
+    if (cpus.empty() || sched_getaffinity(0, sizeof m_before, &m_before) != 0) return;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    for (int cpu : cpus)
+      CPU_SET(cpu, &set);
+    m_pinned = sched_setaffinity(0, sizeof set, &set) == 0;
+    if (!m_pinned) std::fprintf(stderr, "cannot pin to the cores asked for\n");
+  }
+  ~Pinned() {
+    if (m_pinned) sched_setaffinity(0, sizeof m_before, &m_before);
+  }
+  Pinned(const Pinned&) = delete;
+  Pinned& operator=(const Pinned&) = delete;
+
+ private:
+  cpu_set_t m_before{};
+  bool m_pinned = false;
+};
 
 }  // namespace kvbench

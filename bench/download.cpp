@@ -2,8 +2,11 @@
 // ZuHttp's download (its two GETs, the archive written under its working name, unpacked, the
 // marker written, progress posted to the main-thread queue) against `curl -o FILE` followed by
 // `bsdtar -x -b 8` of that file, both spawned directly (no shell). Every run gets fresh folders
-// (made and removed outside the timing); rounds interleave ours and the peer so both see the same
-// machine load, and each figure is the median of its rounds. --rounds=N sets their number.
+// (made and removed outside the timing); each round runs ours and the peer on every core and then
+// both pinned to two cores (the content server's threads, started before, stay unpinned: it
+// stands for the network). Figures are medians of the rounds: wall time, and CPU time (user +
+// system of this process, the server's share included for both sides, and of its children).
+// --rounds=N sets their number.
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,7 +30,6 @@
 #include "tools/zip-fixtures/ZipPacks.h"
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 namespace {
 
@@ -35,10 +37,6 @@ constexpr int kEntries = 600;
 constexpr size_t kMinEntry = 100 * 1024;
 constexpr size_t kMaxEntry = 340 * 1024;
 constexpr int kRounds = 5;
-
-double msSince(Clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
 
 struct Setup {
   fs::path dir;
@@ -81,8 +79,8 @@ struct Setup {
 };
 
 // Ours, as the shop runs it: the download thread fetches and unpacks, the main thread runs the
-// posted progress and completion. Returns the time, or -1 when the package did not install.
-double runOurs(Setup& s, int& progressPosts) {
+// posted progress and completion.
+kvbench::Cost runOurs(Setup& s, int& progressPosts) {
   const fs::path root = s.freshFolder();
   fs::create_directories(root / "kelvoria");
   ZuGlobalVal::LOCAl_PATH = root.string() + "/";
@@ -92,28 +90,29 @@ double runOurs(Setup& s, int& progressPosts) {
   http->setDownloadHandlers([&](int, double) { ++progressPosts; },
                             [&](bool ok) { installed = ok; });
   kv::TaskQueue& queue = kv::Director::getInstance()->getTaskQueue();
-  const auto start = Clock::now();
-  http->downloadStickerFile(s.url, -1, (root / "kelvoria" / "package.zip").string());
-  while (http->isDownloading()) {
-    if (queue.drain() == 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
-  }
-  const double ms = msSince(start);
+  const kvbench::Cost cost = kvbench::measure([&] {
+    http->downloadStickerFile(s.url, -1, (root / "kelvoria" / "package.zip").string());
+    while (http->isDownloading()) {
+      if (queue.drain() == 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return true;
+  });
   http->setDownloadHandlers(nullptr, nullptr);
   fs::remove_all(root);
-  return installed ? ms : -1;
+  return installed ? cost : kvbench::Cost{};
 }
 
-double runPeer(Setup& s) {
+kvbench::Cost runPeer(Setup& s) {
   const fs::path root = s.freshFolder();
   const std::string file = (root / "package.zip").string();
   fs::create_directories(root / "kelvoria");
-  const auto start = Clock::now();
-  const bool ok = kvbench::runProgram({"curl", "-s", "-f", "-o", file, s.url}) &&
-                  kvbench::runProgram(
-                      {"bsdtar", "-x", "-b", "8", "-f", file, "-C", (root / "kelvoria").string()});
-  const double ms = msSince(start);
+  const kvbench::Cost cost = kvbench::measure([&] {
+    return kvbench::runProgram({"curl", "-s", "-f", "-o", file, s.url}) &&
+           kvbench::runProgram(
+               {"bsdtar", "-x", "-b", "8", "-f", file, "-C", (root / "kelvoria").string()});
+  });
   fs::remove_all(root);
-  return ok ? ms : -1;
+  return cost;
 }
 
 }  // namespace
@@ -125,23 +124,33 @@ int main(int argc, char** argv) {
   if (!setup.start()) return 1;
   std::printf("package: %d entries, %.1f MB archive, %.1f MB unpacked\n", kEntries,
               static_cast<double>(fs::file_size(setup.archive)) / 1e6, setup.unpacked / 1e6);
-  std::vector<double> ours, peer;
+  const std::vector<kvbench::Cores> cores = kvbench::coreRounds();
+  std::vector<kvbench::CostRuns> ours(cores.size()), peer(cores.size());
   int posts = 0;
   for (int round = 0; round < rounds; ++round) {
-    const double a = runOurs(setup, posts);
-    const double b = runPeer(setup);
-    if (a < 0) std::printf("  ours failed\n");
-    if (b < 0) std::printf("  curl + bsdtar failed\n");
-    if (a >= 0) ours.push_back(a);
-    if (b >= 0) peer.push_back(b);
+    for (size_t c = 0; c < cores.size(); ++c) {
+      kvbench::Pinned pinned(cores[c]);
+      const kvbench::Cost a = runOurs(setup, posts);
+      const kvbench::Cost b = runPeer(setup);
+      if (a.wallMs < 0) std::printf("  ours failed\n");
+      if (b.wallMs < 0) std::printf("  curl + bsdtar failed\n");
+      if (a.wallMs >= 0) ours[c].add(a);
+      if (b.wallMs >= 0) peer[c].add(b);
+    }
   }
-  const double a = kvbench::median(ours), b = kvbench::median(peer);
-  std::printf("  ours            %8.1f ms median of %zu (%d progress posts)\n", a, ours.size(),
-              posts);
-  std::printf("  curl + bsdtar   %8.1f ms median of %zu\n", b, peer.size());
-  if (a > 0 && b > 0) {
-    kvbench::addRow({"download + unpack of 100 MB vs curl + bsdtar", kvbench::format(a, "ms"),
-                     kvbench::format(b, "ms"), a / b, kvbench::Goal::AtMost, 1.1});
+  // Ours over the peer's time: lower is better.
+  const double goals[] = {1.1, 0.6};
+  for (size_t c = 0; c < cores.size(); ++c) {
+    const kvbench::Cost a = ours[c].median(), b = peer[c].median();
+    std::printf("  ours%-12s     %8.1f ms %8.1f ms CPU, median of %zu (%d progress posts)\n",
+                cores[c].name, a.wallMs, a.cpuMs, ours[c].wall.size(), posts);
+    std::printf("  curl + bsdtar%-12s%8.1f ms %8.1f ms CPU, median of %zu\n", cores[c].name,
+                b.wallMs, b.cpuMs, peer[c].wall.size());
+    if (a.wallMs > 0 && b.wallMs > 0) {
+      kvbench::addRow({std::string("download + unpack of 100 MB vs curl + bsdtar") + cores[c].name,
+                       kvbench::costText(a.wallMs, a.cpuMs), kvbench::costText(b.wallMs, b.cpuMs),
+                       a.wallMs / b.wallMs, kvbench::Goal::AtMost, goals[c]});
+    }
   }
   kvbench::printRows();
   ZuHttp::getInstance()->stopDownload();

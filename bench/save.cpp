@@ -1,6 +1,10 @@
 // Saving a picture: the editor's save path (read back a render target, encode, write the file)
-// beside libpng's default encode of the same read-back pixels written the same way, for a
-// photo and for a mostly white picture. Time and file size, as ratios in one run.
+// beside libpng's default encode of the same read-back pixels written the same way, for a photo
+// and for a mostly white picture. Each round saves both pictures both ways on every core and
+// then pinned to two cores; times are medians of the rounds, wall time and CPU time (user +
+// system of every thread of this process). Sizes: ours against libpng's default and against
+// `optipng -o2` run on libpng's file (the smallest of its eight trials). --rounds=N sets the
+// number of rounds; BM_SaveParts shows where the save's time goes.
 #include <GLES2/gl2.h>
 #include <benchmark/benchmark.h>
 #include <png.h>
@@ -13,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchProcess.h"
 #include "bench/BenchTable.h"
 #include "engine/base/Log.h"
 #include "engine/platform/FileUtils.h"
@@ -113,55 +118,6 @@ struct World {
   }
 };
 
-std::map<std::string, double> g_timeRatio, g_sizeRatio;
-std::map<std::string, std::string> g_oursText, g_peerText;
-
-void BM_SaveVersusLibpngDefault(benchmark::State& state) {
-  World& world = World::get();
-  if (!world.ok) return state.SkipWithError("no headless GL");
-  const bool photo = state.range(0) == 1;
-  auto target = world.picture(photo);
-  if (!target) return state.SkipWithError("no picture");
-  const std::string ours = (world.dir / "ours.png").string();
-  const std::string peer = (world.dir / "peer.png").string();
-  using Clock = std::chrono::steady_clock;
-  Clock::duration oursTime{}, peerTime{};
-  for (auto _ : state) {
-    auto t0 = Clock::now();
-    if (!target->saveToFile(ours, false)) return state.SkipWithError("save failed");
-    auto t1 = Clock::now();
-    // The peer starts from the same read-back pixels (its read-back is not counted).
-    kv::Image pixels = target->readImage();
-    auto t2 = Clock::now();
-    std::vector<uint8_t> bytes = libpngDefaultEncode(pixels);
-    if (!kv::Image::writePng(peer, bytes)) return state.SkipWithError("peer failed");
-    auto t3 = Clock::now();
-    oursTime += t1 - t0;
-    peerTime += t3 - t2;
-  }
-  // The same pixels in both files.
-  kv::Image a, b;
-  if (!a.initWithFile(ours) || !b.initWithFile(peer) || a.getDataSize() != b.getDataSize() ||
-      std::memcmp(a.getData(), b.getData(), a.getDataSize()) != 0)
-    return state.SkipWithError("saved pixels differ from the peer's");
-  const double n = double(state.iterations());
-  const double oursMs = std::chrono::duration<double, std::milli>(oursTime).count() / n;
-  const double peerMs = std::chrono::duration<double, std::milli>(peerTime).count() / n;
-  const double oursSize = double(fs::file_size(ours)), peerSize = double(fs::file_size(peer));
-  state.counters["ours_ms"] = oursMs;
-  state.counters["libpng_ms"] = peerMs;
-  state.counters["ours_kb"] = oursSize / 1024;
-  state.counters["libpng_kb"] = peerSize / 1024;
-  const std::string name = photo ? "photo" : "white";
-  g_timeRatio[name] = oursMs / peerMs;
-  g_sizeRatio[name] = oursSize / peerSize;
-  g_oursText[name + " time"] = kvbench::format(oursMs, "ms");
-  g_peerText[name + " time"] = kvbench::format(peerMs, "ms") + " (libpng default)";
-  g_oursText[name + " size"] = kvbench::format(oursSize / 1024, "KB", 1);
-  g_peerText[name + " size"] = kvbench::format(peerSize / 1024, "KB", 1) + " (libpng default)";
-}
-BENCHMARK(BM_SaveVersusLibpngDefault)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-
 // Where the save's time goes: read-back, encode, file write (with its sync), each alone.
 void BM_SaveParts(benchmark::State& state) {
   World& world = World::get();
@@ -190,22 +146,90 @@ void BM_SaveParts(benchmark::State& state) {
 }
 BENCHMARK(BM_SaveParts)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
+constexpr int kRounds = 15;
+
+bool samePixels(const std::string& a, const std::string& b) {
+  kv::Image x, y;
+  return x.initWithFile(a) && y.initWithFile(b) && x.getDataSize() == y.getDataSize() &&
+         std::memcmp(x.getData(), y.getData(), x.getDataSize()) == 0;
+}
+
+// Ours against libpng's default in interleaved rounds; the size and time rows of one picture.
+void compare(World& world, const char* name, bool photo, int rounds) {
+  auto target = world.picture(photo);
+  if (!target) {
+    std::printf("%s: no picture\n", name);
+    return;
+  }
+  const std::string ours = (world.dir / (std::string(name) + "-ours.png")).string();
+  const std::string peer = (world.dir / (std::string(name) + "-libpng.png")).string();
+  const std::string optimized = (world.dir / (std::string(name) + "-optipng.png")).string();
+  const std::vector<kvbench::Cores> cores = kvbench::coreRounds();
+  std::vector<kvbench::CostRuns> oursRuns(cores.size()), peerRuns(cores.size());
+  for (int round = 0; round < rounds; ++round) {
+    for (size_t c = 0; c < cores.size(); ++c) {
+      kvbench::Pinned pinned(cores[c]);
+      const kvbench::Cost a = kvbench::measure([&] { return target->saveToFile(ours, false); });
+      // The peer starts from the same read-back pixels (its read-back is not counted).
+      const kv::Image pixels = target->readImage();
+      const kvbench::Cost b =
+          kvbench::measure([&] { return kv::Image::writePng(peer, libpngDefaultEncode(pixels)); });
+      if (a.wallMs < 0 || b.wallMs < 0) {
+        std::printf("%s: a save failed\n", name);
+        return;
+      }
+      oursRuns[c].add(a);
+      peerRuns[c].add(b);
+    }
+  }
+  if (!samePixels(ours, peer)) {
+    std::printf("%s: saved pixels differ from the peer's\n", name);
+    return;
+  }
+  const std::string picture =
+      std::string(name) + " " + std::to_string(kSaveWidth) + " x " + std::to_string(kSaveHeight);
+  const double oursSize = double(fs::file_size(ours)), peerSize = double(fs::file_size(peer));
+  kvbench::addRow({"saved PNG size vs libpng default, " + picture,
+                   kvbench::format(oursSize / 1024, "KB", 1),
+                   kvbench::format(peerSize / 1024, "KB", 1) + " (libpng default)",
+                   oursSize / peerSize, kvbench::Goal::AtMost, 1.0});
+  if (kvbench::runProgram({"optipng", "-o2", "-quiet", "-force", "-out", optimized, peer}) &&
+      samePixels(optimized, ours)) {
+    const double optimizedSize = double(fs::file_size(optimized));
+    kvbench::addRow({"saved PNG size vs optipng -o2, " + picture,
+                     kvbench::format(oursSize / 1024, "KB", 1),
+                     kvbench::format(optimizedSize / 1024, "KB", 1) + " (optipng -o2)",
+                     oursSize / optimizedSize, kvbench::Goal::AtMost, 1.0});
+  } else {
+    std::printf("%s: optipng -o2 did not run (is optipng installed?)\n", name);
+  }
+  for (size_t c = 0; c < cores.size(); ++c) {
+    const kvbench::Cost a = oursRuns[c].median(), b = peerRuns[c].median();
+    std::printf(
+        "%s%s: ours %.2f ms (%.2f ms CPU), libpng default %.2f ms (%.2f ms CPU), "
+        "median of %zu\n",
+        name, cores[c].name, a.wallMs, a.cpuMs, b.wallMs, b.cpuMs, oursRuns[c].wall.size());
+    kvbench::addRow({"save time (read back, encode, write) vs libpng default encode, " +
+                         std::string(name) + cores[c].name,
+                     kvbench::costText(a.wallMs, a.cpuMs),
+                     kvbench::costText(b.wallMs, b.cpuMs) + " (libpng default)",
+                     a.wallMs / b.wallMs, kvbench::Goal::AtMost, 0.6});
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  const int rounds = kvbench::roundsOption(argc, argv, kRounds);
   benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  for (const char* name : {"photo", "white"}) {
-    if (!g_sizeRatio.count(name)) continue;
-    const std::string n = name;
-    kvbench::addRow({"saved PNG size vs libpng default, " + n + " " + std::to_string(kSaveWidth) +
-                         " x " + std::to_string(kSaveHeight),
-                     g_oursText[n + " size"], g_peerText[n + " size"], g_sizeRatio[n],
-                     kvbench::Goal::AtMost, 1.0});
-    kvbench::addRow({"save time (read back, encode, write) vs libpng default encode, " + n,
-                     g_oursText[n + " time"], g_peerText[n + " time"], g_timeRatio[n],
-                     kvbench::Goal::AtMost, 0.6});
+  World& world = World::get();
+  if (world.ok) {
+    compare(world, "photo", true, rounds);
+    compare(world, "white", false, rounds);
+  } else {
+    std::printf("no headless GL\n");
   }
+  benchmark::RunSpecifiedBenchmarks();
   kvbench::printRows();
   kv::Director::destroyInstance();
   benchmark::Shutdown();

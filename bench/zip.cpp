@@ -2,15 +2,18 @@
 // ZuZipExtractor against bsdtar reading 4 KB blocks (`bsdtar -x -b 8`), `unzip` on the pictures
 // pack, and a bare minizip loop that inflates in 4096-byte reads without writing anything. Every
 // unpack gets a fresh target folder (made and removed outside the timing); peers are spawned
-// directly, no shell in between. Medians of interleaved rounds; the ratios are the peer's time
-// over ours (higher is better). --rounds=N sets the number of rounds.
+// directly, no shell in between. Each round runs every contender once on every core and once
+// pinned to two cores (ours and the spawned peers alike); figures are medians of the rounds, wall
+// time and CPU time (user + system of this process and its children) per unpack. The speed ratios
+// are the peer's time over ours (higher is better), the CPU ratios ours over bsdtar's.
+// --rounds=N sets the number of rounds; --only=NAME runs only the contenders whose names start
+// with NAME (for a profile of one of them, e.g. `perf record ... --only=ours`).
 #include <benchmark/benchmark.h>
 #include <minizip/unzip.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -64,16 +67,12 @@ Pack& pack(PackKind kind) {
   return packs[static_cast<size_t>(kind)];
 }
 
-using Clock = std::chrono::steady_clock;
-
-// One timed unpack into a fresh folder (made and removed untimed); milliseconds, or -1 on failure.
-double timeUnpack(Pack& p, const std::function<bool(const fs::path& target)>& unpack) {
+// One unpack into a fresh folder (made and removed outside the measuring).
+kvbench::Cost unpackCost(Pack& p, const std::function<bool(const fs::path& target)>& unpack) {
   const fs::path target = p.freshTarget();
-  const auto start = Clock::now();
-  const bool ok = unpack(target);
-  const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+  const kvbench::Cost cost = kvbench::measure([&] { return unpack(target); });
   fs::remove_all(target);
-  return ok ? ms : -1;
+  return cost;
 }
 
 bool extractor(const Pack& p, const fs::path& target) {
@@ -129,48 +128,87 @@ constexpr int kRounds = 9;
 
 int main(int argc, char** argv) {
   const int rounds = kvbench::roundsOption(argc, argv, kRounds);
+  std::string only;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strncmp(argv[i], "--only=", 7) == 0) only = argv[i] + 7;
+  }
   kv::setLogToStderr(false);
   const PackKind kinds[] = {PackKind::Pictures, PackKind::Text, PackKind::Stored};
-  std::map<std::string, std::map<std::string, double>> times;  // pack -> contender -> ms
+  const std::vector<kvbench::Cores> cores = kvbench::coreRounds();
+  // pack + cores -> contender -> median wall and CPU milliseconds
+  std::map<std::string, std::map<std::string, kvbench::Cost>> costs;
   for (PackKind kind : kinds) {
     Pack& p = pack(kind);
     const std::string packName = kvzip::packName(kind);
     std::printf("%s pack: %d entries, %.1f MB unpacked, %.1f MB archive\n", packName.c_str(),
                 kEntries, p.bytes / 1e6, static_cast<double>(fs::file_size(p.archive)) / 1e6);
-    std::map<std::string, std::vector<double>> runs;
+    std::map<std::string, std::map<std::string, kvbench::CostRuns>> runs;  // cores -> contender
     for (int round = 0; round < rounds; ++round) {
-      for (const Contender& c : kContenders) {
-        if (c.picturesOnly && kind != PackKind::Pictures) continue;
-        const double ms =
-            timeUnpack(p, [&](const fs::path& target) { return c.unpack(p, target); });
-        if (ms < 0) {
-          std::printf("  %s failed\n", c.name);
-          continue;
+      for (const kvbench::Cores& c : cores) {
+        kvbench::Pinned pinned(c);
+        for (const Contender& contender : kContenders) {
+          if (contender.picturesOnly && kind != PackKind::Pictures) continue;
+          if (std::strncmp(contender.name, only.c_str(), only.size()) != 0) continue;
+          const kvbench::Cost cost =
+              unpackCost(p, [&](const fs::path& target) { return contender.unpack(p, target); });
+          if (cost.wallMs < 0) {
+            std::printf("  %s failed\n", contender.name);
+            continue;
+          }
+          runs[c.name][contender.name].add(cost);
         }
-        runs[c.name].push_back(ms);
       }
     }
-    for (const auto& [name, ms] : runs) {
-      const double m = kvbench::median(ms);
-      times[packName][name] = m;
-      std::printf("  %-28s %8.2f ms median of %zu, %7.1f MB/s\n", name.c_str(), m, ms.size(),
-                  p.bytes / 1e3 / m);
+    for (const kvbench::Cores& c : cores) {
+      for (const auto& [name, r] : runs[c.name]) {
+        const kvbench::Cost m = r.median();
+        costs[packName + c.name][name] = m;
+        std::printf("  %-40s %8.2f ms %8.2f ms CPU, median of %zu, %7.1f MB/s\n",
+                    (name + c.name).c_str(), m.wallMs, m.cpuMs, r.wall.size(),
+                    p.bytes / 1e3 / m.wallMs);
+      }
     }
   }
-  // Throughput ratio: the peer's time over ours, so that higher is better.
-  auto row = [&](const std::string& peer, PackKind kind, double goal) {
-    const auto& t = times[kvzip::packName(kind)];
-    auto a = t.find("ours"), b = t.find(peer);
-    if (a == t.end() || b == t.end() || a->second <= 0) return;
-    kvbench::addRow({"extraction vs " + peer + ", " + kvzip::packName(kind) + " pack",
-                     kvbench::format(a->second, "ms"), kvbench::format(b->second, "ms"),
-                     b->second / a->second, kvbench::Goal::AtLeast, goal});
+  auto find = [&](PackKind kind, const char* coreName, const std::string& peer, kvbench::Cost& a,
+                  kvbench::Cost& b) {
+    const auto& t = costs[std::string(kvzip::packName(kind)) + coreName];
+    auto x = t.find("ours");
+    auto y = t.find(peer);
+    if (x == t.end() || y == t.end() || x->second.wallMs <= 0 || y->second.cpuMs <= 0) return false;
+    a = x->second;
+    b = y->second;
+    return true;
   };
+  // Throughput ratio: the peer's time over ours, so that higher is better.
+  auto row = [&](const std::string& peer, PackKind kind, const kvbench::Cores& c, double goal) {
+    kvbench::Cost a, b;
+    if (!find(kind, c.name, peer, a, b)) return;
+    kvbench::addRow({"extraction vs " + peer + c.name + ", " + kvzip::packName(kind) + " pack",
+                     kvbench::costText(a.wallMs, a.cpuMs), kvbench::costText(b.wallMs, b.cpuMs),
+                     b.wallMs / a.wallMs, kvbench::Goal::AtLeast, goal});
+  };
+  // CPU ratio: ours over the peer's, so that lower is better.
+  auto cpuRow = [&](PackKind kind, const kvbench::Cores& c) {
+    kvbench::Cost a, b;
+    if (!find(kind, c.name, "bsdtar 4 KB blocks", a, b)) return;
+    kvbench::addRow({std::string("CPU-seconds per unpack vs bsdtar") + c.name + ", " +
+                         kvzip::packName(kind) + " pack",
+                     kvbench::format(a.cpuMs, "ms CPU"), kvbench::format(b.cpuMs, "ms CPU"),
+                     a.cpuMs / b.cpuMs, kvbench::Goal::AtMost, 1.0});
+  };
+  const kvbench::Cores& all = cores[0];
+  const kvbench::Cores& two = cores[1];
   for (PackKind kind : kinds)
-    row("bsdtar 4 KB blocks", kind, 1.0);
+    row("bsdtar 4 KB blocks", kind, all, 1.0);
   for (PackKind kind : kinds)
-    row("minizip 4 KB no-write loop", kind, 0.8);
-  row("unzip", PackKind::Pictures, 1.0);
+    row("bsdtar 4 KB blocks", kind, two, 1.5);
+  for (PackKind kind : kinds)
+    cpuRow(kind, all);
+  for (PackKind kind : kinds)
+    cpuRow(kind, two);
+  for (PackKind kind : kinds)
+    row("minizip 4 KB no-write loop", kind, all, 0.8);
+  row("unzip", PackKind::Pictures, all, 1.0);
   kvbench::printRows();
   return 0;
 }

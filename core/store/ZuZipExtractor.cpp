@@ -18,6 +18,7 @@
 
 #include "core/store/ZuZipInput.h"
 #include "engine/base/Log.h"
+#include "engine/base/Processors.h"
 
 namespace {
 
@@ -379,8 +380,7 @@ int ZuZipExtractor::extract(const std::string& archive, const std::string& targe
   }
   {
     // Joined before the archive closes: the workers read its descriptor.
-    Workers workers(m_input->fd(),
-                    std::clamp(std::thread::hardware_concurrency(), 1u, kMaxWorkers));
+    Workers workers(m_input->fd(), std::min(kv::usableProcessors(), kMaxWorkers));
     m_workers = &workers;
     const size_t maxQueued = std::max<size_t>(1, workers.threads()) * kQueuedPerWorker;
     int step = unzGoToFirstFile(zip);
@@ -561,9 +561,14 @@ ZuZipExtractor::Outcome ZuZipExtractor::extractCurrent(void* handle) {
   // An existing file is replaced by a new one rather than truncated in place: the content ends
   // the same, a link planted at the path goes instead of redirecting the write, and file systems
   // that flush a truncated-and-rewritten file on close (ext4) stay fast.
-  ::unlinkat(folder, job->leaf.c_str(), 0);
-  job->fd = ::openat(folder, job->leaf.c_str(),
-                     O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kFileMode);
+  // A fresh target has no file there: the name is removed only when the create finds one.
+  auto create = [&] {
+    return ::openat(folder, job->leaf.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                    kFileMode);
+  };
+  job->fd = create();
+  if (job->fd < 0 && errno == EEXIST && ::unlinkat(folder, job->leaf.c_str(), 0) == 0)
+    job->fd = create();
   if (job->fd < 0) {
     kv::log("zip entry cannot be written: %s", name);
     return Outcome::Failed;

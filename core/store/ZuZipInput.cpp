@@ -10,33 +10,55 @@
 
 namespace {
 
+// A read that goes on where a window ended (the central directory, read front to back) fills it
+// with this much; a read elsewhere (a local header, a few dozen bytes read field by field) fills
+// only a small window, so that each entry costs a page of copying, not a whole buffer.
 constexpr size_t kBufferBytes = 256 * 1024;
+constexpr size_t kSeekBytes = 4096;
 
 }  // namespace
 
 struct ZuZipInput::File {
+  // A piece of the file kept in memory.
+  struct Window {
+    std::vector<char> bytes = std::vector<char>(kBufferBytes);
+    uint64_t start = 0;  // file offset of bytes[0]
+    size_t length = 0;
+    uint64_t lastUse = 0;
+    bool holds(uint64_t offset) const { return offset >= start && offset < start + length; }
+  };
+
   ZuZipInput* owner = nullptr;
   int fd = -1;
   uint64_t size = 0;
   uint64_t pos = 0;
-  uint64_t bufferStart = 0;  // file offset of buffer[0]
-  size_t bufferLength = 0;
   bool failed = false;
-  std::vector<char> buffer = std::vector<char>(kBufferBytes);
+  // Two windows, so that the central directory and the local headers minizip reads in turn do
+  // not push each other out.
+  Window windows[2];
+  uint64_t uses = 0;
 
-  bool inBuffer(uint64_t offset) const {
-    return offset >= bufferStart && offset < bufferStart + bufferLength;
-  }
-  // Fills the buffer from `offset`; false at the end or on an error.
-  bool refill(uint64_t offset) {
-    const ssize_t n = ::pread(fd, buffer.data(), kBufferBytes, static_cast<off_t>(offset));
+  // The window holding `offset`, filled from there when none does (the one used longer ago);
+  // null at the end or on an error.
+  Window* windowAt(uint64_t offset) {
+    for (Window& w : windows) {
+      if (w.holds(offset)) {
+        w.lastUse = ++uses;
+        return &w;
+      }
+    }
+    Window& w = windows[0].lastUse <= windows[1].lastUse ? windows[0] : windows[1];
+    const bool goesOn = w.length > 0 && offset == w.start + w.length;
+    const ssize_t n =
+        ::pread(fd, w.bytes.data(), goesOn ? kBufferBytes : kSeekBytes, static_cast<off_t>(offset));
     if (n <= 0) {
       failed = failed || n < 0;
-      return false;
+      return nullptr;
     }
-    bufferStart = offset;
-    bufferLength = static_cast<size_t>(n);
-    return true;
+    w.start = offset;
+    w.length = static_cast<size_t>(n);
+    w.lastUse = ++uses;
+    return &w;
   }
   // The owner reads the file last opened through it.
   void attach() {
@@ -49,22 +71,21 @@ struct ZuZipInput::File {
     size_t done = 0;
     while (done < size) {
       const uint64_t at = offset + done;
-      if (!inBuffer(at)) {
-        // Large reads bypass the buffer.
-        if (size - done >= kBufferBytes) {
-          const ssize_t n = ::pread(fd, out + done, size - done, static_cast<off_t>(at));
-          if (n <= 0) {
-            failed = failed || n < 0;
-            break;
-          }
-          done += static_cast<size_t>(n);
-          continue;
+      // Large reads bypass the windows.
+      if (size - done >= kBufferBytes && !windows[0].holds(at) && !windows[1].holds(at)) {
+        const ssize_t n = ::pread(fd, out + done, size - done, static_cast<off_t>(at));
+        if (n <= 0) {
+          failed = failed || n < 0;
+          break;
         }
-        if (!refill(at)) break;
+        done += static_cast<size_t>(n);
+        continue;
       }
-      const size_t from = static_cast<size_t>(at - bufferStart);
-      const size_t n = std::min(size - done, bufferLength - from);
-      std::memcpy(out + done, buffer.data() + from, n);
+      const Window* w = windowAt(at);
+      if (!w) break;
+      const size_t from = static_cast<size_t>(at - w->start);
+      const size_t n = std::min(size - done, w->length - from);
+      std::memcpy(out + done, w->bytes.data() + from, n);
       done += n;
     }
     return done;

@@ -1,4 +1,4 @@
-// Read-only archive input for minizip: a file read through one large buffer with cheap seeks.
+// Read-only archive input for minizip: a file read through two buffers with cheap seeks.
 // minizip seeks before every block it reads; with stdio each seek throws the buffer away, here a
 // seek inside the buffer costs nothing, so an archive is read in few large system calls.
 

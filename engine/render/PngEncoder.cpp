@@ -3,19 +3,35 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <system_error>
 #include <thread>
+
+#include "engine/base/Processors.h"
 
 namespace kv {
 
 namespace {
 
-constexpr int kDeflateLevel = 6;  // libpng's default, as is the filtered strategy
-constexpr size_t kWindow = 32768;
-// A band below this many filtered bytes is not worth a thread of its own.
-constexpr size_t kMinBandBytes = 128 * 1024;
+// Rows per segment. A segment closes its deflate blocks (a few bytes) and cannot reach into the
+// one before it, which costs the run-length strategy next to nothing; segments of this size keep
+// two threads busy on a saved picture (800 x 1195: ten segments).
+constexpr int kSegmentRows = 128;
+// Filtered photographs and drawings deflate smallest with runs only: the longer matches the
+// other strategies find between rows of residuals cost more bits than they save. The memory
+// level sets how many symbols a block holds before zlib starts a new one (with new codes):
+// 7 (8K symbols) measured smallest on the saved pictures.
+constexpr int kStrategy = Z_RLE;
+constexpr int kLevel = Z_BEST_COMPRESSION;
+constexpr int kMemoryLevel = 7;
+constexpr int kRawWindowBits = -15;  // raw deflate, 32 KB window: the zlib header is ours
+// Less filtered data than this is not worth another thread.
+constexpr size_t kMinBytesPerThread = 128 * 1024;
 constexpr unsigned kMaxThreads = 16;
+constexpr int kFilters = 5;  // none, sub, up, average, Paeth
 
 uint8_t paeth(int a, int b, int c) {
   const int p = a + b - c;
@@ -37,100 +53,153 @@ void packRow(const uint8_t* rgba, int width, bool withAlpha, uint8_t* out) {
   }
 }
 
-// Writes the filter byte and the filtered row (rowBytes) to `out`, choosing the filter with the
-// least sum of absolute residuals (as signed bytes). `prior` is the row above, zeros for the top.
-// One pass sums the residuals of all five filters, a second writes the chosen one's.
-void filterRow(const uint8_t* row, const uint8_t* prior, size_t rowBytes, int bpp, uint8_t* out) {
-  auto magnitude = [](int residual) {
-    const int v = int8_t(uint8_t(residual));
-    return unsigned(v < 0 ? -v : v);
-  };
-  unsigned sums[5] = {};
-  const size_t step = size_t(bpp);
-  for (size_t i = 0; i < rowBytes; ++i) {
-    const int a = i >= step ? row[i - step] : 0;
-    const int b = prior[i];
-    const int c = i >= step ? prior[i - step] : 0;
-    const int x = row[i];
-    sums[0] += magnitude(x);
-    sums[1] += magnitude(x - a);
-    sums[2] += magnitude(x - b);
-    sums[3] += magnitude(x - ((a + b) >> 1));
-    sums[4] += magnitude(x - paeth(a, b, c));
+// The residuals of every filter for one row, each filter in a loop of its own (the simple ones
+// vectorise). `prior` is the row above (zeros for the top), `bpp` the bytes of a pixel; out[f]
+// receives rowBytes residuals.
+void residuals(const uint8_t* row, const uint8_t* prior, size_t rowBytes, size_t bpp,
+               uint8_t* const out[kFilters]) {
+  std::memcpy(out[0], row, rowBytes);
+  for (size_t i = 0; i < bpp; ++i) {
+    out[1][i] = row[i];
+    out[2][i] = uint8_t(row[i] - prior[i]);
+    out[3][i] = uint8_t(row[i] - (prior[i] >> 1));
+    out[4][i] = uint8_t(row[i] - prior[i]);  // Paeth with a = c = 0 predicts b
   }
+  for (size_t i = bpp; i < rowBytes; ++i)
+    out[1][i] = uint8_t(row[i] - row[i - bpp]);
+  for (size_t i = bpp; i < rowBytes; ++i)
+    out[2][i] = uint8_t(row[i] - prior[i]);
+  for (size_t i = bpp; i < rowBytes; ++i)
+    out[3][i] = uint8_t(row[i] - ((row[i - bpp] + prior[i]) >> 1));
+  for (size_t i = bpp; i < rowBytes; ++i)
+    out[4][i] = uint8_t(row[i] - paeth(row[i - bpp], prior[i], prior[i - bpp]));
+}
+
+// The filter whose residual bytes have the least entropy: the largest sum of n log2 n over the
+// counts of each byte value. `nLogN` holds n log2 n for every count a row can reach. Each count
+// is kept in four parts (bytes i, i + 1, i + 2, i + 3), so that a run of one value is not one long
+// chain of increments of one counter.
+int leastEntropyFilter(const uint8_t* const residual[kFilters], size_t rowBytes,
+                       const std::vector<double>& nLogN) {
   int best = 0;
-  for (int f = 1; f < 5; ++f)
-    if (sums[f] < sums[best]) best = f;
-  out[0] = uint8_t(best);
-  uint8_t* dst = out + 1;
-  for (size_t i = 0; i < rowBytes; ++i) {
-    const int a = i >= step ? row[i - step] : 0;
-    const int b = prior[i];
-    const int c = i >= step ? prior[i - step] : 0;
-    const int x = row[i];
-    switch (best) {
-      case 0:
-        dst[i] = uint8_t(x);
-        break;
-      case 1:
-        dst[i] = uint8_t(x - a);
-        break;
-      case 2:
-        dst[i] = uint8_t(x - b);
-        break;
-      case 3:
-        dst[i] = uint8_t(x - ((a + b) >> 1));
-        break;
-      default:
-        dst[i] = uint8_t(x - paeth(a, b, c));
+  double bestScore = -1;
+  for (int f = 0; f < kFilters; ++f) {
+    uint32_t counts[4][256] = {};
+    const uint8_t* r = residual[f];
+    size_t i = 0;
+    for (; i + 3 < rowBytes; i += 4) {
+      ++counts[0][r[i]];
+      ++counts[1][r[i + 1]];
+      ++counts[2][r[i + 2]];
+      ++counts[3][r[i + 3]];
+    }
+    for (; i < rowBytes; ++i)
+      ++counts[0][r[i]];
+    double score = 0;
+    for (int v = 0; v < 256; ++v)
+      score += nLogN[counts[0][v] + counts[1][v] + counts[2][v] + counts[3][v]];
+    if (score > bestScore) {
+      bestScore = score;
+      best = f;
     }
   }
+  return best;
 }
 
-// Filters rows [first, last) into `out` (one filter byte and rowBytes each).
-void filterRows(const PngRows& rows, bool withAlpha, int first, int last, uint8_t* out) {
-  const int bpp = withAlpha ? 4 : 3;
-  const size_t rowBytes = size_t(rows.width) * bpp;
-  std::vector<uint8_t> packed(rowBytes * 2, 0);
-  uint8_t* prior = packed.data();
-  uint8_t* current = packed.data() + rowBytes;
-  if (first > 0) packRow(rows.top + (first - 1) * rows.stride, rows.width, withAlpha, prior);
-  for (int y = first; y < last; ++y) {
-    packRow(rows.top + y * rows.stride, rows.width, withAlpha, current);
-    filterRow(current, prior, rowBytes, bpp, out);
-    out += rowBytes + 1;
-    std::swap(prior, current);
-  }
-}
-
-struct Band {
-  const uint8_t* data = nullptr;
-  size_t size = 0;
-  const uint8_t* dictionary = nullptr;  // the bytes just before the band, up to a window
-  size_t dictionarySize = 0;
-  bool last = false;
+struct Encoded {
   std::vector<uint8_t> deflated;
-  uLong adler = 1;
+  uLong adler = 1;  // of the filtered bytes
   bool ok = false;
 };
 
-// Raw deflate of one band: ends on a byte boundary (sync flush) unless it is the last.
-void deflateBand(Band& band) {
-  z_stream zs{};
-  if (deflateInit2(&zs, kDeflateLevel, Z_DEFLATED, -15, 8, Z_FILTERED) != Z_OK) return;
-  if (band.dictionarySize > 0)
-    deflateSetDictionary(&zs, band.dictionary, uInt(band.dictionarySize));
-  band.deflated.resize(deflateBound(&zs, uLong(band.size)) + 16);
-  zs.next_in = const_cast<Bytef*>(band.data);
-  zs.avail_in = uInt(band.size);
-  zs.next_out = band.deflated.data();
-  zs.avail_out = uInt(band.deflated.size());
-  const int result = deflate(&zs, band.last ? Z_FINISH : Z_SYNC_FLUSH);
-  band.ok = band.last ? result == Z_STREAM_END : (result == Z_OK && zs.avail_in == 0);
-  band.deflated.resize(band.deflated.size() - zs.avail_out);
-  deflateEnd(&zs);
-  band.adler = adler32(1, band.data, uInt(band.size));
-}
+struct Segment {
+  int first = 0;  // rows [first, last)
+  int last = 0;
+  Encoded encoded;
+};
+
+// What every thread reads.
+struct Job {
+  const PngRows& rows;
+  bool withAlpha;
+  size_t rowBytes;
+  std::vector<double> nLogN;
+  std::vector<Segment> segments;
+};
+
+// One thread's buffers and deflater, kept from one segment to the next.
+class SegmentEncoder {
+ public:
+  explicit SegmentEncoder(const Job& job)
+      : m_job(job),
+        m_rows(job.rowBytes * 3, 0),
+        m_residuals(job.rowBytes * kFilters),
+        m_filtered((job.rowBytes + 1) * kSegmentRows),
+        // More than deflate makes of a segment (stored blocks cost 5 bytes per 16 KB), its flush
+        // included: the deflater never runs out of room.
+        m_deflated(m_filtered.size() + m_filtered.size() / 8 + 64) {
+    m_ready =
+        deflateInit2(&m_zs, kLevel, Z_DEFLATED, kRawWindowBits, kMemoryLevel, kStrategy) == Z_OK;
+  }
+  ~SegmentEncoder() {
+    if (m_ready) deflateEnd(&m_zs);
+  }
+  SegmentEncoder(const SegmentEncoder&) = delete;
+  SegmentEncoder& operator=(const SegmentEncoder&) = delete;
+
+  void encode(Segment& segment, bool lastSegment) {
+    const size_t size = filter(segment);
+    Encoded& out = segment.encoded;
+    if (!m_ready || deflateReset(&m_zs) != Z_OK) return;
+    m_zs.next_in = m_filtered.data();
+    m_zs.avail_in = uInt(size);
+    m_zs.next_out = m_deflated.data();
+    m_zs.avail_out = uInt(m_deflated.size());
+    // A segment before the last ends with an empty stored block: on a byte boundary, not final.
+    const int result = deflate(&m_zs, lastSegment ? Z_FINISH : Z_SYNC_FLUSH);
+    out.ok = lastSegment ? result == Z_STREAM_END : (result == Z_OK && m_zs.avail_in == 0);
+    out.deflated.assign(m_deflated.data(), m_deflated.data() + m_zs.total_out);
+    out.adler = adler32(1, m_filtered.data(), uInt(size));
+  }
+
+ private:
+  // Filters the segment's rows into m_filtered (a filter byte and the residuals each); returns
+  // the bytes written.
+  size_t filter(const Segment& segment) {
+    const PngRows& rows = m_job.rows;
+    const size_t rowBytes = m_job.rowBytes;
+    const size_t bpp = m_job.withAlpha ? 4 : 3;
+    uint8_t* packed[2] = {m_rows.data(), m_rows.data() + rowBytes};
+    const uint8_t* prior = m_rows.data() + 2 * rowBytes;  // zeros above the top row
+    if (segment.first > 0) {
+      packRow(rows.top + (segment.first - 1) * rows.stride, rows.width, m_job.withAlpha, packed[1]);
+      prior = packed[1];
+    }
+    uint8_t* residualRows[kFilters];
+    for (int f = 0; f < kFilters; ++f)
+      residualRows[f] = m_residuals.data() + size_t(f) * rowBytes;
+    uint8_t* out = m_filtered.data();
+    for (int y = segment.first; y < segment.last; ++y) {
+      uint8_t* current = packed[y % 2];
+      packRow(rows.top + y * rows.stride, rows.width, m_job.withAlpha, current);
+      residuals(current, prior, rowBytes, bpp, residualRows);
+      const int f = leastEntropyFilter(residualRows, rowBytes, m_job.nLogN);
+      *out++ = uint8_t(f);
+      std::memcpy(out, residualRows[f], rowBytes);
+      out += rowBytes;
+      prior = current;
+    }
+    return (rowBytes + 1) * size_t(std::max(0, segment.last - segment.first));
+  }
+
+  const Job& m_job;
+  std::vector<uint8_t> m_rows;  // two packed rows (the one above, the current one), a row of zeros
+  std::vector<uint8_t> m_residuals;  // a row of every filter's residuals
+  std::vector<uint8_t> m_filtered;
+  std::vector<uint8_t> m_deflated;
+  z_stream m_zs{};
+  bool m_ready = false;
+};
 
 void put32(std::vector<uint8_t>& out, uint32_t v) {
   const uint8_t b[4] = {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)};
@@ -146,68 +215,66 @@ void putChunk(std::vector<uint8_t>& out, const char type[4], const uint8_t* data
   put32(out, uint32_t(crc32(0, out.data() + typeAt, uInt(size + 4))));
 }
 
+// Encodes every segment on up to `threads` threads (the caller's among them).
+void encodeSegments(Job& job, unsigned threads) {
+  const size_t count = job.segments.size();
+  std::atomic<size_t> next{0};
+  auto work = [&] {
+    SegmentEncoder encoder(job);
+    for (size_t i = next++; i < count; i = next++)
+      encoder.encode(job.segments[i], i + 1 == count);
+  };
+  std::vector<std::thread> helpers;
+  try {
+    for (unsigned i = 1; i < threads; ++i)
+      helpers.emplace_back(work);
+  } catch (const std::system_error&) {
+    // Fewer threads: the ones running take the rest.
+  }
+  work();
+  for (auto& t : helpers)
+    t.join();
+}
+
 }  // namespace
 
 std::vector<uint8_t> encodePngRows(const PngRows& rows, bool withAlpha) {
   std::vector<uint8_t> out;
   if (!rows.top || rows.width <= 0 || rows.height <= 0) return out;
-  const size_t lineBytes = size_t(rows.width) * (withAlpha ? 4 : 3) + 1;
-  const size_t total = lineBytes * size_t(rows.height);
+  const size_t rowBytes = size_t(rows.width) * (withAlpha ? 4 : 3);
+  const size_t total = (rowBytes + 1) * size_t(rows.height);
   if (total > 0x7fffffffu) return out;  // one IDAT chunk holds at most 2^31 - 1 bytes
 
-  const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
-  const unsigned bands = unsigned(
-      std::clamp<size_t>(std::min<size_t>(total / kMinBandBytes, std::min(hardware, kMaxThreads)),
-                         1, size_t(rows.height)));
-  std::vector<uint8_t> filtered(total);
-  std::vector<Band> parts(bands);
-  std::vector<int> firstRow(bands + 1);
-  for (unsigned i = 0; i <= bands; ++i)
-    firstRow[i] = int(int64_t(rows.height) * i / bands);
-  for (unsigned i = 0; i < bands; ++i) {
-    Band& band = parts[i];
-    band.data = filtered.data() + lineBytes * size_t(firstRow[i]);
-    band.size = lineBytes * size_t(firstRow[i + 1] - firstRow[i]);
-    band.last = i + 1 == bands;
+  Job job{rows, withAlpha, rowBytes, std::vector<double>(rowBytes + 1, 0.0), {}};
+  for (size_t n = 2; n <= rowBytes; ++n)
+    job.nLogN[n] = double(n) * std::log2(double(n));
+  for (int first = 0; first < rows.height; first += kSegmentRows) {
+    Segment& segment = job.segments.emplace_back();
+    segment.first = first;
+    segment.last = std::min(rows.height, first + kSegmentRows);
   }
-  // Each thread filters and deflates its band at once. The band's dictionary is the end of
-  // the band before it: the thread filters those rows again itself (a dozen rows) instead of
-  // waiting for the other thread.
-  auto encodeBand = [&](unsigned i) {
-    Band& band = parts[i];
-    uint8_t* own = filtered.data() + lineBytes * size_t(firstRow[i]);
-    filterRows(rows, withAlpha, firstRow[i], firstRow[i + 1], own);
-    std::vector<uint8_t> before;
-    if (i > 0) {
-      const int dictionaryRows =
-          int(std::min<size_t>((kWindow + lineBytes - 1) / lineBytes, size_t(firstRow[i])));
-      before.resize(lineBytes * size_t(dictionaryRows));
-      filterRows(rows, withAlpha, firstRow[i] - dictionaryRows, firstRow[i], before.data());
-      band.dictionarySize = std::min(kWindow, before.size());
-      band.dictionary = before.data() + before.size() - band.dictionarySize;
-    }
-    deflateBand(band);
-  };
-  std::vector<std::thread> threads;
-  for (unsigned i = 1; i < bands; ++i)
-    threads.emplace_back(encodeBand, i);
-  encodeBand(0);
-  for (auto& t : threads)
-    t.join();
+  const unsigned threads =
+      unsigned(std::clamp<size_t>(std::min({size_t(usableProcessors()), job.segments.size(),
+                                            total / kMinBytesPerThread, size_t(kMaxThreads)}),
+                                  1, kMaxThreads));
+  encodeSegments(job, threads);
 
-  std::vector<uint8_t> idat;
   size_t deflatedSize = 0;
-  for (const Band& band : parts) {
-    if (!band.ok) return out;
-    deflatedSize += band.deflated.size();
+  for (const Segment& segment : job.segments) {
+    if (!segment.encoded.ok) return out;
+    deflatedSize += segment.encoded.deflated.size();
   }
+  if (deflatedSize + 6 > 0x7fffffffu) return out;
+  std::vector<uint8_t> idat;
   idat.reserve(deflatedSize + 6);
   idat.push_back(0x78);  // deflate, 32 KB window
-  idat.push_back(0x9c);  // default level; (0x789c % 31) == 0
+  idat.push_back(0xda);  // best compression; (0x78da % 31) == 0
   uLong adler = 1;
-  for (const Band& band : parts) {
-    idat.insert(idat.end(), band.deflated.begin(), band.deflated.end());
-    adler = adler32_combine(adler, band.adler, z_off_t(band.size));
+  for (const Segment& segment : job.segments) {
+    const Encoded& encoded = segment.encoded;
+    idat.insert(idat.end(), encoded.deflated.begin(), encoded.deflated.end());
+    const z_off_t filteredBytes = z_off_t((rowBytes + 1) * size_t(segment.last - segment.first));
+    adler = adler32_combine(adler, encoded.adler, filteredBytes);
   }
   put32(idat, uint32_t(adler));
 

@@ -1,9 +1,12 @@
 // PngEncoder: writes 8-bit RGB or RGBA PNG bytes straight from RGBA8 rows in memory (a read-back
 // framebuffer, bottom row first, is passed with a negative stride), without copying the picture
-// first. Each row gets the filter that leaves the smallest sum of residuals (as libpng picks by
-// default); the filtered rows are deflated in bands on several threads, each band primed with
-// the 32 KB before it, and joined into one zlib stream, so the file is as small as a one-thread
-// encode at the same level while taking a fraction of its time.
+// first.
+//
+// Each row gets the filter whose residual bytes have the least entropy. The rows are encoded in
+// segments of a fixed number of rows, each deflated on its own with zlib's run-length strategy
+// and ended on a byte boundary, then joined into the one zlib stream the format holds. Segments
+// are encoded on as many threads as the process may run on; the bytes written do not depend on
+// how many that is. (Why: docs/saving.md.)
 #pragma once
 
 #include <cstddef>

@@ -131,7 +131,9 @@ TEST_F(CanvasTest, ItemsOfOneUnchangedFileShareATexture) {
     int width;
     std::filesystem::file_time_type::duration later;
   };
-  for (const Case& c : {Case{"resized", 120, std::chrono::seconds(0)},
+  // The resized file keeps its time: only its byte size tells it apart, so it is much wider (a
+  // flat picture compresses to little, and a few more pixels may not change the size at all).
+  for (const Case& c : {Case{"resized", 300, std::chrono::seconds(0)},
                         Case{"touched", 100, std::chrono::seconds(5)}}) {
     SCOPED_TRACE(c.name);
     ZuSprite* first = addDeco(c.name, 100, 100, {200, 200}, 2, kRed);
@@ -147,8 +149,12 @@ TEST_F(CanvasTest, ItemsOfOneUnchangedFileShareATexture) {
 
     const std::string path = first->getPath();
     const auto written = std::filesystem::last_write_time(path);
+    const auto bytes = std::filesystem::file_size(path);
     writeSolidPng(path, c.width, 100, kBlue);
     std::filesystem::last_write_time(path, written + c.later);
+    if (c.later.count() == 0) {
+      ASSERT_NE(std::filesystem::file_size(path), bytes);
+    }
     canvas->addItemDeco((root / ("deco_" + std::string(c.name))).string() + "/x_k_icon.png", 1);
     ZuSprite* fresh = newest();
     ASSERT_NE(fresh, copy);

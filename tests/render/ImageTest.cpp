@@ -1,6 +1,7 @@
 // Picture files: the PngSuite corpus against its expected pixels, PNG and JPEG round trips,
 // and hostile input (cut, corrupted, oversized, unknown) refused with a log line, never a crash.
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -83,37 +84,78 @@ TEST(ImageTest, PngSuiteDecodesToTheExpectedPixels) {
   EXPECT_GE(refused, 14);
 }
 
-// Small pictures are deflated in one band; large ones in bands on several threads, each
-// primed with the filtered rows before it, which must still read back exactly.
+// Pixels that make the encoder choose every filter somewhere: noise on part of the rows and alpha
+// steps; or one flat colour, which deflates to runs only.
+std::vector<uint8_t> encoderPixels(int width, int height, bool flat) {
+  std::vector<uint8_t> pixels = quadrantPixels(width, height);
+  if (flat) {
+    for (size_t i = 0; i < pixels.size(); ++i)
+      pixels[i] = uint8_t(i % 4 == 3 ? 255 : 200 - (i % 4) * 60);
+    return pixels;
+  }
+  uint32_t noise = 12345;
+  for (size_t i = 0; i < pixels.size(); ++i) {
+    noise = noise * 1103515245u + 12345u;
+    if ((i / 4 / size_t(width)) % 3 == 0) pixels[i] = uint8_t(noise >> 24);
+    if (i % 28 == 3) pixels[i] = uint8_t(i % 256);
+  }
+  return pixels;
+}
+
+// Pictures are encoded in segments of 128 rows, each compressed on its own and joined into one
+// stream: sizes on both sides of a segment's end, odd widths, one column, the saved picture's size.
 TEST(ImageTest, PngRoundTripKeepsEveryPixel) {
-  struct Size {
+  struct Case {
     int width, height;
+    bool flat;
   };
-  for (Size size : {Size{33, 17}, Size{1, 1}, Size{800, 1195}}) {
+  const Case cases[] = {{33, 17, false},   {1, 1, false},    {800, 1195, false},
+                        {800, 1195, true}, {7, 128, false},  {3, 129, false},
+                        {1, 300, false},   {257, 256, true}, {255, 385, false}};
+  for (const Case& c : cases) {
     for (bool withAlpha : {true, false}) {
-      SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height) +
-                   (withAlpha ? " RGBA" : " RGB"));
-      auto pixels = quadrantPixels(size.width, size.height);
-      uint32_t noise = 12345;
-      for (size_t i = 0; i < pixels.size(); ++i) {
-        noise = noise * 1103515245u + 12345u;
-        // Noise on part of the rows and alpha steps: every filter gets chosen somewhere.
-        if ((i / 4 / size_t(size.width)) % 3 == 0) pixels[i] = uint8_t(noise >> 24);
-        if (i % 28 == 3) pixels[i] = uint8_t(i % 256);
-      }
+      SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) +
+                   (c.flat ? " flat" : "") + (withAlpha ? " RGBA" : " RGB"));
+      const auto pixels = encoderPixels(c.width, c.height, c.flat);
       Image source;
-      ASSERT_TRUE(source.initWithRGBA(pixels.data(), size.width, size.height));
+      ASSERT_TRUE(source.initWithRGBA(pixels.data(), c.width, c.height));
       std::vector<uint8_t> png = source.encodePng(withAlpha);
+      ASSERT_GT(png.size(), 33u);
+      EXPECT_EQ(png[24], 8);                  // bits a sample
+      EXPECT_EQ(png[25], withAlpha ? 6 : 2);  // colour type: truecolour with or without alpha
       Image back;
       ASSERT_TRUE(back.initWithData(png.data(), png.size()));
-      ASSERT_EQ(back.getWidth(), size.width);
-      ASSERT_EQ(back.getHeight(), size.height);
+      ASSERT_EQ(back.getWidth(), c.width);
+      ASSERT_EQ(back.getHeight(), c.height);
       for (size_t i = 0; i < pixels.size(); ++i) {
         uint8_t want = (i % 4 == 3 && !withAlpha) ? 255 : pixels[i];
         ASSERT_EQ(back.getData()[i], want) << "byte " << i;
       }
     }
   }
+}
+
+// The segments are shared out among the threads the process may use: the bytes are the same
+// however many that is.
+TEST(ImageTest, PngBytesDoNotDependOnTheThreadCount) {
+  const auto pixels = encoderPixels(800, 1195, false);
+  Image source;
+  ASSERT_TRUE(source.initWithRGBA(pixels.data(), 800, 1195));
+  const std::vector<uint8_t> everyCore = source.encodePng(false);
+  cpu_set_t before, one;
+  ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
+  CPU_ZERO(&one);
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+    if (CPU_ISSET(cpu, &before)) {
+      CPU_SET(cpu, &one);
+      break;
+    }
+  }
+  ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+  const std::vector<uint8_t> oneCore = source.encodePng(false);
+  sched_setaffinity(0, sizeof before, &before);
+  EXPECT_FALSE(everyCore.empty());
+  EXPECT_EQ(everyCore, oneCore);
 }
 
 TEST(ImageTest, FormatIsToldByContentNotByName) {
