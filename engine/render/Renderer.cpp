@@ -16,6 +16,15 @@ namespace kv {
 
 namespace {
 
+// A scissor box of its own ends the batch, which costs a draw call: worth it only when it
+// spares at least this share of the quad's box and this many pixels (small stickers stay in
+// one batch).
+bool sparesEnough(const PixelBox& kept, const PixelBox& whole, double share) {
+  constexpr double kMinPixelsSpared = 8192;
+  const double spared = whole.area() - kept.area();
+  return spared >= share * whole.area() && spared >= kMinPixelsSpared;
+}
+
 // World (0, 0)..(width, height) -> clip (-1, -1)..(1, 1).
 AffineTransform orthographic(float width, float height) {
   return {2.0f / width, 0, 0, 2.0f / height, -1.0f, -1.0f};
@@ -197,8 +206,7 @@ void Renderer::drawQuadPart(const QuadVertex v[4], Texture2D* texture, GLProgram
   if (!m_fillSaving || m_held.size() == held) return;
   HeldDraw& d = m_held.back();
   const PixelBox part = touchedPixels(partCorners, d.clip);
-  // A scissor box of its own ends the batch: worth it only when it spares a good share.
-  if (!part.isEmpty() && part.area() * 4 > touchedPixels(d).area() * 3) return;
+  if (!part.isEmpty() && !sparesEnough(part, touchedPixels(d), 0.25)) return;
   d.clip = clipOf(part);
   d.skipped = part.isEmpty();
 }
@@ -442,7 +450,7 @@ void Renderer::markHidden() {
       d.skipped = true;
       continue;
     }
-    if (uncovered.area() * 2 <= touched.area()) d.clip = clipOf(uncovered);
+    if (sparesEnough(uncovered, touched, 0.5)) d.clip = clipOf(uncovered);
     const PixelBox covered = coveredPixels(d);
     if (!covered.isEmpty()) m_occluders.add(covered);
   }
