@@ -364,6 +364,10 @@ void BM_CanvasOwnTexturesVersusBareGL(benchmark::State& state) {
     bare.addDraw(item->getTexture()->getName(), true);
   }
   bare.finish();
+  // The peer issues every draw, and the row holds the engine's cost of the same draws: fill
+  // saving (which leaves out items under opaque ones) is off here; the frames bench measures it.
+  kv::Renderer* renderer = d->getRenderer();
+  renderer->setFillSaving(false);
   Clock::duration oursTime{}, peerTime{};
   int oursCalls = 0;
   for (auto _ : state) {
@@ -377,6 +381,7 @@ void BM_CanvasOwnTexturesVersusBareGL(benchmark::State& state) {
     oursTime += t1 - t0;
     peerTime += t2 - t1;
   }
+  renderer->setFillSaving(true);
   const double n = double(state.iterations());
   state.counters["canvas_ms"] = ms(oursTime, n);
   state.counters["bare_ms"] = ms(peerTime, n);

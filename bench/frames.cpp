@@ -2,8 +2,10 @@
 // SDL window (on the session's display or a private Xvfb), left alone in the editor for 10 s;
 // its frame counts come from --frame-counts, its CPU time from /proc (user + system). Headless
 // (virtual time, the same frame loop): the editor with a body set and four stickers, one of them
-// the animated balloons (0.3 s frames), for 10 s, with the pixels its frame fills (the renderer's
-// count, the clear included); and the shop list for 10 s, whose banners slide in every 3 s.
+// the animated balloons (0.3 s frames), for 10 s, with the pixels its frame draws (the renderer's
+// count, the clear apart); and the shop list for 10 s, whose banners slide in every 3 s. Pinned to
+// two cores: the time of that editor frame drawn whole and finished on the GPU, with the
+// renderer's fill saving against without it (today's way), in alternating rounds.
 #include <unistd.h>
 
 #include <chrono>
@@ -36,7 +38,8 @@ constexpr double kBannerSlideSeconds = 1.0;
 
 struct Counts {
   long steps = -1, drawn = -1;
-  double filled = -1;  // pixels the last drawn frame filled over the frame's pixels
+  double filled = -1;   // pixels the last drawn frame filled over the frame's pixels
+  double cleared = -1;  // of them, its clear's
 };
 
 Counts parseCounts(const std::string& line) {
@@ -45,8 +48,9 @@ Counts parseCounts(const std::string& line) {
   std::string stepsWord, drawnWord;
   in >> stepsWord >> c.steps >> drawnWord >> c.drawn;
   if (!in || stepsWord != "steps" || drawnWord != "drawn") return {};
-  std::string filledWord;
+  std::string filledWord, clearedWord;
   if (in >> filledWord >> c.filled && filledWord != "filled") c.filled = -1;
+  if (in >> clearedWord >> c.cleared && clearedWord != "cleared") c.cleared = -1;
   return c;
 }
 
@@ -118,6 +122,19 @@ std::vector<Counts> readAllCounts(const fs::path& file) {
   return all;
 }
 
+// First start, help closed; the editor set of bench/editor-frame.txt: a body set, a hat,
+// sunglasses, the balloons (the one GIF) and a sign from the party tab.
+constexpr const char* kEditorSet =
+    "wait 3\nidle 5\ntap btn_close\nwait 0.5\n"
+    "tap btn_body\nwait 0.3\ntap item_1\nwait 0.3\n"
+    "tap btn_deco\nwait 0.3\ntap item_0\nwait 0.3\n"
+    "tap btn_deco\nwait 0.3\ntap item_1\nwait 0.3\n"
+    "tap btn_deco\nwait 0.3\ntap tab_5\nwait 0.3\ntap item_0\nwait 0.3\n"
+    "tap btn_deco\nwait 0.3\ntap tab_5\nwait 0.3\ntap item_1\nwait 1\n";
+
+constexpr int kTimeRounds = 11;      // alternating rounds of each way
+constexpr int kFramesPerRound = 10;  // frames drawn whole per round
+
 void headlessRows(const fs::path& work, const std::string& url) {
   const fs::path data = work / "data-headless", counts = work / "headless-counts.txt";
   const fs::path script = work / "frames.txt";
@@ -125,15 +142,7 @@ void headlessRows(const fs::path& work, const std::string& url) {
   {
     std::ofstream out(script);
     const std::string mark = "frames " + counts.string() + "\n";
-    // First start, help closed; the editor set of bench/editor-frame.txt: a body set, a hat,
-    // sunglasses, the balloons (the one GIF) and a sign from the party tab.
-    out << "wait 3\nidle 5\ntap btn_close\nwait 0.5\n"
-        << "tap btn_body\nwait 0.3\ntap item_1\nwait 0.3\n"
-        << "tap btn_deco\nwait 0.3\ntap item_0\nwait 0.3\n"
-        << "tap btn_deco\nwait 0.3\ntap item_1\nwait 0.3\n"
-        << "tap btn_deco\nwait 0.3\ntap tab_5\nwait 0.3\ntap item_0\nwait 0.3\n"
-        << "tap btn_deco\nwait 0.3\ntap tab_5\nwait 0.3\ntap item_1\nwait 1\n"
-        << mark << "wait " << kMeasureSeconds << "\n"
+    out << kEditorSet << mark << "wait " << kMeasureSeconds << "\n"
         << mark
         // The shop list, once its list and pictures arrived.
         << "tap btn_shop\nidle 5\nwait 1\n"
@@ -148,10 +157,14 @@ void headlessRows(const fs::path& work, const std::string& url) {
     std::fprintf(stderr, "frames: the headless script did not run through (status %d)\n", status);
     return;
   }
-  if (c[1].filled > 0)
-    kvbench::addRow({"editor frame (body set, 4 stickers, GIF): pixels filled / screen",
-                     kvbench::format(c[1].filled, "screens", 2), "limit 1.3 screens",
-                     c[1].filled / 1.3, kvbench::Goal::AtMost, 1});
+  if (c[1].filled > 0 && c[1].cleared >= 0) {
+    // The clear apart: a phone's tile-based GPU starts each tile cleared without filling it.
+    const double drawn = c[1].filled - c[1].cleared;
+    kvbench::addRow({"editor frame (body set, 4 stickers, GIF): pixels drawn / screen",
+                     kvbench::format(drawn, "screens", 2) + " (+" +
+                         kvbench::format(c[1].cleared, "cleared)", 2),
+                     "limit 1.3 screens", drawn / 1.3, kvbench::Goal::AtMost, 1});
+  }
   const double gifFrames = double(c[1].drawn - c[0].drawn);
   const double gifRate = kMeasureSeconds / kGifFrameSeconds;
   kvbench::addRow({"animated sticker (0.3 s frames), headless 10 s: frames drawn",
@@ -169,6 +182,33 @@ void headlessRows(const fs::path& work, const std::string& url) {
                    shopFrames / slideFrames, kvbench::Goal::AtMost, 1});
 }
 
+// The editor frame's time on two cores (taskset), as a phone with few cores draws it: the
+// runner draws the set whole (glFinish after each frame) with fill saving off and on in turn.
+void frameTimeRow(const fs::path& work, const std::string& url) {
+  const fs::path data = work / "data-time", times = work / "frame-times.txt";
+  const fs::path script = work / "frame-time.txt";
+  fs::create_directories(data);
+  {
+    std::ofstream out(script);
+    out << kEditorSet << "frametime " << kTimeRounds << " " << kFramesPerRound << " "
+        << times.string() << "\n";
+  }
+  const int status =
+      kvbench::runAndWait({"taskset", "-c", "0,1", kBuild + "/kelvoria", "--headless", "--data",
+                           data.string(), "--server", url, "--script", script.string()});
+  std::ifstream in(times);
+  std::string plainWord, savingWord;
+  double plain = -1, saving = -1;
+  in >> plainWord >> plain >> savingWord >> saving;
+  if (status != 0 || !in || plainWord != "plain" || savingWord != "saving" || plain <= 0) {
+    std::fprintf(stderr, "frames: the timed editor frames did not run (status %d)\n", status);
+    return;
+  }
+  kvbench::addRow({"editor frame on two cores vs without fill saving (today's way)",
+                   kvbench::format(saving, "ms", 2), kvbench::format(plain, "ms (without)", 2),
+                   saving / plain, kvbench::Goal::AtMost, 1.0});
+}
+
 }  // namespace
 
 int main() {
@@ -183,6 +223,7 @@ int main() {
     }
     windowRows(work, server.url);
     headlessRows(work, server.url);
+    frameTimeRow(work, server.url);
   }
   std::error_code ec;
   fs::remove_all(work, ec);

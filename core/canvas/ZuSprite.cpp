@@ -285,9 +285,8 @@ void ZuSprite::draw(kv::Renderer& renderer, const kv::AffineTransform& nodeToWor
   if (m_gif_player && m_gif_player->getTexture() && m_gif_player->getTexture() != getTexture())
     setTexture(m_gif_player->getTexture());
   if (m_is_shader) {
-    // Quads already queued must be drawn with the value they were queued with.
-    renderer.flush();
-    m_program->setUniformFloat(m_uniform_opacity, m_brightness);
+    // In order with the queued quads: those before keep the value they were queued with.
+    renderer.setUniformFloat(m_program.get(), m_uniform_opacity, m_brightness);
   }
   drawQuad(renderer, nodeToWorld);
   if (m_is_selected) {

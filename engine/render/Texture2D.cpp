@@ -2,6 +2,10 @@
 
 #include <GLES2/gl2.h>
 
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
 #include "engine/base/Log.h"
 #include "engine/render/Image.h"
 #include "engine/render/TextureCache.h"
@@ -103,7 +107,73 @@ bool Texture2D::uploadNew(const uint8_t* premultiplied, int width, int height) {
   return true;
 }
 
+namespace {
+
+// The longest run of true flags: first index and length.
+std::pair<int, int> longestRun(const std::vector<bool>& flags) {
+  int bestStart = 0, bestLength = 0;
+  for (int i = 0, n = int(flags.size()); i < n;) {
+    if (!flags[size_t(i)]) {
+      ++i;
+      continue;
+    }
+    int j = i;
+    while (j < n && flags[size_t(j)])
+      ++j;
+    if (j - i > bestLength) bestStart = i, bestLength = j - i;
+    i = j;
+  }
+  return {bestStart, bestLength};
+}
+
+}  // namespace
+
+void Texture2D::measureAlpha(const uint8_t* premultiplied) {
+  m_opaqueBounds = Rect();
+  m_visibleBounds = Rect(0, 0, float(m_width), float(m_height));
+  m_flat = false;
+  if (!premultiplied || m_width <= 0 || m_height <= 0) return;
+  std::vector<bool> opaqueRows(size_t(m_height), true), opaqueColumns(size_t(m_width), true);
+  int minX = m_width, minY = m_height, maxX = -1, maxY = -1;
+  bool flat = true;
+  const uint8_t* first = premultiplied;
+  for (int y = 0; y < m_height; ++y) {
+    const uint8_t* pixel = premultiplied + size_t(y) * m_width * 4;
+    int rowFirst = -1, rowLast = -1;
+    for (int x = 0; x < m_width; ++x, pixel += 4) {
+      const uint8_t alpha = pixel[3];
+      if (alpha != 255) opaqueRows[size_t(y)] = opaqueColumns[size_t(x)] = false;
+      if (flat && std::memcmp(pixel, first, 4) != 0) flat = false;
+      if (alpha == 0) continue;
+      if (rowFirst < 0) rowFirst = x;
+      rowLast = x;
+    }
+    if (rowFirst < 0) continue;
+    minX = std::min(minX, rowFirst);
+    maxX = std::max(maxX, rowLast);
+    minY = std::min(minY, y);
+    maxY = y;
+  }
+  m_visibleBounds =
+      maxX < 0 ? Rect()
+               : Rect(float(minX), float(minY), float(maxX - minX + 1), float(maxY - minY + 1));
+  const auto [row, rows] = longestRun(opaqueRows);
+  const auto [column, columns] = longestRun(opaqueColumns);
+  if (rows > 0 && int64_t(rows) * m_width >= int64_t(columns) * m_height)
+    m_opaqueBounds = Rect(0, float(row), float(m_width), float(rows));
+  else if (columns > 0)
+    m_opaqueBounds = Rect(float(column), 0, float(columns), float(m_height));
+  m_flat = flat && first[3] == 255;
+  if (m_flat) m_flatColor = {first[0], first[1], first[2], first[3]};
+}
+
+bool Texture2D::isFlatColor(Color4B* color) const {
+  if (m_flat && color) *color = m_flatColor;
+  return m_flat;
+}
+
 bool Texture2D::uploadPremultiplied(const uint8_t* premultiplied) {
+  measureAlpha(premultiplied);
   m_name = 0;
   glGenTextures(1, &m_name);
   if (!m_name) {
@@ -146,6 +216,9 @@ void Texture2D::replacePixels(const uint8_t* premultiplied) {
   glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
   glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, m_width, m_height, GL_RGBA, GL_UNSIGNED_BYTE,
                   premultiplied);
+  // What its owner draws may change from one upload to the next (and the GPU pass draws without
+  // a copy to measure): such a texture stays "not opaque, wholly visible".
+  if (!m_drawnByOwner) measureAlpha(premultiplied);
 }
 
 bool Texture2D::reload() {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/Color.h"
 #include "engine/base/Geometry.h"
 #include "engine/base/Ref.h"
 #include "engine/render/Image.h"
@@ -49,6 +50,18 @@ class Texture2D : public Ref {
   // The file it was loaded from; empty for a texture made from pixels.
   const std::string& getPath() const { return m_path; }
 
+  // What the renderer may leave out, measured from the pixels at each upload (pixel units,
+  // origin top-left): the largest band of whole rows or whole columns in which every pixel is
+  // opaque (a quad of it with full opacity hides what lies below there), the smallest box
+  // holding every pixel that is not wholly transparent (empty when all are), and whether all
+  // pixels are one opaque colour. A texture drawn on the GPU reports no opaque band and itself
+  // wholly visible, since its pixels are never seen on the CPU.
+  const Rect& getOpaqueBounds() const { return m_opaqueBounds; }
+  bool isOpaque() const { return m_opaqueBounds == Rect(0, 0, float(m_width), float(m_height)); }
+  const Rect& getVisibleBounds() const { return m_visibleBounds; }
+  // The colour of a texture whose pixels are all the same and opaque.
+  bool isFlatColor(Color4B* color) const;
+
   // Makes the GL texture again from the source (the old GL name died with its context).
   bool reload();
   // Called after each successful reload: a texture whose pixels are drawn on the GPU (its copy
@@ -63,6 +76,7 @@ class Texture2D : public Ref {
   bool uploadPremultiplied(const uint8_t* premultiplied);
   void replacePixels(const uint8_t* premultiplied);
   bool rebuild();
+  void measureAlpha(const uint8_t* premultiplied);
 
   unsigned m_name = 0;
   int m_width = 0;
@@ -72,6 +86,10 @@ class Texture2D : public Ref {
   std::vector<uint8_t> m_premultipliedCopy;  // source of pixel-made textures for reload
   std::function<void()> m_reloadListener;
   bool m_drawnByOwner = false;
+  Rect m_opaqueBounds;
+  Rect m_visibleBounds;
+  bool m_flat = false;
+  Color4B m_flatColor;
 };
 
 // In place, rounding: c * a / 255.

@@ -1,5 +1,7 @@
 #include "engine/scene/Sprite.h"
 
+#include <algorithm>
+
 #include "engine/base/Log.h"
 #include "engine/render/TextureCache.h"
 
@@ -87,8 +89,35 @@ std::array<Vec2, 4> Sprite::worldCorners(const AffineTransform& m) const {
           m.apply(Vec2(size.width, size.height)), m.apply(Vec2(size.width, 0))};
 }
 
+namespace {
+
+// A transparent texel adds nothing where the blend keeps what lies below for a zero source.
+bool keepsBelowWhereTransparent(BlendFunc blend) {
+  return blend.dst == 1 /* GL_ONE */ || blend.dst == 0x0303 /* GL_ONE_MINUS_SRC_ALPHA */;
+}
+
+}  // namespace
+
+Rect Sprite::drawnTexels(const Renderer& renderer) const {
+  const Rect whole(0, 0, float(m_texture->getPixelsWide()), float(m_texture->getPixelsHigh()));
+  if (!renderer.isFillSaving() || !keepsBelowWhereTransparent(m_blend) ||
+      getShaderProgram() != GLProgram::defaultTextured())
+    return whole;
+  const Rect& visible = m_texture->getVisibleBounds();
+  if (visible.size.width <= 0 || visible.size.height <= 0) return Rect();
+  // One texel more on each side: linear filtering blends a visible texel into the samples up
+  // to one texel outside it, and those must still be drawn.
+  const float x0 = std::max(whole.minX(), visible.minX() - 1);
+  const float y0 = std::max(whole.minY(), visible.minY() - 1);
+  const float x1 = std::min(whole.maxX(), visible.maxX() + 1);
+  const float y1 = std::min(whole.maxY(), visible.maxY() + 1);
+  return Rect(x0, y0, x1 - x0, y1 - y0);
+}
+
 void Sprite::drawQuad(Renderer& renderer, const AffineTransform& nodeToWorld) {
   if (!m_texture) return;
+  const Rect texels = drawnTexels(renderer);
+  if (texels.size.width <= 0 || texels.size.height <= 0) return;  // wholly transparent
   const unsigned alpha = m_opacity;
   const Color4B color{uint8_t((m_color.r * alpha + 127) / 255),
                       uint8_t((m_color.g * alpha + 127) / 255),
@@ -99,7 +128,16 @@ void Sprite::drawQuad(Renderer& renderer, const AffineTransform& nodeToWorld) {
                               {corners[1].x, corners[1].y, color, 0, 1},
                               {corners[2].x, corners[2].y, color, 1, 0},
                               {corners[3].x, corners[3].y, color, 1, 1}};
-  renderer.drawQuad(quad, m_texture.get(), getShaderProgram(), m_blend);
+  // The part of the content rectangle the drawn texels span; the quad itself stays whole, so
+  // every pixel it draws is sampled exactly as before.
+  const float w = float(m_texture->getPixelsWide()), h = float(m_texture->getPixelsHigh());
+  const Size size = getContentSize();
+  const float x0 = texels.minX() / w * size.width, x1 = texels.maxX() / w * size.width;
+  const float y0 = (1 - texels.maxY() / h) * size.height,
+              y1 = (1 - texels.minY() / h) * size.height;
+  const Vec2 part[4] = {nodeToWorld.apply(Vec2(x0, y1)), nodeToWorld.apply(Vec2(x0, y0)),
+                        nodeToWorld.apply(Vec2(x1, y1)), nodeToWorld.apply(Vec2(x1, y0))};
+  renderer.drawQuadPart(quad, m_texture.get(), getShaderProgram(), m_blend, part);
 }
 
 }  // namespace kv

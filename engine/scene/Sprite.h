@@ -1,6 +1,6 @@
 // Sprite: a node that draws one texture as a quad the size of the texture (1 point per pixel),
 // tinted by its colour and opacity, with its own program and blend function. A subclass's draw
-// step may set uniforms of its program (after renderer.flush()) and reuse drawQuad.
+// step may set uniforms of its program (renderer.setUniformFloat) and reuse drawQuad.
 #pragma once
 
 #include <array>
@@ -43,13 +43,19 @@ class Sprite : public Node {
  protected:
   Sprite();
   // The standard quad: the content rectangle's corners in world space, the texture, the colour
-  // times opacity (premultiplied), the sprite's program and blend function.
+  // times opacity (premultiplied), the sprite's program and blend function; with fill saving
+  // drawn only around the texels that are not wholly transparent.
   void drawQuad(Renderer& renderer, const AffineTransform& nodeToWorld);
   // Corners of the content rectangle in world space: top-left, bottom-left, top-right,
   // bottom-right (the order of drawQuad's strip).
   std::array<Vec2, 4> worldCorners(const AffineTransform& nodeToWorld) const;
 
  private:
+  // The texels the quad covers (pixel units, origin top-left): the whole texture, or with fill
+  // saving only those around its not wholly transparent ones; empty when all are transparent.
+  // The node keeps its whole content size for hit tests, outlines and saved pictures.
+  Rect drawnTexels(const Renderer& renderer) const;
+
   RefPtr<Texture2D> m_texture;
   RefPtr<GLProgram> m_program;
   Color3B m_color;

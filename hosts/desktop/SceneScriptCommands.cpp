@@ -3,10 +3,15 @@
 #include <cxxabi.h>
 #include <unistd.h>
 
+#include <GLES2/gl2.h>
+
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <typeinfo>
+#include <vector>
 
 #include "engine/platform/FileHandle.h"
 #include "engine/platform/FileUtils.h"
@@ -74,6 +79,44 @@ void oneFrame() {
   kv::Director::getInstance()->mainLoop();
 }
 
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const size_t n = values.size();
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// "plain MS saving MS": milliseconds per frame of the scene as it stands, drawn whole each time
+// and finished on the GPU (glFinish), without and with the renderer's fill saving. Rounds of
+// FRAMES frames alternate between the two, so both meet the same machine load; each gives the
+// median of its rounds.
+std::string frameTimeLine(int rounds, int frames) {
+  kv::Director* d = kv::Director::getInstance();
+  kv::Renderer* renderer = d->getRenderer();
+  if (!renderer) return "no renderer\n";
+  const bool was = renderer->isFillSaving();
+  std::vector<double> perMode[2];
+  for (int round = 0; round < rounds; ++round) {
+    for (int saving = 0; saving < 2; ++saving) {
+      renderer->setFillSaving(saving == 1);
+      d->drawScene();  // one frame untimed: the switch's first frame
+      glFinish();
+      const auto start = std::chrono::steady_clock::now();
+      for (int f = 0; f < frames; ++f) {
+        d->drawScene();
+        glFinish();
+      }
+      const std::chrono::duration<double, std::milli> took =
+          std::chrono::steady_clock::now() - start;
+      perMode[saving].push_back(took.count() / frames);
+    }
+  }
+  renderer->setFillSaving(was);
+  char line[96];
+  std::snprintf(line, sizeof line, "plain %.3f saving %.3f\n", median(perMode[0]),
+                median(perMode[1]));
+  return line;
+}
+
 }  // namespace
 
 kv::Widget* findVisibleWidget(kv::Node* root, const std::string& name) {
@@ -98,9 +141,10 @@ std::string frameCountsLine() {
                      std::to_string(d->getDrawnFrameCount());
   if (const kv::Renderer* renderer = d->getRenderer()) {
     const kv::Size frame = d->getFrameSize();
-    char filled[48];
-    std::snprintf(filled, sizeof filled, " filled %.3f",
-                  renderer->getPixelsFilled() / (double(frame.width) * frame.height));
+    const double screen = double(frame.width) * frame.height;
+    char filled[80];
+    std::snprintf(filled, sizeof filled, " filled %.3f cleared %.3f",
+                  renderer->getPixelsFilled() / screen, renderer->getPixelsCleared() / screen);
     line += filled;
   }
   return line + "\n";
@@ -129,6 +173,15 @@ void registerSceneCommands(ScriptRunner& runner) {
   });
   runner.registerCommand("frames", [](const std::vector<std::string>& a, std::string& e) {
     return appendLine("frames", a, frameCountsLine(), e);
+  });
+  runner.registerCommand("frametime", [](const std::vector<std::string>& a, std::string& e) {
+    const int rounds = a.size() == 3 ? std::atoi(a[0].c_str()) : 0;
+    const int frames = a.size() == 3 ? std::atoi(a[1].c_str()) : 0;
+    if (rounds < 1 || frames < 1) {
+      e = "expected: frametime ROUNDS FRAMES FILE";
+      return false;
+    }
+    return appendLine("frametime", {a[2]}, frameTimeLine(rounds, frames), e);
   });
   runner.registerCommand("memory", [](const std::vector<std::string>& a, std::string& e) {
     return appendLine("memory", a, residentLine(), e);

@@ -19,20 +19,6 @@ using kv::RefPtr;
 using kv::Sprite;
 using kv::Texture2D;
 
-constexpr const char* kVertexShader = R"(
-attribute vec4 a_position;
-attribute vec4 a_color;
-attribute vec2 a_texCoord;
-uniform mat4 u_mvp;
-varying vec4 v_color;
-varying vec2 v_texCoord;
-void main() {
-  gl_Position = u_mvp * a_position;
-  v_color = a_color;
-  v_texCoord = a_texCoord;
-}
-)";
-
 // Adds u_opacity to every colour channel (premultiplied, so scaled by alpha).
 constexpr const char* kBrightnessShader = R"(
 precision mediump float;

@@ -36,6 +36,22 @@ inline std::vector<uint8_t> quadrantPixels(int w, int h) {
   return px;
 }
 
+// A vertex shader the engine can drive: the position through u_mvp, colour and texture
+// coordinate passed on.
+constexpr const char* kVertexShader = R"(
+attribute vec4 a_position;
+attribute vec4 a_color;
+attribute vec2 a_texCoord;
+uniform mat4 u_mvp;
+varying vec4 v_color;
+varying vec2 v_texCoord;
+void main() {
+  gl_Position = u_mvp * a_position;
+  v_color = a_color;
+  v_texCoord = a_texCoord;
+}
+)";
+
 // A director that draws into a headless frame; skips the test when there is no EGL.
 class RenderTest : public HeadlessTest {
  protected:

@@ -141,9 +141,12 @@ TEST_F(SpritePixelTest, ConsecutiveSpritesOfOneTextureShareADrawCall) {
   }
   director->drawScene();
   EXPECT_EQ(renderer().getDrawCallCount(), 1);
+  // Side by side: a sprite wholly under an opaque one would not be drawn at all.
   RefPtr<Sprite> odd = Sprite::createWithTexture(other);
+  odd->setPosition(100, 20);
   scene->addChild(odd);
   RefPtr<Sprite> last = Sprite::createWithTexture(shared);
+  last->setPosition(120, 20);
   scene->addChild(last);
   director->drawScene();
   EXPECT_EQ(renderer().getDrawCallCount(), 3);
