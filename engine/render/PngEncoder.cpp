@@ -30,7 +30,9 @@ constexpr int kMemoryLevel = 7;
 constexpr int kRawWindowBits = -15;  // raw deflate, 32 KB window: the zlib header is ours
 // Less filtered data than this is not worth another thread.
 constexpr size_t kMinBytesPerThread = 128 * 1024;
-constexpr unsigned kMaxThreads = 16;
+// Each thread holds about 0.6 MB (its filtered segment, candidate rows, a deflater): past four,
+// a saved picture gains little time and the app's peak memory grows by that much a thread.
+constexpr unsigned kMaxThreads = 4;
 constexpr int kFilters = 5;  // none, sub, up, average, Paeth
 
 uint8_t paeth(int a, int b, int c) {
