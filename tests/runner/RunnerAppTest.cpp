@@ -126,9 +126,9 @@ TEST_F(RunnerAppTest, TheRunnerSaysOnStderrWhenTheStartUpGotNoAnswer) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string serverOption = c.server.empty() ? "" : " --server " + c.server;
-    const RunResult r =
-        runCommand(stderrOnly(KELVORIA_BINARY_DIR "/kelvoria --data " + data().string() +
-                              " --headless" + serverOption + " --script " + script));
+    const RunResult r = runCommand(
+        stderrOnly(kvtest::programCommand(KELVORIA_BINARY_DIR "/kelvoria") + " --data " +
+                   data().string() + " --headless" + serverOption + " --script " + script));
     EXPECT_EQ(r.status, 0) << r.output;
     if (c.complaint.empty()) {
       EXPECT_EQ(r.output, "");
