@@ -3,7 +3,8 @@
 # loopback port over the catalogue folder ROOT, waits for its "listening on 127.0.0.1:PORT" line
 # and sets CONTENT_SERVER_URL to its action address; the server is stopped when the shell exits.
 # Its request log goes to LOG, its errors to LOG with ".err" added.
-START_WAIT_STEPS=100 # x 0.05 s
+# Under an emulator the server starts as many times slower as KELVORIA_REAL_TIME_SCALE says.
+START_WAIT_STEPS=$((100 * ${KELVORIA_REAL_TIME_SCALE:-1})) # x 0.05 s
 
 start_content_server() {
   local server="$1" root="$2" log="$3"

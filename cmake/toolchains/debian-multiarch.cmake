@@ -7,8 +7,16 @@ set(CMAKE_CXX_COMPILER ${KELVORIA_CROSS_TRIPLET}-g++)
 set(CMAKE_LIBRARY_ARCHITECTURE ${KELVORIA_CROSS_TRIPLET})
 set(ENV{PKG_CONFIG_LIBDIR} "/usr/lib/${KELVORIA_CROSS_TRIPLET}/pkgconfig:/usr/share/pkgconfig")
 set(ENV{PKG_CONFIG_PATH} "")
-# CTest runs every test program through this; the tests pass it on to the programs they start.
-set(CMAKE_CROSSCOMPILING_EMULATOR ${KELVORIA_CROSS_EMULATOR} -L /)
+# How many times longer than natively a program takes under the emulator, for the limits that
+# wait on real time: drawing (Mesa's llvmpipe, its JIT code translated again by qemu) measured
+# about 37 times slower under qemu-aarch64 than on the x86-64 host.
+set(KELVORIA_EMULATION_SLOWDOWN 40)
+# CTest runs every test program through this; the tests pass it on to the programs they start, so
+# the environment given here with -E reaches each of them: the runner stretches its real-time
+# waits by the same factor, and llvmpipe draws on the calling thread (rasterizer threads under
+# emulation cost more CPU time than they save wall time, most of all with programs run in parallel).
+set(CMAKE_CROSSCOMPILING_EMULATOR ${KELVORIA_CROSS_EMULATOR} -L /
+    -E KELVORIA_REAL_TIME_SCALE=${KELVORIA_EMULATION_SLOWDOWN} -E LP_NUM_THREADS=0)
 # Programs (javac, clang-format, xvfb-run) are the build machine's; libraries and headers are the
 # target's.
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)

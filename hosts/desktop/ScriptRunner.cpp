@@ -19,6 +19,17 @@ constexpr double kDefaultIdleBound = 10.0;  // seconds, virtual for frames and r
 // How often a wait for outside work looks again; short against any answer it waits for.
 constexpr auto kIdlePoll = std::chrono::milliseconds(2);
 
+// How many times longer real-time waits may take: KELVORIA_REAL_TIME_SCALE (a whole number >= 1),
+// set where the runner and its workers run many times slower than natively (under an emulator),
+// so that a bound written for native speed still means "only when something hangs".
+double realTimeScale() {
+  const char* text = std::getenv("KELVORIA_REAL_TIME_SCALE");
+  if (!text || !*text) return 1;
+  char* end = nullptr;
+  const long scale = strtol(text, &end, 10);
+  return *end == '\0' && scale >= 1 && scale <= 1000 ? static_cast<double>(scale) : 1;
+}
+
 bool parseNumber(const std::string& s, double& out) {
   char* end = nullptr;
   out = strtod(s.c_str(), &end);
@@ -95,13 +106,14 @@ void ScriptRunner::idle(double bound) {
   double frameSeconds = 0;
   bool ranFrame = false;
   const auto waitStart = std::chrono::steady_clock::now();
-  const auto waitLimit = std::chrono::duration<double>(bound);
+  const auto waitLimit = std::chrono::duration<double>(bound * realTimeScale());
   while (!d->isEnded()) {
     if (hasPendingWork()) {
       if (!d->isPaused()) d->getTaskQueue().drain();
       if (!hasPendingWork()) continue;
       if (std::chrono::steady_clock::now() - waitStart >= waitLimit) {
-        fprintf(stderr, "kelvoria: idle: outside work still pending after %g s\n", bound);
+        fprintf(stderr, "kelvoria: idle: outside work still pending after %g s\n",
+                bound * realTimeScale());
         return;
       }
       std::this_thread::sleep_for(kIdlePoll);

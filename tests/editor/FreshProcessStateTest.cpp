@@ -51,8 +51,8 @@ std::map<std::string, Symbol> dataSymbols(const std::string& file) {
     if (name.rfind("_ZTV", 0) == 0 || name.rfind("_ZTI", 0) == 0 || name.rfind("_ZTS", 0) == 0 ||
         name.rfind("_ZGV", 0) == 0 || name.rfind("DW.ref.", 0) == 0 || name.rfind("__", 0) == 0)
       continue;
-    symbols[name] = {std::strtoull(address.c_str(), nullptr, 16),
-                     std::strtoull(size.c_str(), nullptr, 16)};
+    symbols[name] = {static_cast<uintptr_t>(std::strtoull(address.c_str(), nullptr, 16)),
+                     static_cast<size_t>(std::strtoull(size.c_str(), nullptr, 16))};
   }
   return symbols;
 }

@@ -19,6 +19,7 @@
 #include "engine/scene/Director.h"
 #include "hosts/jni/JniHostBackend.h"
 #include "hosts/jni/JniText.h"
+#include "tests/support/Emulation.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestJvm.h"
 #include "tools/zip-fixtures/ZipFixtures.h"
@@ -280,7 +281,8 @@ TEST_F(JniBridge, AnArchiveTheJavaHostDeliversIsInstalledFromThePathItWasHanded)
     ZuHttp* http = ZuHttp::getInstance();
     http->setDownloadHandlers(nullptr, [&](bool installed) { finished.push_back(installed); });
     http->downloadStickerFile("http://h/a/pk.zip", -1, marker);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    const auto deadline =
+        std::chrono::steady_clock::now() + kvtest::realTimeLimit(std::chrono::seconds(15));
     while (http->isDownloading() && std::chrono::steady_clock::now() < deadline) {
       drainMainQueue();
       std::this_thread::sleep_for(std::chrono::milliseconds(2));

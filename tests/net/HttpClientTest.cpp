@@ -44,7 +44,7 @@ kv::RefPtr<kv::HttpRequest> makeRequest(const std::string& url, const std::strin
 
 // Waits (bounded) until the worker has posted into `queue`.
 bool waitForPosted(const kv::TaskQueue& queue) {
-  const auto deadline = std::chrono::steady_clock::now() + 15s;
+  const auto deadline = std::chrono::steady_clock::now() + kvtest::realTimeLimit(15s);
   while (queue.pending() == 0) {
     if (std::chrono::steady_clock::now() > deadline) return false;
     std::this_thread::sleep_for(2ms);

@@ -16,6 +16,7 @@
 
 #include "engine/net/HttpClient.h"
 #include "engine/scene/Director.h"
+#include "support/Emulation.h"
 #include "support/TempDir.h"
 #include "tools/content-server/ContentServer.h"
 
@@ -39,7 +40,7 @@ inline std::string readFile(const fs::path& path) {
 // instead of blocking it).
 inline bool drainUntil(const std::function<bool()>& done,
                        std::chrono::milliseconds limit = std::chrono::seconds(15)) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
+  const auto deadline = std::chrono::steady_clock::now() + kvtest::realTimeLimit(limit);
   for (;;) {
     kv::Director::getInstance()->getTaskQueue().drain();
     if (done()) return true;

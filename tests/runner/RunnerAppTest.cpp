@@ -126,9 +126,9 @@ TEST_F(RunnerAppTest, TheRunnerSaysOnStderrWhenTheStartUpGotNoAnswer) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string serverOption = c.server.empty() ? "" : " --server " + c.server;
-    const RunResult r =
-        runCommand(stderrOnly(KELVORIA_BINARY_DIR "/kelvoria --data " + data().string() +
-                              " --headless" + serverOption + " --script " + script));
+    const RunResult r = runCommand(
+        stderrOnly(kvtest::programCommand(KELVORIA_BINARY_DIR "/kelvoria") + " --data " +
+                   data().string() + " --headless" + serverOption + " --script " + script));
     EXPECT_EQ(r.status, 0) << r.output;
     if (c.complaint.empty()) {
       EXPECT_EQ(r.output, "");
@@ -160,8 +160,8 @@ TEST_F(RunnerAppTest, TheReadmeExampleReachesTheEditor) {
 
   const RunResult r = runCommand(stderrOnly(
       "env -u DISPLAY -u WAYLAND_DISPLAY KELVORIA_BUILD=" KELVORIA_BINARY_DIR " KELVORIA_OUT=" +
-          (dir / "out").string() + " " KELVORIA_SOURCE_DIR "/tools/run-app.sh --data " +
-          data().string() + args,
+          (dir / "out").string() + " KELVORIA_EMULATOR=\"" + std::string(kvtest::kEmulator) +
+          "\" " KELVORIA_SOURCE_DIR "/tools/run-app.sh --data " + data().string() + args,
       (dir / "stdout.txt").string()));
   ASSERT_EQ(r.status, 0) << r.output;
   EXPECT_EQ(r.output, "") << "nothing on stderr";

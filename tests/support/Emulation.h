@@ -15,14 +15,18 @@
 #ifndef KELVORIA_EMULATOR
 #define KELVORIA_EMULATOR ""
 #endif
+#ifndef KELVORIA_SLOWDOWN
+#define KELVORIA_SLOWDOWN 1
+#endif
 
 namespace kvtest {
 
 // The emulator with its options ("qemu-aarch64 -L /"), empty on a native build.
 inline constexpr std::string_view kEmulator = KELVORIA_EMULATOR;
 
-// How many times longer than natively a real-time limit may take.
-inline constexpr int kSlowdown = kEmulator.empty() ? 1 : 20;
+// How many times longer than natively a real-time limit may take: the build's measure of its
+// emulator (cmake/toolchains), which the runner gets too (KELVORIA_REAL_TIME_SCALE).
+inline constexpr int kSlowdown = KELVORIA_SLOWDOWN;
 
 // `native`, a limit measured on the machine's own CPU, for this build.
 template <class Duration>

@@ -3,7 +3,7 @@
 // workers post (answers, progress), so virtual time (animations, timers) stands still however long
 // the answer takes in real time, and the frames a test runs do not depend on the machine's speed.
 // Frames run only when nothing outside is pending. The wall-clock limit only keeps a broken run
-// from hanging.
+// from hanging; it is a native measure, stretched under an emulator (support/Emulation.h).
 #pragma once
 
 #include <chrono>
@@ -13,6 +13,7 @@
 #include "core/store/ZuHttp.h"
 #include "engine/net/HttpClient.h"
 #include "engine/scene/Director.h"
+#include "support/Emulation.h"
 
 namespace kvtest {
 
@@ -27,7 +28,7 @@ inline bool outsideWorkPending() {
 inline bool runUntil(const std::function<bool()>& done,
                      std::chrono::milliseconds limit = kHangLimit) {
   kv::Director* director = kv::Director::getInstance();
-  const auto deadline = std::chrono::steady_clock::now() + limit;
+  const auto deadline = std::chrono::steady_clock::now() + realTimeLimit(limit);
   // Whether a frame has run since the last answers were taken: what they started (a new scene,
   // a toast) is on screen only after one.
   bool framed = true;
