@@ -256,9 +256,8 @@ std::vector<uint8_t> encodePngRows(const PngRows& rows, bool withAlpha) {
     segment.last = std::min(rows.height, first + kSegmentRows);
   }
   const unsigned threads =
-      unsigned(std::clamp<size_t>(std::min({size_t(usableProcessors()), job.segments.size(),
-                                            total / kMinBytesPerThread, size_t(kMaxThreads)}),
-                                  1, kMaxThreads));
+      unsigned(std::max<size_t>(1, std::min({size_t(usableProcessors()), job.segments.size(),
+                                             total / kMinBytesPerThread, size_t(kMaxThreads)})));
   encodeSegments(job, threads);
 
   size_t deflatedSize = 0;
