@@ -6,25 +6,15 @@
 
 #include <system_error>
 
+#include "core/store/ZuZipFormat.h"
 #include "engine/base/Log.h"
 
 namespace {
 
 constexpr size_t kLocalHeaderBytes = 30;
 constexpr uint32_t kLocalHeaderSignature = 0x04034b50;
-constexpr unsigned kFlagEncrypted = 1;
-constexpr unsigned kFlagSizesAfterData = 8;
-constexpr unsigned kMethodStored = 0;
-constexpr unsigned kMethodDeflated = 8;
-constexpr uint64_t kZip64Marker = 0xffffffff;
 constexpr mode_t kFileMode = 0666;
-
-uint64_t littleEndian(const unsigned char* p, int bytes) {
-  uint64_t value = 0;
-  for (int i = bytes - 1; i >= 0; --i)
-    value = value << 8 | p[i];
-  return value;
-}
+using Zip = ZuZipFormat;
 
 }  // namespace
 
@@ -140,24 +130,24 @@ void ZuStreamUnpack::run() {
 bool ZuStreamUnpack::followEntry(uint64_t headerOffset, uint64_t& next) {
   unsigned char header[kLocalHeaderBytes];
   if (!readExactly(reinterpret_cast<char*>(header), sizeof header, headerOffset)) return false;
-  if (littleEndian(header, 4) != kLocalHeaderSignature) return false;  // the central directory
-  const auto flags = static_cast<unsigned>(littleEndian(header + 6, 2));
-  const auto method = static_cast<unsigned>(littleEndian(header + 8, 2));
+  if (Zip::littleEndian(header, 4) != kLocalHeaderSignature) return false;  // the central directory
+  const auto flags = static_cast<unsigned>(Zip::littleEndian(header + 6, 2));
+  const auto method = static_cast<unsigned>(Zip::littleEndian(header + 8, 2));
   ZuZipEntryData::Entry entry;
-  entry.declaredCrc = static_cast<unsigned long>(littleEndian(header + 14, 4));
-  entry.compressedSize = littleEndian(header + 18, 4);
-  entry.declaredSize = littleEndian(header + 22, 4);
-  entry.dataOffset = headerOffset + kLocalHeaderBytes + littleEndian(header + 26, 2) +
-                     littleEndian(header + 28, 2);
-  entry.stored = method == kMethodStored;
+  entry.declaredCrc = static_cast<unsigned long>(Zip::littleEndian(header + 14, 4));
+  entry.compressedSize = Zip::littleEndian(header + 18, 4);
+  entry.declaredSize = Zip::littleEndian(header + 22, 4);
+  entry.dataOffset = headerOffset + kLocalHeaderBytes + Zip::littleEndian(header + 26, 2) +
+                     Zip::littleEndian(header + 28, 2);
+  entry.stored = method == Zip::kMethodStored;
   // Without the sizes up front the next header cannot be found.
-  if ((flags & kFlagSizesAfterData) || entry.compressedSize == kZip64Marker ||
-      entry.declaredSize == kZip64Marker) {
+  if ((flags & Zip::kFlagSizesAfterData) || entry.compressedSize == Zip::kZip64Marker ||
+      entry.declaredSize == Zip::kZip64Marker) {
     return false;
   }
   next = entry.dataOffset + entry.compressedSize;
-  const bool wanted = !(flags & kFlagEncrypted) && entry.declaredSize > 0 &&
-                      (method == kMethodStored || method == kMethodDeflated);
+  const bool wanted = !(flags & Zip::kFlagEncrypted) && entry.declaredSize > 0 &&
+                      (method == Zip::kMethodStored || method == Zip::kMethodDeflated);
   if (!wanted) return true;  // left to the extraction, which says what is wrong with it
   if (entry.declaredSize > m_limit - m_unpacked) return false;
   const std::string file = std::to_string(entry.dataOffset);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/store/ZuZipEntryData.h"
+#include "core/store/ZuZipFormat.h"
 #include "core/store/ZuZipInput.h"
 #include "engine/base/Log.h"
 #include "engine/base/Processors.h"
@@ -25,18 +26,8 @@ namespace {
 
 constexpr mode_t kFolderMode = 0777;
 constexpr mode_t kFileMode = 0666;
-constexpr int kMethodStored = 0;
-constexpr unsigned long kFlagEncrypted = 1;
-// A 32-bit size field holding this says "the size is in the ZIP64 extra field".
-constexpr uint64_t kZip64Marker = 0xffffffff;
 constexpr uint16_t kZip64ExtraId = 0x0001;
-
-uint64_t littleEndian(const unsigned char* p, int bytes) {
-  uint64_t value = 0;
-  for (int i = bytes - 1; i >= 0; --i)
-    value = value << 8 | p[i];
-  return value;
-}
+using Zip = ZuZipFormat;
 
 // Takes the sizes a ZIP64 writer left only in its extra field (this minizip reads them only
 // for archives it sees as ZIP64 as a whole): in the record's fixed order, each present only when
@@ -44,16 +35,16 @@ uint64_t littleEndian(const unsigned char* p, int bytes) {
 bool readZip64Sizes(const std::vector<unsigned char>& extra, unz_file_info64& info) {
   size_t pos = 0;
   while (pos + 4 <= extra.size()) {
-    const auto id = uint16_t(littleEndian(&extra[pos], 2));
-    const size_t length = size_t(littleEndian(&extra[pos + 2], 2));
+    const auto id = uint16_t(Zip::littleEndian(&extra[pos], 2));
+    const size_t length = size_t(Zip::littleEndian(&extra[pos + 2], 2));
     pos += 4;
     if (length > extra.size() - pos) return false;
     if (id == kZip64ExtraId) {
       size_t field = pos;
       for (ZPOS64_T* size : {&info.uncompressed_size, &info.compressed_size}) {
-        if (*size != kZip64Marker) continue;
+        if (*size != Zip::kZip64Marker) continue;
         if (field + 8 > pos + length) return false;
-        *size = littleEndian(&extra[field], 8);
+        *size = Zip::littleEndian(&extra[field], 8);
         field += 8;
       }
       return true;
@@ -388,7 +379,7 @@ ZuZipExtractor::Outcome ZuZipExtractor::extractCurrent(void* handle) {
   // A name that fills the buffer has no terminating NUL there.
   const std::string entry(name, ::strnlen(name, sizeof name));
   if (!acceptName(entry, name, info.size_filename)) return Outcome::Skipped;
-  if (info.uncompressed_size == kZip64Marker || info.compressed_size == kZip64Marker) {
+  if (info.uncompressed_size == Zip::kZip64Marker || info.compressed_size == Zip::kZip64Marker) {
     std::vector<unsigned char> extra(info.size_file_extra);
     if (unzGetCurrentFileInfo64(zip, nullptr, nullptr, 0, extra.data(), uLong(extra.size()),
                                 nullptr, 0) != UNZ_OK ||
@@ -400,11 +391,11 @@ ZuZipExtractor::Outcome ZuZipExtractor::extractCurrent(void* handle) {
 
   const bool isFolder = entry.back() == '/';
   if (!isFolder) {
-    if (info.compression_method != kMethodStored && info.compression_method != Z_DEFLATED) {
+    if (info.compression_method != Zip::kMethodStored && info.compression_method != Z_DEFLATED) {
       kv::log("zip entry method %lu not supported: %s", info.compression_method, name);
       return Outcome::Failed;
     }
-    if (info.flag & kFlagEncrypted) {
+    if (info.flag & Zip::kFlagEncrypted) {
       kv::log("zip entry encrypted: %s", name);
       return Outcome::Failed;
     }
@@ -443,7 +434,7 @@ ZuZipExtractor::Outcome ZuZipExtractor::extractCurrent(void* handle) {
   data.compressedSize = info.compressed_size;
   data.declaredSize = info.uncompressed_size;
   data.declaredCrc = info.crc;
-  data.stored = info.compression_method == kMethodStored;
+  data.stored = info.compression_method == Zip::kMethodStored;
   if (takePrepared(*job)) {
     m_total += data.declaredSize;
     m_queued.push_back(std::move(job));
