@@ -8,6 +8,7 @@
 #include "core/state/ZuGlobalVal.h"
 #include "core/store/ZuPackageInstall.h"
 #include "core/store/ZuStorage.h"
+#include "core/store/ZuStreamUnpack.h"
 #include "core/store/ZuUtil.h"
 #include "engine/base/Log.h"
 #include "engine/net/FileDownload.h"
@@ -97,11 +98,15 @@ void ZuArchiveDownload::stop() {
 }
 
 void ZuArchiveDownload::downloadFile() {
-  bool installed = m_hostDownload || fetchArchive();
+  ZuPackageInstall install(m_target, m_path.substr(m_path.rfind('/') + 1));
+  std::unique_ptr<ZuStreamUnpack> early;  // outlives the install, which takes its files
+  bool installed = m_hostDownload || fetchArchive(install, early);
   if (installed && !m_abortDownload) {
-    const std::string name = m_path.substr(m_path.rfind('/') + 1);
-    ZuPackageInstall install(m_target, name);
-    installed = install.install(m_partPath, ZuPackageInstall::Kind::Server);
+    installed = early ? install.install(m_partPath, ZuPackageInstall::Kind::Server,
+                                        early->folderFd(), &early->entries())
+                      : install.install(m_partPath, ZuPackageInstall::Kind::Server);
+  } else {
+    install.discard();  // what was unpacked while downloading
   }
   std::remove(m_partPath.c_str());
   if (!installed && m_hostDownload && m_hadMarker) writeMarker();
@@ -156,7 +161,8 @@ void ZuArchiveDownload::noteReceived(uint64_t bytes, bool last) {
   });
 }
 
-bool ZuArchiveDownload::fetchArchive() {
+bool ZuArchiveDownload::fetchArchive(ZuPackageInstall& install,
+                                     std::unique_ptr<ZuStreamUnpack>& early) {
   kv::FileDownload& transfer = *m_transfer;
   transfer.setConnectTimeout(kArchiveConnectTimeout);
   transfer.setStallLimit(kArchiveStallLimit);
@@ -167,13 +173,26 @@ bool ZuArchiveDownload::fetchArchive() {
   if (!succeeded(transfer.probe(), transfer, m_url)) return false;
   content_length =
       transfer.announcedLength() >= 0 ? static_cast<double>(transfer.announcedLength()) : -1;
+  // The entries are unpacked as they arrive, within the limit the announced length sets (without
+  // one, only once the archive is whole).
+  if (transfer.announcedLength() > 0 && install.begin()) {
+    early = std::make_unique<ZuStreamUnpack>(
+        m_partPath, install.early(),
+        ZuZipExtractor::limitFor(static_cast<uint64_t>(transfer.announcedLength())));
+    if (!early->start()) early.reset();
+  }
   // Second GET: the archive itself under its working name. A partial or error body must not be
   // unpacked or pass for an installed package.
   m_received = 0;
   m_unreported = 0;
   m_reportedPercent = -1;
-  const kv::FileDownload::Outcome outcome =
-      transfer.fetch(m_partPath, [this](size_t bytes) { noteReceived(bytes, false); });
+  const kv::FileDownload::Outcome outcome = transfer.fetch(m_partPath, [&](size_t bytes) {
+    noteReceived(bytes, false);
+    if (early) early->arrived();
+  });
   noteReceived(0, true);  // whatever is still unreported
-  return succeeded(outcome, transfer, m_url);
+  const bool whole = succeeded(outcome, transfer, m_url);
+  if (early && whole) early->finish();
+  if (early && !whole) early->stop();
+  return whole;
 }

@@ -1,6 +1,7 @@
 // ZuArchiveDownload: the package download, one at a time, on a thread of its own. The host is
 // asked first whether it delivers the archive itself; otherwise the archive is fetched with two
-// GETs (its length, then its body, kv::FileDownload) under a working name beside the marker. It is
+// GETs (its length, then its body, kv::FileDownload) under a working name beside the marker, its
+// entries unpacked while it arrives (ZuStreamUnpack) when its length is announced. It is
 // installed into the package tree as one step (ZuPackageInstall) and the working file removed;
 // progress and completion reach the main thread in order, and the thread is joined when its
 // completion arrives. ZuHttp starts and stops it.
@@ -17,6 +18,8 @@ namespace kv {
 class FileDownload;
 class TaskQueue;
 }  // namespace kv
+class ZuPackageInstall;
+class ZuStreamUnpack;
 
 class ZuArchiveDownload {
  public:
@@ -49,7 +52,9 @@ class ZuArchiveDownload {
  private:
   // The thread's body: fetch (unless the host delivered), install, clean up, post the end.
   void downloadFile();
-  bool fetchArchive();
+  // Fetches the archive under its working name, unpacking its entries into `install`'s early
+  // folder as they arrive (`early`, when the length is announced).
+  bool fetchArchive(ZuPackageInstall& install, std::unique_ptr<ZuStreamUnpack>& early);
   bool writeMarker() const;
   void finish(bool installed);
   // Counts `bytes` more received and posts a progress report when one is due (or `last` and any

@@ -22,6 +22,7 @@ constexpr const char* kStageSuffix = ".stage";
 // the mark that every file unpacked whole and may be moved in.
 constexpr const char* kStagedMarker = "marker";
 constexpr const char* kCommitMark = "commit";
+constexpr const char* kEarlyFolder = "early";
 constexpr mode_t kFolderMode = 0777;
 constexpr mode_t kFileMode = 0666;
 
@@ -149,23 +150,39 @@ void ZuPackageInstall::removeStage() const {
   if (error) kv::log("working folder cannot be removed: %s/%s", m_home.c_str(), m_stage.c_str());
 }
 
-bool ZuPackageInstall::install(const std::string& archive, Kind kind) {
+std::string ZuPackageInstall::early() const {
+  return m_home + "/" + m_stage + "/" + kEarlyFolder;
+}
+
+bool ZuPackageInstall::begin() {
   removeStage();  // a leftover of the same name that no start cleaned
   const std::string stage = m_home + "/" + m_stage;
-  std::string target = stage;
-  bool ready = ::mkdir(stage.c_str(), kFolderMode) == 0;
-  if (ready && kind == Kind::Default) {
-    target = stage + "/" + kTreeFolder;
-    ready = ::mkdir(target.c_str(), kFolderMode) == 0;
-  }
-  if (!ready) {
+  m_begun = ::mkdir(stage.c_str(), kFolderMode) == 0 && ::mkdir(early().c_str(), kFolderMode) == 0;
+  if (!m_begun) {
     kv::log("working folder cannot be made (%s): %s", std::strerror(errno), stage.c_str());
     removeStage();
-    return false;
+  }
+  return m_begun;
+}
+
+bool ZuPackageInstall::install(const std::string& archive, Kind kind, int preparedFd,
+                               const ZuZipExtractor::PreparedEntries* prepared) {
+  if (!m_begun && !begin()) return false;
+  m_begun = false;
+  const std::string stage = m_home + "/" + m_stage;
+  std::string target = stage;
+  if (kind == Kind::Default) {
+    target = stage + "/" + kTreeFolder;
+    if (::mkdir(target.c_str(), kFolderMode) != 0) {
+      kv::log("working folder cannot be made (%s): %s", std::strerror(errno), target.c_str());
+      removeStage();
+      return false;
+    }
   }
   ZuZipExtractor extractor;
   // A server package may only add to the package tree, not replace the core's other files.
   if (kind == Kind::Server) extractor.setRequiredPrefix(kServerEntryPrefix);
+  extractor.usePrepared(preparedFd, prepared);
   const int files = extractor.extract(archive, target);
   if (!extractor.complete() || files == 0) {
     if (extractor.complete()) kv::log("zip holds no file to install: %s", archive.c_str());

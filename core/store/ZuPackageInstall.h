@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "core/store/ZuZipExtractor.h"
+
 class ZuPackageInstall {
  public:
   // A server package's entries name the tree themselves (".package/author/...") and its marker
@@ -27,10 +29,19 @@ class ZuPackageInstall {
   // (home + "/" + name) and the working folder.
   ZuPackageInstall(std::string home, std::string name);
 
+  // Makes the working folder, with an empty folder for entries unpacked ahead of the install
+  // (early()); install() makes it itself when it was not begun. False (logged) when it cannot.
+  bool begin();
+  // Inside the working folder, beside the staged tree: never moved in, removed with the folder.
+  std::string early() const;
   // Unpacks `archive` and moves it into the tree; true once the marker is in place. For the
   // default package the archive file itself becomes the marker (it must lie below `home`); a
-  // server package's archive is left for the caller to remove.
-  bool install(const std::string& archive, Kind kind);
+  // server package's archive is left for the caller to remove. Entries `prepared` ahead in the
+  // folder `preparedFd` (ZuZipExtractor::usePrepared) are moved in instead of unpacked again.
+  bool install(const std::string& archive, Kind kind, int preparedFd = -1,
+               const ZuZipExtractor::PreparedEntries* prepared = nullptr);
+  // Removes the working folder of an install begun and not finished.
+  void discard() const { removeStage(); }
 
   // At start (and before a download): finishes the committed installs a killed process left and
   // removes the uncommitted ones.
@@ -54,4 +65,5 @@ class ZuPackageInstall {
   std::string m_home;
   std::string m_name;
   std::string m_stage;
+  bool m_begun = false;
 };

@@ -16,29 +16,18 @@
 #include <thread>
 #include <vector>
 
+#include "core/store/ZuZipEntryData.h"
+#include "core/store/ZuZipFormat.h"
 #include "core/store/ZuZipInput.h"
 #include "engine/base/Log.h"
 #include "engine/base/Processors.h"
 
 namespace {
 
-// Reads and output are gathered in this much memory per worker: few system calls per entry, and
-// each inflated piece is still in the cache when its CRC is taken and it is written.
-constexpr size_t kBlockBytes = 256 * 1024;
 constexpr mode_t kFolderMode = 0777;
 constexpr mode_t kFileMode = 0666;
-constexpr int kMethodStored = 0;
-constexpr unsigned long kFlagEncrypted = 1;
-// A 32-bit size field holding this says "the size is in the ZIP64 extra field".
-constexpr uint64_t kZip64Marker = 0xffffffff;
 constexpr uint16_t kZip64ExtraId = 0x0001;
-
-uint64_t littleEndian(const unsigned char* p, int bytes) {
-  uint64_t value = 0;
-  for (int i = bytes - 1; i >= 0; --i)
-    value = value << 8 | p[i];
-  return value;
-}
+using Zip = ZuZipFormat;
 
 // Takes the sizes a ZIP64 writer left only in its extra field (this minizip reads them only
 // for archives it sees as ZIP64 as a whole): in the record's fixed order, each present only when
@@ -46,16 +35,16 @@ uint64_t littleEndian(const unsigned char* p, int bytes) {
 bool readZip64Sizes(const std::vector<unsigned char>& extra, unz_file_info64& info) {
   size_t pos = 0;
   while (pos + 4 <= extra.size()) {
-    const auto id = uint16_t(littleEndian(&extra[pos], 2));
-    const size_t length = size_t(littleEndian(&extra[pos + 2], 2));
+    const auto id = uint16_t(Zip::littleEndian(&extra[pos], 2));
+    const size_t length = size_t(Zip::littleEndian(&extra[pos + 2], 2));
     pos += 4;
     if (length > extra.size() - pos) return false;
     if (id == kZip64ExtraId) {
       size_t field = pos;
       for (ZPOS64_T* size : {&info.uncompressed_size, &info.compressed_size}) {
-        if (*size != kZip64Marker) continue;
+        if (*size != Zip::kZip64Marker) continue;
         if (field + 8 > pos + length) return false;
-        *size = littleEndian(&extra[field], 8);
+        *size = Zip::littleEndian(&extra[field], 8);
         field += 8;
       }
       return true;
@@ -85,17 +74,12 @@ int openSubFolder(int parent, const std::string& name) {
 // One file entry between its creation and its result.
 struct ZuZipExtractor::Job {
   uint64_t sequence = 0;  // place among the archive's file entries
-  std::string name;
+  ZuZipEntryData::Entry data;
   std::string leaf;
   int folderFd = -1;  // from the folder cache, open until the job is finished
   int fd = -1;        // the new file, closed by the worker
   dev_t device = 0;   // the new file's identity: a failed file is removed only if still there
   ino_t inode = 0;
-  uint64_t dataOffset = 0;  // in the archive
-  uint64_t compressedSize = 0;
-  uint64_t declaredSize = 0;
-  unsigned long declaredCrc = 0;
-  bool stored = false;
   // Results, set by the worker before `done`.
   bool done = false;
   bool ok = false;
@@ -148,17 +132,8 @@ class ZuZipExtractor::Workers {
  private:
   // What one thread reads and inflates with.
   struct State {
-    std::vector<char> input = std::vector<char>(kBlockBytes);
-    std::vector<char> output = std::vector<char>(kBlockBytes);
-    z_stream inflater{};
-    bool inflaterReady = false;
-    ~State() {
-      if (inflaterReady) inflateEnd(&inflater);
-    }
+    ZuZipEntryData data;
     void process(Job& job, Workers& workers);
-    bool copyStored(Job& job, int archiveFd, uint64_t& size, uLong& crc);
-    bool inflateEntry(Job& job, int archiveFd, uint64_t& size, uLong& crc);
-    bool writeAll(Job& job, const char* data, size_t size);
   };
 
   void run() {
@@ -205,120 +180,20 @@ void ZuZipExtractor::Workers::State::process(Job& job, Workers& workers) {
     ::close(job.fd);  // behind a failed write: undone when its result is taken
     return;
   }
-  uint64_t size = 0;
-  uLong crc = crc32(0L, Z_NULL, 0);
-  bool ok = job.stored ? copyStored(job, workers.m_archiveFd, size, crc)
-                       : inflateEntry(job, workers.m_archiveFd, size, crc);
-  if (ok && size != job.declaredSize) {
-    kv::log("zip entry size error (%llu of %llu bytes): %s", static_cast<unsigned long long>(size),
-            static_cast<unsigned long long>(job.declaredSize), job.name.c_str());
-    ok = false;
-  }
-  if (ok && crc != job.declaredCrc) {
-    kv::log("zip entry crc error: %s", job.name.c_str());
-    ok = false;
-  }
+  const int archiveFd = workers.m_archiveFd;
+  const ZuZipEntryData::Result result =
+      data.unpack(job.data, job.fd, [archiveFd](char* out, size_t size, uint64_t offset) {
+        return ::pread(archiveFd, out, size, static_cast<off_t>(offset));
+      });
+  job.writeFailed = result == ZuZipEntryData::Result::WriteFailed;
+  bool ok = result == ZuZipEntryData::Result::Ok;
   if (::close(job.fd) != 0 && ok) {
-    kv::log("zip entry write error: %s", job.name.c_str());
+    kv::log("zip entry write error: %s", job.data.name.c_str());
     job.writeFailed = true;
     ok = false;
   }
   if (job.writeFailed) workers.noteWriteFailed(job.sequence);
   job.ok = ok;
-}
-
-bool ZuZipExtractor::Workers::State::copyStored(Job& job, int archiveFd, uint64_t& size,
-                                                uLong& crc) {
-  if (job.compressedSize > job.declaredSize) {
-    kv::log("zip entry larger than declared: %s", job.name.c_str());
-    return false;
-  }
-  while (size < job.compressedSize) {
-    const size_t want =
-        static_cast<size_t>(std::min<uint64_t>(output.size(), job.compressedSize - size));
-    const ssize_t got =
-        ::pread(archiveFd, output.data(), want, static_cast<off_t>(job.dataOffset + size));
-    if (got <= 0) {
-      kv::log("zip entry read error: %s", job.name.c_str());
-      return false;
-    }
-    crc = crc32(crc, reinterpret_cast<const Bytef*>(output.data()), static_cast<uInt>(got));
-    size += static_cast<uint64_t>(got);
-    if (!writeAll(job, output.data(), static_cast<size_t>(got))) return false;
-  }
-  return true;
-}
-
-bool ZuZipExtractor::Workers::State::inflateEntry(Job& job, int archiveFd, uint64_t& size,
-                                                  uLong& crc) {
-  if (!inflaterReady) {
-    // Raw deflate: zip entries carry no zlib header.
-    if (inflateInit2(&inflater, -MAX_WBITS) != Z_OK) {
-      kv::log("zip inflater cannot be made: %s", job.name.c_str());
-      return false;
-    }
-    inflaterReady = true;
-  } else {
-    inflateReset(&inflater);
-  }
-  z_stream& z = inflater;
-  uint64_t consumed = 0;  // compressed bytes handed to the inflater
-  size_t filled = 0;
-  z.avail_in = 0;
-  for (;;) {
-    if (z.avail_in == 0 && consumed < job.compressedSize) {
-      const size_t want =
-          static_cast<size_t>(std::min<uint64_t>(input.size(), job.compressedSize - consumed));
-      const ssize_t got =
-          ::pread(archiveFd, input.data(), want, static_cast<off_t>(job.dataOffset + consumed));
-      if (got <= 0) {
-        kv::log("zip entry read error: %s", job.name.c_str());
-        return false;
-      }
-      z.next_in = reinterpret_cast<Bytef*>(input.data());
-      z.avail_in = static_cast<uInt>(got);
-      consumed += static_cast<uint64_t>(got);
-    }
-    char* out = output.data() + filled;
-    z.next_out = reinterpret_cast<Bytef*>(out);
-    z.avail_out = static_cast<uInt>(output.size() - filled);
-    const int result = inflate(&z, Z_NO_FLUSH);
-    const size_t produced = static_cast<size_t>(reinterpret_cast<char*>(z.next_out) - out);
-    crc = crc32(crc, reinterpret_cast<const Bytef*>(out), static_cast<uInt>(produced));
-    filled += produced;
-    size += produced;
-    if (size > job.declaredSize) {
-      kv::log("zip entry larger than declared: %s", job.name.c_str());
-      return false;
-    }
-    if (result == Z_STREAM_END) break;
-    const bool stuck = result == Z_BUF_ERROR && z.avail_in == 0 && consumed == job.compressedSize;
-    if ((result != Z_OK && result != Z_BUF_ERROR) || stuck) {
-      kv::log("zip entry read error %d: %s", stuck ? Z_DATA_ERROR : result, job.name.c_str());
-      return false;
-    }
-    if (filled == output.size()) {
-      if (!writeAll(job, output.data(), filled)) return false;
-      filled = 0;
-    }
-  }
-  return writeAll(job, output.data(), filled);
-}
-
-bool ZuZipExtractor::Workers::State::writeAll(Job& job, const char* data, size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(job.fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      // Most likely a full disk: the entries behind would fail the same way.
-      kv::log("zip entry write error (%s): %s", std::strerror(errno), job.name.c_str());
-      job.writeFailed = true;
-      return false;
-    }
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
 }
 
 ZuZipExtractor::ZuZipExtractor() : m_input(new ZuZipInput()) {}
@@ -356,6 +231,7 @@ void ZuZipExtractor::closeFolders() {
 
 int ZuZipExtractor::extract(const std::string& archive, const std::string& target) {
   m_written = 0;
+  m_takenPrepared = 0;
   m_failed = 0;
   m_stopped = false;
   m_writeFailed = false;
@@ -503,7 +379,7 @@ ZuZipExtractor::Outcome ZuZipExtractor::extractCurrent(void* handle) {
   // A name that fills the buffer has no terminating NUL there.
   const std::string entry(name, ::strnlen(name, sizeof name));
   if (!acceptName(entry, name, info.size_filename)) return Outcome::Skipped;
-  if (info.uncompressed_size == kZip64Marker || info.compressed_size == kZip64Marker) {
+  if (info.uncompressed_size == Zip::kZip64Marker || info.compressed_size == Zip::kZip64Marker) {
     std::vector<unsigned char> extra(info.size_file_extra);
     if (unzGetCurrentFileInfo64(zip, nullptr, nullptr, 0, extra.data(), uLong(extra.size()),
                                 nullptr, 0) != UNZ_OK ||
@@ -515,11 +391,11 @@ ZuZipExtractor::Outcome ZuZipExtractor::extractCurrent(void* handle) {
 
   const bool isFolder = entry.back() == '/';
   if (!isFolder) {
-    if (info.compression_method != kMethodStored && info.compression_method != Z_DEFLATED) {
+    if (info.compression_method != Zip::kMethodStored && info.compression_method != Z_DEFLATED) {
       kv::log("zip entry method %lu not supported: %s", info.compression_method, name);
       return Outcome::Failed;
     }
-    if (info.flag & kFlagEncrypted) {
+    if (info.flag & Zip::kFlagEncrypted) {
       kv::log("zip entry encrypted: %s", name);
       return Outcome::Failed;
     }
@@ -550,14 +426,20 @@ ZuZipExtractor::Outcome ZuZipExtractor::extractCurrent(void* handle) {
   }
   auto job = std::make_unique<Job>();
   job->sequence = m_sequence++;
-  job->name = entry;
   job->leaf = entry.substr(entry.rfind('/') == std::string::npos ? 0 : entry.rfind('/') + 1);
   job->folderFd = folder;
-  job->dataOffset = dataOffset;
-  job->compressedSize = info.compressed_size;
-  job->declaredSize = info.uncompressed_size;
-  job->declaredCrc = info.crc;
-  job->stored = info.compression_method == kMethodStored;
+  ZuZipEntryData::Entry& data = job->data;
+  data.name = entry;
+  data.dataOffset = dataOffset;
+  data.compressedSize = info.compressed_size;
+  data.declaredSize = info.uncompressed_size;
+  data.declaredCrc = info.crc;
+  data.stored = info.compression_method == Zip::kMethodStored;
+  if (takePrepared(*job)) {
+    m_total += data.declaredSize;
+    m_queued.push_back(std::move(job));
+    return Outcome::Queued;
+  }
   // An existing file is replaced by a new one rather than truncated in place: the content ends
   // the same, a link planted at the path goes instead of redirecting the write, and file systems
   // that flush a truncated-and-rewritten file on close (ext4) stay fast.
@@ -578,8 +460,36 @@ ZuZipExtractor::Outcome ZuZipExtractor::extractCurrent(void* handle) {
     job->device = st.st_dev;
     job->inode = st.st_ino;
   }
-  m_total += job->declaredSize;
+  m_total += data.declaredSize;
   m_workers->submit(job.get());
   m_queued.push_back(std::move(job));
   return Outcome::Queued;
+}
+
+bool ZuZipExtractor::takePrepared(Job& job) {
+  if (!m_prepared || m_preparedFd < 0) return false;
+  const auto it = m_prepared->find(job.data.dataOffset);
+  if (it == m_prepared->end()) return false;
+  // The same bytes of the archive, read the same way and checked against the same size and CRC,
+  // make the same file: only then does the prepared one stand for this entry.
+  const ZuZipEntryData::Entry& ahead = it->second.data;
+  const ZuZipEntryData::Entry& here = job.data;
+  if (ahead.stored != here.stored || ahead.compressedSize != here.compressedSize ||
+      ahead.declaredSize != here.declaredSize || ahead.declaredCrc != here.declaredCrc) {
+    return false;
+  }
+  const std::string& file = it->second.file;
+  struct stat st {};
+  if (::fstatat(m_preparedFd, file.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+      !S_ISREG(st.st_mode) || static_cast<uint64_t>(st.st_size) != here.declaredSize) {
+    return false;
+  }
+  // A rename replaces whatever file stood at the name, a link included, without following it.
+  if (::renameat(m_preparedFd, file.c_str(), job.folderFd, job.leaf.c_str()) != 0) return false;
+  job.device = st.st_dev;
+  job.inode = st.st_ino;
+  job.ok = true;
+  job.done = true;
+  ++m_takenPrepared;
+  return true;
 }

@@ -13,7 +13,8 @@
 // size or CRC; its partial file is removed. Unpacking stops at the size limit (counted on the
 // declared sizes, which no written entry exceeds) or a write error (a full disk); after a write
 // error the files of the entries behind it are removed again, as if they had not been tried.
-// complete() tells whether every entry that was to be written was written whole.
+// complete() tells whether every entry that was to be written was written whole. Files unpacked
+// ahead of time (usePrepared) stand in for the entries whose data they provably hold.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +22,8 @@
 #include <map>
 #include <memory>
 #include <string>
+
+#include "core/store/ZuZipEntryData.h"
 
 class ZuZipInput;
 
@@ -38,6 +41,23 @@ class ZuZipExtractor {
 
   // Only entries whose names start with `prefix` are written; the others are skipped.
   void setRequiredPrefix(std::string prefix) { m_prefix = std::move(prefix); }
+  // An entry's data unpacked ahead of the extraction (while the archive was still arriving): the
+  // file `file` of the prepared folder, as the archive's local header declared it.
+  struct Prepared {
+    ZuZipEntryData::Entry data;
+    std::string file;
+  };
+  // By the place of their data in the archive.
+  using PreparedEntries = std::map<uint64_t, Prepared>;
+  // The next extract() moves a prepared file into place for every entry whose data place, method,
+  // sizes and CRC are those of the prepared one, instead of unpacking it again; all the checks on
+  // names and folders apply as before. `folderFd` (open, not closed here) holds the files.
+  void usePrepared(int folderFd, const PreparedEntries* entries) {
+    m_preparedFd = folderFd;
+    m_prepared = entries;
+  }
+  // How many entries the last extract() took from the prepared ones.
+  int takenPrepared() const { return m_takenPrepared; }
   // Returns the number of files written completely.
   int extract(const std::string& archive, const std::string& target);
   // Whether the last extract() could open its archive.
@@ -56,6 +76,8 @@ class ZuZipExtractor {
  private:
   enum class Outcome { Queued, Skipped, Failed };
   Outcome extractCurrent(void* zip);
+  // Moves the prepared file for `job` into place: true when it stands for the entry.
+  bool takePrepared(Job& job);
   bool acceptName(const std::string& entry, const char* raw, uint64_t nameBytes) const;
   int openFolderOf(const std::string& entry);
   // Takes the result of the oldest queued entry (waiting for it); all of them.
@@ -79,4 +101,7 @@ class ZuZipExtractor {
   // Folders below the target opened so far (path without trailing "/" -> fd): an entry's folder
   // is walked only from its nearest open ancestor.
   std::map<std::string, int> m_folders;
+  int m_preparedFd = -1;
+  const PreparedEntries* m_prepared = nullptr;
+  int m_takenPrepared = 0;
 };

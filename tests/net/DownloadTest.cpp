@@ -121,11 +121,14 @@ class DownloadTest : public ::testing::Test {
 TEST_F(DownloadTest, FetchesWithTwoPlainGetsReportsProgressAndUnpacks) {
   ServerFixture fixture;
   const std::string url = writePackage(fixture);
+  kv::LogCapture log;
   ZuHttp::getInstance()->downloadStickerFile(url, -1, archivePath().string());
   EXPECT_TRUE(ZuHttp::getInstance()->isDownloading());
   ASSERT_TRUE(waitFinished());
 
   ASSERT_EQ(events.finished, std::vector<bool>{true});
+  // How many depends on how fast the archive came; the install is the same either way.
+  EXPECT_TRUE(log.contains("entries unpacked while downloading: "));
   EXPECT_FALSE(events.progressAfterFinish);
   uintmax_t received = 0;
   for (const auto& [bytes, total] : events.progress) {

@@ -9,11 +9,15 @@
 #include <csignal>
 #include <cstring>
 
+#include <algorithm>
+#include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 
 #include "core/store/ZuHttp.h"
+#include "core/store/ZuStreamUnpack.h"
 #include "core/store/ZuZipExtractor.h"
 #include "engine/base/Log.h"
 #include "net/NetTestSupport.h"
@@ -54,6 +58,19 @@ void patchHeaders(const fs::path& file, const std::string& entry, size_t localOf
 std::string le32(uint32_t v) {
   return {static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
           static_cast<char>(v >> 24)};
+}
+
+// Unpacks the entries of the whole archive `archive` ahead into the new folder `folder`.
+std::unique_ptr<ZuStreamUnpack> unpackAhead(const fs::path& archive, const fs::path& folder) {
+  fs::create_directories(folder);
+  std::error_code missing;
+  const uintmax_t size = fs::file_size(archive, missing);
+  auto early = std::make_unique<ZuStreamUnpack>(archive.string(), folder.string(),
+                                                ZuZipExtractor::limitFor(missing ? 0 : size));
+  EXPECT_TRUE(early->start());
+  early->arrived();
+  early->finishAll();
+  return early;
 }
 
 struct ExtractCase {
@@ -297,45 +314,54 @@ TEST(ExtractZip, TableOfArchives) {
        ".package/"},
   };
 
+  // Every case also with its entries unpacked ahead, as while the archive arrives: the outcome
+  // must be the same.
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    TempDir dir;
-    const fs::path archive = dir.path / "archives" / "pkg.zip";
-    const fs::path work = dir.path / "work";
-    const fs::path target = work / "target";
-    fs::create_directories(archive.parent_path());
-    fs::create_directories(target);
-    ASSERT_TRUE(writeZip(archive.string(), c.entries));
-    if (c.prepare) c.prepare(archive, target);
-    const auto outsideBefore = listTree(work);
+    for (const bool ahead : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (ahead ? ", unpacked ahead" : ""));
+      TempDir dir;
+      const fs::path archive = dir.path / "archives" / "pkg.zip";
+      const fs::path work = dir.path / "work";
+      const fs::path target = work / "target";
+      fs::create_directories(archive.parent_path());
+      fs::create_directories(target);
+      ASSERT_TRUE(writeZip(archive.string(), c.entries));
+      if (c.prepare) c.prepare(archive, target);
+      const auto outsideBefore = listTree(work);
 
-    kv::LogCapture log;
-    ZuZipExtractor extractor;
-    extractor.setRequiredPrefix(c.prefix);
-    extractor.extract(archive.string(), target.string());
-    EXPECT_EQ(extractor.complete(), c.complete);
+      kv::LogCapture log;
+      ZuZipExtractor extractor;
+      extractor.setRequiredPrefix(c.prefix);
+      std::unique_ptr<ZuStreamUnpack> early;
+      if (ahead) {
+        early = unpackAhead(archive, dir.path / "early");
+        extractor.usePrepared(early->folderFd(), &early->entries());
+      }
+      extractor.extract(archive.string(), target.string());
+      EXPECT_EQ(extractor.complete(), c.complete);
 
-    EXPECT_EQ(listTree(target), c.tree);
-    for (const auto& [file, content] : c.files)
-      EXPECT_EQ(readFile(target / file), content) << file;
-    for (const auto& fragment : c.logFragments) {
-      EXPECT_TRUE(log.contains(fragment)) << "missing log: " << fragment;
-    }
-    // Outside the target only what the case itself put there.
-    std::set<std::string> outsideAfter;
-    for (const auto& p : listTree(work)) {
-      if (p.rfind("target/", 0) != 0) outsideAfter.insert(p);
-    }
-    std::set<std::string> outsideExpected;
-    for (const auto& p : outsideBefore) {
-      if (p.rfind("target/", 0) != 0) outsideExpected.insert(p);
-    }
-    EXPECT_EQ(outsideAfter, outsideExpected);
-    EXPECT_FALSE(fs::exists(dir.path / "x"));
-    EXPECT_FALSE(fs::exists(dir.path / "archives" / "x"));
-    if (fs::exists(work / "victim.txt")) {
-      EXPECT_FALSE(fs::is_symlink(target / "link.txt"));
-      EXPECT_EQ(readFile(work / "victim.txt"), "SAFE");
+      EXPECT_EQ(listTree(target), c.tree);
+      for (const auto& [file, content] : c.files)
+        EXPECT_EQ(readFile(target / file), content) << file;
+      for (const auto& fragment : c.logFragments) {
+        EXPECT_TRUE(log.contains(fragment)) << "missing log: " << fragment;
+      }
+      // Outside the target only what the case itself put there.
+      std::set<std::string> outsideAfter;
+      for (const auto& p : listTree(work)) {
+        if (p.rfind("target/", 0) != 0) outsideAfter.insert(p);
+      }
+      std::set<std::string> outsideExpected;
+      for (const auto& p : outsideBefore) {
+        if (p.rfind("target/", 0) != 0) outsideExpected.insert(p);
+      }
+      EXPECT_EQ(outsideAfter, outsideExpected);
+      EXPECT_FALSE(fs::exists(dir.path / "x"));
+      EXPECT_FALSE(fs::exists(dir.path / "archives" / "x"));
+      if (fs::exists(work / "victim.txt")) {
+        EXPECT_FALSE(fs::is_symlink(target / "link.txt"));
+        EXPECT_EQ(readFile(work / "victim.txt"), "SAFE");
+      }
     }
   }
 }
@@ -455,6 +481,8 @@ TEST(ExtractZip, AZip64EntryIsReadWithItsOwnSizes) {
   extractor.extract(archive.string(), target.string());
   EXPECT_TRUE(extractor.complete()) << (log.lines().empty() ? "" : log.lines().back());
   EXPECT_EQ(readFile(target / ".package/auth/pk/icon"), data);
+  // Its local header gives no sizes either: nothing is unpacked ahead of the extraction.
+  EXPECT_TRUE(unpackAhead(archive, dir.path / "early")->entries().empty());
 }
 
 TEST(ExtractZip, AZip64MarkerWithoutItsFieldIsNamed) {
@@ -475,4 +503,130 @@ TEST(ExtractZip, AZip64MarkerWithoutItsFieldIsNamed) {
   EXPECT_TRUE(
       log.contains("zip entry ZIP64 sizes missing from its extra field: .package/auth/pk/icon"));
   EXPECT_FALSE(log.contains("unpack limit"));
+}
+
+namespace {
+
+const std::vector<ZipEntry> kAheadEntries = {
+    {".package/a/text.txt", std::string(150000, 't') + "end of text"},
+    {".package/a/stored.bin", std::string(90000, 's'), true},
+    {".package/a/empty.txt", ""},
+    {".package/a/folder/", ""},
+    {".package/a/folder/x.png", "PNG BYTES"},
+};
+
+// Copies `from` into the new file `to` in pieces of `piece` bytes (at most `upTo` of them), each
+// told to `early` as it lands.
+void arriveInPieces(const fs::path& from, const fs::path& to, size_t piece, ZuStreamUnpack& early,
+                    size_t upTo = std::string::npos) {
+  const std::string bytes = readFile(from).substr(0, upTo);
+  std::ofstream out(to, std::ios::binary);
+  for (size_t at = 0; at < bytes.size(); at += piece) {
+    out.write(bytes.data() + at, static_cast<std::streamsize>(std::min(piece, bytes.size() - at)));
+    out.flush();
+    early.arrived();
+  }
+}
+
+// Every file of `folder` with its size.
+std::map<std::string, uintmax_t> filesOf(const fs::path& folder) {
+  std::map<std::string, uintmax_t> out;
+  for (const auto& e : fs::directory_iterator(folder))
+    out[e.path().filename().string()] = e.file_size();
+  return out;
+}
+
+}  // namespace
+
+// The entries are unpacked as the archive grows, and the extraction moves them into place
+// instead of unpacking them again (the empty file and the folder are left to it).
+TEST(UnpackAhead, EntriesArrivingInPiecesAreTakenNotUnpackedAgain) {
+  TempDir dir;
+  const fs::path source = dir.path / "source.zip";
+  const fs::path archive = dir.path / "arriving.zip";
+  const fs::path target = dir.path / "target";
+  fs::create_directories(target);
+  fs::create_directories(dir.path / "early");
+  ASSERT_TRUE(writeZip(source.string(), kAheadEntries));
+  ZuStreamUnpack early(archive.string(), (dir.path / "early").string(),
+                       ZuZipExtractor::limitFor(fs::file_size(source)));
+  ASSERT_TRUE(early.start());
+  arriveInPieces(source, archive, 7001, early);
+  early.finishAll();
+  EXPECT_EQ(early.entries().size(), 3u);
+
+  ZuZipExtractor extractor;
+  extractor.setRequiredPrefix(".package/");
+  extractor.usePrepared(early.folderFd(), &early.entries());
+  EXPECT_EQ(extractor.extract(archive.string(), target.string()), 4);
+  EXPECT_TRUE(extractor.complete());
+  EXPECT_EQ(extractor.takenPrepared(), 3);
+  for (const ZipEntry& e : kAheadEntries) {
+    if (e.name.back() == '/') continue;
+    EXPECT_EQ(readFile(target / e.name), e.data) << e.name;
+  }
+  EXPECT_TRUE(filesOf(dir.path / "early").empty());
+}
+
+// Stopped half-way, or at the end of a cut archive: what stays in the folder is whole files of
+// the entries it lists, nothing in the making.
+TEST(UnpackAhead, AStopOrACutArchiveLeavesOnlyWholeFiles) {
+  for (const bool cut : {false, true}) {
+    SCOPED_TRACE(cut ? "cut archive" : "stopped");
+    TempDir dir;
+    const fs::path source = dir.path / "source.zip";
+    const fs::path archive = dir.path / "arriving.zip";
+    fs::create_directories(dir.path / "early");
+    ASSERT_TRUE(writeZip(source.string(), kAheadEntries));
+    ZuStreamUnpack early(archive.string(), (dir.path / "early").string(),
+                         ZuZipExtractor::limitFor(fs::file_size(source)));
+    ASSERT_TRUE(early.start());
+    // Ends inside the stored entry.
+    arriveInPieces(source, archive, 5000, early,
+                   readFile(source).find(std::string(100, 's')) + 500);
+    if (cut) {
+      early.finishAll();
+    } else {
+      early.stop();
+    }
+    std::map<std::string, uintmax_t> listed;
+    for (const auto& [offset, prepared] : early.entries())
+      listed[prepared.file] = prepared.data.declaredSize;
+    EXPECT_EQ(filesOf(dir.path / "early"), listed);
+    EXPECT_LE(listed.size(), 1u);  // the text entry at most
+  }
+}
+
+// A prepared file stands only for the same bytes read the same way: another archive with the same
+// layout unpacks its own.
+TEST(UnpackAhead, APreparedFileIsTakenOnlyForTheSameData) {
+  const std::string name = ".package/a/data.bin";
+  std::string bytes(90000, '\0');
+  uint32_t seed = 7;
+  for (char& c : bytes)
+    c = static_cast<char>((seed = seed * 1103515245 + 12345) >> 24 & 0x3f);
+  std::string otherBytes = bytes;
+  otherBytes[500] ^= 1;
+  const std::vector<std::pair<const char*, ZipEntry>> others = {
+      {"other bytes of the same size", {name, otherBytes, true}},
+      {"the same bytes deflated", {name, bytes}},
+  };
+  for (const auto& [what, other] : others) {
+    SCOPED_TRACE(what);
+    TempDir dir;
+    const fs::path first = dir.path / "first.zip";
+    const fs::path second = dir.path / "second.zip";
+    const fs::path target = dir.path / "target";
+    fs::create_directories(target);
+    ASSERT_TRUE(writeZip(first.string(), {{name, bytes, true}}));
+    ASSERT_TRUE(writeZip(second.string(), {other}));
+    auto early = unpackAhead(first, dir.path / "early");
+    ASSERT_EQ(early->entries().size(), 1u);
+    ZuZipExtractor extractor;
+    extractor.usePrepared(early->folderFd(), &early->entries());
+    extractor.extract(second.string(), target.string());
+    EXPECT_TRUE(extractor.complete());
+    EXPECT_EQ(extractor.takenPrepared(), 0);
+    EXPECT_TRUE(readFile(target / name) == other.data);
+  }
 }
