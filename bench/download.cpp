@@ -11,10 +11,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -78,6 +80,26 @@ struct Setup {
   }
 };
 
+// The app's main thread sleeps until a post wakes it (the window waits for events, and a post
+// sends one); this one does the same rather than polling the queue.
+std::mutex g_postedMutex;
+std::condition_variable g_postedSignal;
+bool g_posted = false;
+
+void wakeOnPost() {
+  {
+    std::lock_guard<std::mutex> lock(g_postedMutex);
+    g_posted = true;
+  }
+  g_postedSignal.notify_one();
+}
+
+void waitForPost() {
+  std::unique_lock<std::mutex> lock(g_postedMutex);
+  g_postedSignal.wait_for(lock, std::chrono::milliseconds(100), [] { return g_posted; });
+  g_posted = false;
+}
+
 // Ours, as the shop runs it: the download thread fetches and unpacks, the main thread runs the
 // posted progress and completion.
 kvbench::Cost runOurs(Setup& s, int& progressPosts) {
@@ -90,14 +112,16 @@ kvbench::Cost runOurs(Setup& s, int& progressPosts) {
   http->setDownloadHandlers([&](int, double) { ++progressPosts; },
                             [&](bool ok) { installed = ok; });
   kv::TaskQueue& queue = kv::Director::getInstance()->getTaskQueue();
+  queue.setWakeHandler(wakeOnPost);
   const kvbench::Cost cost = kvbench::measure([&] {
     http->downloadStickerFile(s.url, -1, (root / "kelvoria" / "package.zip").string());
     while (http->isDownloading()) {
-      if (queue.drain() == 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
+      if (queue.drain() == 0) waitForPost();
     }
     return true;
   });
   http->setDownloadHandlers(nullptr, nullptr);
+  queue.setWakeHandler(nullptr);
   fs::remove_all(root);
   return installed ? cost : kvbench::Cost{};
 }

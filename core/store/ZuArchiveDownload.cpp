@@ -20,9 +20,11 @@ constexpr std::chrono::seconds kArchiveConnectTimeout{20};
 // A transfer that receives nothing for this long has stalled: it is given up instead of keeping
 // the shop waiting for ever.
 constexpr std::chrono::seconds kArchiveStallLimit{30};
-// Large blocks: fewer callbacks and writes per megabyte of archive.
+// Large blocks: fewer callbacks and writes per megabyte of archive. The file keeps the library's
+// small buffer, so each block goes straight on into the file: the unpacking that follows the
+// file sees it at once, and no block is copied a second time on its way.
 constexpr size_t kArchiveReceiveBufferBytes = 512 * 1024;
-constexpr size_t kArchiveFileBufferBytes = 1024 * 1024;
+constexpr size_t kArchiveFileBufferBytes = 0;
 
 // The first failing request ends the download, its reason logged (an abort is not a failure).
 bool succeeded(const kv::FileDownload::Outcome& outcome, const kv::FileDownload& transfer,
