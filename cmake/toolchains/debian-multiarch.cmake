@@ -15,7 +15,12 @@ set(KELVORIA_EMULATION_SLOWDOWN 40)
 # the environment given here with -E reaches each of them: the runner stretches its real-time
 # waits by the same factor, and llvmpipe draws on the calling thread (rasterizer threads under
 # emulation cost more CPU time than they save wall time, most of all with programs run in parallel).
-set(CMAKE_CROSSCOMPILING_EMULATOR ${KELVORIA_CROSS_EMULATOR} -L /
+# The emulator itself runs with glib's slice allocator off: qemu translates code with it, and in
+# the child of a program with threads (a test that forks to start the runner) its lock may have
+# been held by a thread that did not survive the fork, so the child waited for ever before its
+# exec. Plain malloc is fork-safe. (The guest's environment is the emulator's, so the programs the
+# tests start get it too.)
+set(CMAKE_CROSSCOMPILING_EMULATOR env G_SLICE=always-malloc ${KELVORIA_CROSS_EMULATOR} -L /
     -E KELVORIA_REAL_TIME_SCALE=${KELVORIA_EMULATION_SLOWDOWN} -E LP_NUM_THREADS=0)
 # Programs (javac, clang-format, xvfb-run) are the build machine's; libraries and headers are the
 # target's.
