@@ -3,7 +3,8 @@
 // name operation in entry order: folders are walked and made (0777) and stay open for the
 // entries that follow, each file is created anew. The entries' data is then read (pread), inflated
 // (raw deflate) or copied, its size and CRC checked and written in large blocks by a few worker
-// threads, several entries at once; their results are taken in entry order.
+// threads, several entries at once, and by the calling thread whenever it would otherwise wait
+// for them; their results are taken in entry order, in batches.
 //
 // Never writes outside the target: names that start with "/" or hold a ".." part (also between
 // backslashes), names of 256 bytes or more, names with a NUL byte and names outside the required
@@ -21,6 +22,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 class ZuZipInput;
 
@@ -61,6 +63,11 @@ class ZuZipExtractor {
   // Takes the result of the oldest queued entry (waiting for it); all of them.
   void finishOldest();
   void finishAll();
+  void finishUntil(size_t left);
+  // Moves the open folders aside, to be closed once the entries queued so far are taken: the
+  // queue is not drained for it.
+  void retireFolders();
+  void closeRetiredFolders();
   void closeFolders();
 
   std::unique_ptr<ZuZipInput> m_input;
@@ -79,4 +86,6 @@ class ZuZipExtractor {
   // Folders below the target opened so far (path without trailing "/" -> fd): an entry's folder
   // is walked only from its nearest open ancestor.
   std::map<std::string, int> m_folders;
+  std::vector<int> m_retiredFolders;
+  uint64_t m_retiredBefore = 0;  // the first entry queued after they were moved aside
 };
