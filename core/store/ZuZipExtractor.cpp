@@ -67,8 +67,8 @@ bool readZip64Sizes(const std::vector<unsigned char>& extra, unz_file_info64& in
 // Open folders kept at most; past that they are closed and walked again when needed.
 constexpr size_t kMaxOpenFolders = 64;
 // Worker threads beside the calling thread, which does entries too. More threads finish sooner
-// but cost more CPU time per entry (cores at a lower shared clock, colder caches): with two, an
-// unpack costs about what a single thread's does.
+// but cost more CPU time per entry (cores at a lower shared clock, colder caches): with two an
+// unpack took about 5 % less CPU time than with four, and about 1.5 times as long.
 constexpr unsigned kMaxWorkers = 2;
 // Entries handed out and not yet taken back, at most per worker (each holds an open file). Once
 // that many are queued the older half is taken at once, so that the calling thread refills the

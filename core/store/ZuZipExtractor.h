@@ -63,6 +63,8 @@ class ZuZipExtractor {
   // Takes the result of the oldest queued entry (waiting for it); all of them.
   void finishOldest();
   void finishAll();
+  // Takes results, oldest first, until `left` entries stay queued (first waiting, and helping,
+  // until the last of them is done: one wait for the batch).
   void finishUntil(size_t left);
   // Moves the open folders aside, to be closed once the entries queued so far are taken: the
   // queue is not drained for it.
