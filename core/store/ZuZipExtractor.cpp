@@ -55,10 +55,14 @@ bool readZip64Sizes(const std::vector<unsigned char>& extra, unz_file_info64& in
 }
 // Open folders kept at most; past that they are closed and walked again when needed.
 constexpr size_t kMaxOpenFolders = 64;
-constexpr unsigned kMaxWorkers = 4;
-// Entries handed to the workers and not yet taken back, at most per worker (each holds an open
-// file).
-constexpr size_t kQueuedPerWorker = 4;
+// Worker threads beside the calling thread, which does entries too. More threads finish sooner
+// but cost more CPU time per entry (cores at a lower shared clock, colder caches): with two an
+// unpack took about 5 % less CPU time than with four, and about 1.5 times as long.
+constexpr unsigned kMaxWorkers = 2;
+// Entries handed out and not yet taken back, at most per worker (each holds an open file). Once
+// that many are queued the older half is taken at once, so that the calling thread refills the
+// queue in batches and waits (if at all) once per batch, not once per entry.
+constexpr size_t kQueuedPerWorker = 8;
 
 // Opens the sub-folder `name` of `parent`, making it when missing; -1 when it is a link, a file or
 // cannot be made.
@@ -113,20 +117,32 @@ class ZuZipExtractor::Workers {
 
   void submit(Job* job) {
     if (m_threads.empty()) {
-      if (!m_inline) m_inline = std::make_unique<State>();
-      m_inline->process(*job, *this);
+      m_own.process(*job, *this);
       job->done = true;
       return;
     }
+    bool idle = false;
     {
       std::lock_guard<std::mutex> lock(m_mutex);
       m_queue.push_back(job);
+      idle = m_idle > 0;
     }
-    m_wake.notify_one();
+    if (idle) m_wake.notify_one();
   }
-  void waitDone(const Job* job) {
+  // Returns once `job` is done. Meanwhile the calling thread does queued entries itself; it sleeps
+  // only when every queued entry is started already.
+  void waitDone(Job* job) {
     std::unique_lock<std::mutex> lock(m_mutex);
-    m_finished.wait(lock, [job] { return job->done; });
+    while (!job->done) {
+      // One queued entry per worker is left to them: they do not run dry while this thread is busy.
+      if (m_queue.size() <= m_threads.size()) {
+        m_awaited = job;
+        m_finished.wait(lock, [job] { return job->done; });
+        m_awaited = nullptr;
+        break;
+      }
+      doNext(m_own, lock);
+    }
   }
 
  private:
@@ -136,23 +152,34 @@ class ZuZipExtractor::Workers {
     void process(Job& job, Workers& workers);
   };
 
+  // Takes the oldest queued entry and does it with `lock` (held on m_mutex) let go meanwhile.
+  const Job* doNext(State& state, std::unique_lock<std::mutex>& lock) {
+    Job* job = m_queue.front();
+    m_queue.pop_front();
+    lock.unlock();
+    state.process(*job, *this);
+    lock.lock();
+    job->done = true;
+    return job;
+  }
+
   void run() {
     State state;
+    std::unique_lock<std::mutex> lock(m_mutex);
     for (;;) {
-      Job* job = nullptr;
-      {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_wake.wait(lock, [this] { return m_closing || !m_queue.empty(); });
-        if (m_queue.empty()) return;
-        job = m_queue.front();
-        m_queue.pop_front();
+      while (!m_closing && m_queue.empty()) {
+        ++m_idle;
+        m_wake.wait(lock);
+        --m_idle;
       }
-      state.process(*job, *this);
-      {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        job->done = true;
+      if (m_queue.empty()) return;
+      const Job* job = doNext(state, lock);
+      // Only the entry the calling thread waits for wakes it, and not into a held lock.
+      if (job == m_awaited) {
+        lock.unlock();
+        m_finished.notify_one();
+        lock.lock();
       }
-      m_finished.notify_all();
     }
   }
 
@@ -166,11 +193,13 @@ class ZuZipExtractor::Workers {
   static constexpr uint64_t kNone = ~uint64_t{0};
   const int m_archiveFd;
   std::vector<std::thread> m_threads;
-  std::unique_ptr<State> m_inline;
+  State m_own;  // the calling thread's
   std::mutex m_mutex;
   std::condition_variable m_wake;
   std::condition_variable m_finished;
-  std::deque<Job*> m_queue;
+  std::deque<Job*> m_queue;  // not started yet
+  unsigned m_idle = 0;       // workers waiting for an entry
+  const Job* m_awaited = nullptr;
   bool m_closing = false;
   std::atomic<uint64_t> m_firstFailed{kNone};
 };
@@ -225,6 +254,7 @@ void ZuZipExtractor::closeFolders() {
   for (const auto& [path, fd] : m_folders)
     ::close(fd);
   m_folders.clear();
+  closeRetiredFolders();
   if (m_targetFd >= 0) ::close(m_targetFd);
   m_targetFd = -1;
 }
@@ -256,15 +286,15 @@ int ZuZipExtractor::extract(const std::string& archive, const std::string& targe
   }
   {
     // Joined before the archive closes: the workers read its descriptor.
-    Workers workers(m_input->fd(), std::min(kv::usableProcessors(), kMaxWorkers));
+    // The calling thread is one of the processors: on one there is no worker at all.
+    Workers workers(m_input->fd(), std::min(kv::usableProcessors() - 1, kMaxWorkers));
     m_workers = &workers;
     const size_t maxQueued = std::max<size_t>(1, workers.threads()) * kQueuedPerWorker;
     int step = unzGoToFirstFile(zip);
     if (step != UNZ_OK) kv::log("zip has no entry: %s", archive.c_str());
     while (step == UNZ_OK && !m_stopped && !workers.writeFailed()) {
       if (extractCurrent(zip) == Outcome::Failed) ++m_failed;
-      while (m_queued.size() > maxQueued)
-        finishOldest();
+      if (m_queued.size() >= maxQueued) finishUntil(maxQueued / 2);
       if (!m_stopped) step = unzGoToNextFile(zip);
     }
     if (!m_stopped && !workers.writeFailed() && step != UNZ_OK && step != UNZ_END_OF_LIST_OF_FILE) {
@@ -279,7 +309,28 @@ int ZuZipExtractor::extract(const std::string& archive, const std::string& targe
   return m_written;
 }
 
+void ZuZipExtractor::closeRetiredFolders() {
+  for (int fd : m_retiredFolders)
+    ::close(fd);
+  m_retiredFolders.clear();
+}
+
+void ZuZipExtractor::retireFolders() {
+  if (!m_retiredFolders.empty()) {
+    while (!m_queued.empty() && m_queued.front()->sequence < m_retiredBefore)
+      finishOldest();
+    closeRetiredFolders();
+  }
+  for (const auto& [path, fd] : m_folders)
+    m_retiredFolders.push_back(fd);
+  m_folders.clear();
+  m_retiredBefore = m_sequence;
+}
+
 void ZuZipExtractor::finishOldest() {
+  // The retired folders are closed once no queued entry may use them.
+  if (!m_retiredFolders.empty() && m_queued.front()->sequence >= m_retiredBefore)
+    closeRetiredFolders();
   std::unique_ptr<Job> job = std::move(m_queued.front());
   m_queued.pop_front();
   m_workers->waitDone(job.get());
@@ -300,6 +351,12 @@ void ZuZipExtractor::finishOldest() {
     ::unlinkat(job->folderFd, job->leaf.c_str(), 0);
   }
   if (!behindFailedWrite) ++m_failed;
+}
+
+void ZuZipExtractor::finishUntil(size_t left) {
+  if (m_queued.size() > left) m_workers->waitDone(m_queued[m_queued.size() - left - 1].get());
+  while (m_queued.size() > left)
+    finishOldest();
 }
 
 void ZuZipExtractor::finishAll() {
@@ -337,12 +394,7 @@ int ZuZipExtractor::openFolderOf(const std::string& entry) {
   const std::string folder = slash == std::string::npos ? std::string() : entry.substr(0, slash);
   if (folder.empty()) return m_targetFd;
   if (auto it = m_folders.find(folder); it != m_folders.end()) return it->second;
-  if (m_folders.size() >= kMaxOpenFolders) {
-    finishAll();  // queued entries may still need their folder
-    for (const auto& [path, fd] : m_folders)
-      ::close(fd);
-    m_folders.clear();
-  }
+  if (m_folders.size() >= kMaxOpenFolders) retireFolders();
   // The nearest open ancestor, else the target.
   int fd = m_targetFd;
   size_t start = 0;

@@ -3,7 +3,8 @@
 // name operation in entry order: folders are walked and made (0777) and stay open for the
 // entries that follow, each file is created anew. The entries' data is then read (pread), inflated
 // (raw deflate) or copied, its size and CRC checked and written in large blocks by a few worker
-// threads, several entries at once; their results are taken in entry order.
+// threads, several entries at once, and by the calling thread whenever it would otherwise wait
+// for them; their results are taken in entry order, in batches.
 //
 // Never writes outside the target: names that start with "/" or hold a ".." part (also between
 // backslashes), names of 256 bytes or more, names with a NUL byte and names outside the required
@@ -22,6 +23,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/store/ZuZipEntryData.h"
 
@@ -83,6 +85,13 @@ class ZuZipExtractor {
   // Takes the result of the oldest queued entry (waiting for it); all of them.
   void finishOldest();
   void finishAll();
+  // Takes results, oldest first, until `left` entries stay queued (first waiting, and helping,
+  // until the last of them is done: one wait for the batch).
+  void finishUntil(size_t left);
+  // Moves the open folders aside, to be closed once the entries queued so far are taken: the
+  // queue is not drained for it.
+  void retireFolders();
+  void closeRetiredFolders();
   void closeFolders();
 
   std::unique_ptr<ZuZipInput> m_input;
@@ -104,4 +113,6 @@ class ZuZipExtractor {
   int m_preparedFd = -1;
   const PreparedEntries* m_prepared = nullptr;
   int m_takenPrepared = 0;
+  std::vector<int> m_retiredFolders;
+  uint64_t m_retiredBefore = 0;  // the first entry queued after they were moved aside
 };

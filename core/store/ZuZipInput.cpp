@@ -6,7 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <vector>
+#include <memory>
 
 namespace {
 
@@ -21,7 +21,8 @@ constexpr size_t kSeekBytes = 4096;
 struct ZuZipInput::File {
   // A piece of the file kept in memory.
   struct Window {
-    std::vector<char> bytes = std::vector<char>(kBufferBytes);
+    // Not cleared: only what a read filled is used.
+    std::unique_ptr<char[]> bytes{new char[kBufferBytes]};
     uint64_t start = 0;  // file offset of bytes[0]
     size_t length = 0;
     uint64_t lastUse = 0;
@@ -50,7 +51,7 @@ struct ZuZipInput::File {
     Window& w = windows[0].lastUse <= windows[1].lastUse ? windows[0] : windows[1];
     const bool goesOn = w.length > 0 && offset == w.start + w.length;
     const ssize_t n =
-        ::pread(fd, w.bytes.data(), goesOn ? kBufferBytes : kSeekBytes, static_cast<off_t>(offset));
+        ::pread(fd, w.bytes.get(), goesOn ? kBufferBytes : kSeekBytes, static_cast<off_t>(offset));
     if (n <= 0) {
       failed = failed || n < 0;
       return nullptr;
@@ -85,7 +86,7 @@ struct ZuZipInput::File {
       if (!w) break;
       const size_t from = static_cast<size_t>(at - w->start);
       const size_t n = std::min(size - done, w->length - from);
-      std::memcpy(out + done, w->bytes.data() + from, n);
+      std::memcpy(out + done, w->bytes.get() + from, n);
       done += n;
     }
     return done;

@@ -1,9 +1,11 @@
 // Package extraction against a table of small archives built here: the folder rules, repeated
 // unpacking, folder-only archives, hostile names, a long name, corrupt data and CRC, a cut
 // archive, planted links, unsupported methods, lying sizes, the size limit, entries outside the
-// required prefix and a full disk. Nothing may appear outside the target, and the unpacking is
-// complete only when every entry it had to write was written whole.
+// required prefix and a full disk; then batch sizes, more folders than stay open and a full disk
+// inside a batch on one, two and every processor. Nothing may appear outside the target, and the
+// unpacking is complete only when every entry it had to write was written whole.
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/resource.h>
 
 #include <csignal>
@@ -83,6 +85,60 @@ struct ExtractCase {
   bool complete = true;
   std::string prefix;
 };
+
+// Runs `run` with the calling thread allowed on its first `count` processors (0: all of them),
+// the processors the extractor splits its work over.
+void onProcessors(int count, const std::function<void()>& run) {
+  cpu_set_t before, fewer;
+  ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
+  CPU_ZERO(&fewer);
+  int taken = 0;
+  for (int cpu = 0; cpu < CPU_SETSIZE && taken < count; ++cpu) {
+    if (CPU_ISSET(cpu, &before)) {
+      CPU_SET(cpu, &fewer);
+      ++taken;
+    }
+  }
+  if (count > 0) {
+    ASSERT_EQ(sched_setaffinity(0, sizeof fewer, &fewer), 0);
+  }
+  run();
+  sched_setaffinity(0, sizeof before, &before);
+}
+
+// Unpacks with every write past 100000 bytes of a file failing, as on a full disk.
+void extractOnAFullDisk(ZuZipExtractor& extractor, const fs::path& archive,
+                        const fs::path& target) {
+  struct rlimit saved {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  auto* previous = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = saved;
+  small.rlim_cur = 100000;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  extractor.extract(archive.string(), target.string());
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, previous);
+}
+
+// The files below `root` (no folders).
+std::set<std::string> filesBelow(const fs::path& root) {
+  std::set<std::string> files;
+  for (const auto& p : listTree(root))
+    if (p.back() != '/') files.insert(p);
+  return files;
+}
+
+// Runs `unpack` into a fresh target below `dir` on one processor (no worker), two (one) and
+// every one there is.
+void onEachProcessorCount(const fs::path& dir,
+                          const std::function<void(const fs::path& target)>& unpack) {
+  for (int processors : {1, 2, 0}) {
+    SCOPED_TRACE("processors " + std::to_string(processors));
+    const fs::path target = dir / ("target" + std::to_string(processors));
+    fs::create_directories(target);
+    onProcessors(processors, [&] { unpack(target); });
+  }
+}
 
 }  // namespace
 
@@ -393,25 +449,94 @@ TEST(ExtractZip, AWriteErrorStopsTheUnpacking) {
                                           {"big.bin", std::string(300000, 'b'), true},
                                           {"after.txt", "A"},
                                           {"later/more.txt", "M"}}));
-  struct rlimit saved {};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-  auto* previous = std::signal(SIGXFSZ, SIG_IGN);
-  struct rlimit small = saved;
-  small.rlim_cur = 100000;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
   kv::LogCapture log;
   ZuZipExtractor extractor;
-  extractor.extract(archive.string(), target.string());
-  setrlimit(RLIMIT_FSIZE, &saved);
-  std::signal(SIGXFSZ, previous);
+  extractOnAFullDisk(extractor, archive, target);
   EXPECT_FALSE(extractor.complete());
   EXPECT_TRUE(log.contains("zip entry write error (File too large): big.bin"));
   // The entries behind are not kept (a folder made for one of them may stay, empty).
-  std::set<std::string> files;
-  for (const auto& p : listTree(target))
-    if (p.back() != '/') files.insert(p);
-  EXPECT_EQ(files, std::set<std::string>{"before.txt"});
+  EXPECT_EQ(filesBelow(target), std::set<std::string>{"before.txt"});
   EXPECT_EQ(readFile(target / "before.txt"), "B");
+}
+
+// The failing write in the middle of a batch, with entries behind it already written by other
+// threads: those are removed again, the ones before it stay.
+TEST(ExtractZip, AWriteErrorInsideABatchUndoesTheEntriesBehindIt) {
+  TempDir dir;
+  const fs::path archive = dir.path / "pkg.zip";
+  std::vector<ZipEntry> entries;
+  std::set<std::string> before;
+  for (int i = 0; i < 40; ++i) {
+    const std::string name = "f" + std::to_string(i % 3) + "/e" + std::to_string(i) + ".txt";
+    entries.push_back({name, i == 20 ? std::string(300000, 'b') : "entry " + std::to_string(i)});
+    if (i < 20) before.insert(name);
+  }
+  ASSERT_TRUE(writeZip(archive.string(), entries));
+  onEachProcessorCount(dir.path, [&](const fs::path& target) {
+    kv::LogCapture log;
+    ZuZipExtractor extractor;
+    extractOnAFullDisk(extractor, archive, target);
+    EXPECT_FALSE(extractor.complete());
+    EXPECT_TRUE(log.contains("zip entry write error (File too large): f2/e20.txt"));
+    EXPECT_EQ(filesBelow(target), before);
+    EXPECT_EQ(readFile(target / "f1/e19.txt"), "entry 19");
+  });
+}
+
+// Entries are handed out and taken back in batches: archives of one entry, just under, at and just
+// over a batch or the whole queue, unpack whole on one, two and every processor.
+TEST(ExtractZip, EveryBatchSizeUnpacksWhole) {
+  for (int count : {1, 7, 8, 9, 15, 16, 17, 33}) {
+    SCOPED_TRACE("entries " + std::to_string(count));
+    TempDir dir;
+    const fs::path archive = dir.path / "pkg.zip";
+    std::vector<ZipEntry> entries;
+    for (int i = 0; i < count; ++i) {
+      entries.push_back({"f" + std::to_string(i % 3) + "/e" + std::to_string(i) + ".txt",
+                         std::string(size_t(1000 + 997 * i), char('a' + i % 26)), i % 4 == 0});
+    }
+    ASSERT_TRUE(writeZip(archive.string(), entries));
+    onEachProcessorCount(dir.path, [&](const fs::path& target) {
+      ZuZipExtractor extractor;
+      EXPECT_EQ(extractor.extract(archive.string(), target.string()), count);
+      EXPECT_TRUE(extractor.complete());
+      for (const auto& e : entries)
+        EXPECT_EQ(readFile(target / e.name), e.data) << e.name;
+    });
+  }
+}
+
+// More folders than stay open: the open ones are set aside while queued entries still need them,
+// and every entry lands in its own folder. The corrupt entry is queued just before the first
+// set is put aside (the 64th open folder comes with entry 32): its file is removed from the right
+// folder all the same.
+TEST(ExtractZip, MoreFoldersThanStayOpen) {
+  TempDir dir;
+  const fs::path archive = dir.path / "pkg.zip";
+  const std::string corrupt = "d31/e31/f.txt";
+  std::vector<ZipEntry> entries;
+  std::set<std::string> kept;
+  for (int i = 0; i < 150; ++i) {
+    const std::string name = "d" + std::to_string(i % 50) + "/e" + std::to_string(i) + "/f.txt";
+    entries.push_back(
+        {name, "entry " + std::to_string(i) + std::string(size_t(i * 50), 'x'), name == corrupt});
+    if (name != corrupt) kept.insert(name);
+  }
+  ASSERT_TRUE(writeZip(archive.string(), entries));
+  flipByteOf(archive, entries[31].data);
+  onEachProcessorCount(dir.path, [&](const fs::path& target) {
+    kv::LogCapture log;
+    ZuZipExtractor extractor;
+    extractor.extract(archive.string(), target.string());
+    EXPECT_FALSE(extractor.complete());
+    EXPECT_TRUE(log.contains("zip entry crc error: " + corrupt));
+    EXPECT_EQ(filesBelow(target), kept);
+    for (const auto& e : entries) {
+      if (e.name != corrupt) {
+        EXPECT_EQ(readFile(target / e.name), e.data) << e.name;
+      }
+    }
+  });
 }
 
 TEST(ExtractZip, EntryNameSafety) {
