@@ -56,9 +56,12 @@ bool readZip64Sizes(const std::vector<unsigned char>& extra, unz_file_info64& in
 // Open folders kept at most; past that they are closed and walked again when needed.
 constexpr size_t kMaxOpenFolders = 64;
 // Worker threads beside the calling thread, which does entries too. More threads finish sooner
-// but cost more CPU time per entry (cores at a lower shared clock, colder caches): with two an
-// unpack took about 5 % less CPU time than with four, and about 1.5 times as long.
-constexpr unsigned kMaxWorkers = 2;
+// but cost more CPU time per entry (cores at a lower shared clock, colder caches, the page cache's
+// locks shared): with two an unpack took about 5 % less CPU time than with four, with one about
+// 5 % less again, at about 1.4 times as long each step (still about twice bsdtar's speed). A
+// phone pays in battery for every CPU-second; a download's entries are mostly unpacked while it
+// arrives anyway.
+constexpr unsigned kMaxWorkers = 1;
 // Entries handed out and not yet taken back, at most per worker (each holds an open file). Once
 // that many are queued the older half is taken at once, so that the calling thread refills the
 // queue in batches and waits (if at all) once per batch, not once per entry.
