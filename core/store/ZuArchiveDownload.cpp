@@ -104,9 +104,9 @@ void ZuArchiveDownload::downloadFile() {
   std::unique_ptr<ZuStreamUnpack> early;  // outlives the install, which takes its files
   bool installed = m_hostDownload || fetchArchive(install, early);
   if (installed && !m_abortDownload) {
-    installed = early ? install.install(m_partPath, ZuPackageInstall::Kind::Server,
-                                        early->folderFd(), &early->entries())
-                      : install.install(m_partPath, ZuPackageInstall::Kind::Server);
+    installed =
+        install.install(m_partPath, ZuPackageInstall::Kind::Server, early ? early->folderFd() : -1,
+                        early ? &early->entries() : nullptr);
   } else {
     install.discard();  // what was unpacked while downloading
   }

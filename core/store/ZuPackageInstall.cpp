@@ -146,18 +146,18 @@ std::string ZuPackageInstall::stageName(const std::string& name) {
 void ZuPackageInstall::removeStage() const {
   // remove_all removes links themselves, never what they point at.
   std::error_code error;
-  std::filesystem::remove_all(m_home + "/" + m_stage, error);
+  std::filesystem::remove_all(stagePath(), error);
   if (error) kv::log("working folder cannot be removed: %s/%s", m_home.c_str(), m_stage.c_str());
 }
 
 std::string ZuPackageInstall::early() const {
-  return m_home + "/" + m_stage + "/" + kEarlyFolder;
+  return stagePath() + "/" + kEarlyFolder;
 }
 
 bool ZuPackageInstall::begin() {
   removeStage();  // a leftover of the same name that no start cleaned
-  const std::string stage = m_home + "/" + m_stage;
-  m_begun = ::mkdir(stage.c_str(), kFolderMode) == 0 && ::mkdir(early().c_str(), kFolderMode) == 0;
+  const std::string stage = stagePath();
+  m_begun = ::mkdir(stage.c_str(), kFolderMode) == 0;
   if (!m_begun) {
     kv::log("working folder cannot be made (%s): %s", std::strerror(errno), stage.c_str());
     removeStage();
@@ -169,7 +169,7 @@ bool ZuPackageInstall::install(const std::string& archive, Kind kind, int prepar
                                const ZuZipExtractor::PreparedEntries* prepared) {
   if (!m_begun && !begin()) return false;
   m_begun = false;
-  const std::string stage = m_home + "/" + m_stage;
+  const std::string stage = stagePath();
   std::string target = stage;
   if (kind == Kind::Default) {
     target = stage + "/" + kTreeFolder;
@@ -204,7 +204,7 @@ bool ZuPackageInstall::install(const std::string& archive, Kind kind, int prepar
 }
 
 bool ZuPackageInstall::writeMarker(Kind kind, const std::string& archive) {
-  const std::string staged = m_home + "/" + m_stage + "/" + kStagedMarker;
+  const std::string staged = stagePath() + "/" + kStagedMarker;
   bool ok = false;
   if (kind == Kind::Default) {
     ok = std::rename(archive.c_str(), staged.c_str()) == 0;

@@ -29,10 +29,11 @@ class ZuPackageInstall {
   // (home + "/" + name) and the working folder.
   ZuPackageInstall(std::string home, std::string name);
 
-  // Makes the working folder, with an empty folder for entries unpacked ahead of the install
-  // (early()); install() makes it itself when it was not begun. False (logged) when it cannot.
+  // Makes the working folder before the archive is whole (a download does); install() makes it
+  // itself when it was not begun. False (logged) when it cannot.
   bool begin();
-  // Inside the working folder, beside the staged tree: never moved in, removed with the folder.
+  // Where entries unpacked ahead of the install may be put (made by whoever puts them there):
+  // inside the working folder, beside the staged tree, never moved in, removed with the folder.
   std::string early() const;
   // Unpacks `archive` and moves it into the tree; true once the marker is in place. For the
   // default package the archive file itself becomes the marker (it must lie below `home`); a
@@ -61,6 +62,7 @@ class ZuPackageInstall {
   // Makes the staged folders in the tree and renames the staged files into place.
   bool moveIn(int home, int staged);
   void removeStage() const;
+  std::string stagePath() const { return m_home + "/" + m_stage; }
 
   std::string m_home;
   std::string m_name;

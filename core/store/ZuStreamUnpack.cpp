@@ -30,6 +30,7 @@ ZuStreamUnpack::~ZuStreamUnpack() {
 }
 
 bool ZuStreamUnpack::start() {
+  ::mkdir(m_folder.c_str(), 0777);  // an existing one is fine; a link is refused below
   m_folderFd = ::open(m_folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (m_folderFd < 0) {
     kv::log("unpacking while downloading: folder cannot be opened: %s", m_folder.c_str());

@@ -27,8 +27,9 @@
 
 class ZuStreamUnpack {
  public:
-  // `archive`: the file the download writes (it may not exist yet); `folder`: an empty folder for
-  // the prepared files; at most `limit` bytes are unpacked.
+  // `archive`: the file the download writes (it may not exist yet); `folder`: the folder for the
+  // prepared files, made by start() when missing (never through a link); at most `limit` bytes are
+  // unpacked.
   ZuStreamUnpack(std::string archive, std::string folder, uint64_t limit);
   ~ZuStreamUnpack();  // stops at once
   ZuStreamUnpack(const ZuStreamUnpack&) = delete;
