@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -97,6 +98,10 @@ struct CostRuns {
     cpu.push_back(c.cpuMs);
   }
   Cost median() const { return {kvbench::median(wall), kvbench::median(cpu)}; }
+  // The CPU time of the job with the least interference. What a busy or slowed core does to a job
+  // only ever adds to its time, and a job that spreads over two cores meets that twice as often
+  // as a one-thread peer: a median would count it against the two-thread job.
+  double leastCpu() const { return cpu.empty() ? 0 : *std::min_element(cpu.begin(), cpu.end()); }
 };
 
 // "41.2 ms, 45.0 ms CPU": a job's wall time and CPU time side by side.
@@ -115,33 +120,30 @@ inline std::vector<Cores> coreRounds() {
   return {{"", false}, {", two cores", true}};
 }
 
-// Busy and total jiffies of every CPU so far (/proc/stat).
-inline std::vector<std::pair<double, double>> cpuJiffies() {
-  std::vector<std::pair<double, double>> cpus;
-  FILE* f = std::fopen("/proc/stat", "r");
-  if (!f) return cpus;
-  char line[512];
-  // The cpu lines come first; the long ones after them are not needed.
-  while (std::fgets(line, sizeof line, f) && std::strncmp(line, "cpu", 3) == 0) {
-    int cpu = -1;
-    double v[8] = {};
-    if (std::sscanf(line, "cpu%d %lf %lf %lf %lf %lf %lf %lf %lf", &cpu, &v[0], &v[1], &v[2], &v[3],
-                    &v[4], &v[5], &v[6], &v[7]) != 9 ||
-        cpu < 0)
-      continue;
-    if (size_t(cpu) >= cpus.size()) cpus.resize(size_t(cpu) + 1);
-    double total = 0;
-    for (double x : v)
-      total += x;
-    cpus[size_t(cpu)] = {total - v[3] - v[4], total};  // all but idle and I/O wait
+// Microseconds a fixed piece of integer work takes on `cpu` at this moment; the calling thread
+// is moved there for it (the caller puts its affinity back).
+inline double probeMicros(int cpu) {
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(cpu, &one);
+  if (sched_setaffinity(0, sizeof one, &one) != 0) return 1e12;
+  sched_yield();  // lets the move happen before the clock starts
+  uint64_t x = 1;
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < 300000; ++i) {
+    x = x * 6364136223846793005ull + 1442695040888963407ull;
+    asm volatile("" : "+r"(x));  // one multiply-add after the other, none folded away
   }
-  std::fclose(f);
-  return cpus;
+  return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
+      .count();
 }
 
-// The two cores a pinned round runs on: KELVORIA_BENCH_CPUS ("A,B"), else the two this process
-// may use that were least busy over the last 100 ms (the machine may be shared: a core another
-// program keeps busy would slow the side that uses both cores more than a one-thread peer).
+// The two cores a pinned job runs on: KELVORIA_BENCH_CPUS ("A,B"), else the two of this
+// process's cores that do the probe's work fastest right now (median of three probes each). On
+// a virtual machine a core's speed changes by a third and more over seconds with what the host
+// runs beside it, and a core another program keeps busy is slow too: a job with two threads on
+// such a pair pays for both cores, a one-thread peer only for the one it lands on. Each job picks
+// its pair just before it starts, ours and the peers' alike.
 inline std::vector<int> twoCores() {
   if (const char* list = std::getenv("KELVORIA_BENCH_CPUS")) {
     int a = -1, b = -1;
@@ -150,23 +152,17 @@ inline std::vector<int> twoCores() {
   cpu_set_t set;
   CPU_ZERO(&set);
   if (sched_getaffinity(0, sizeof set, &set) != 0) return {};
-  const auto before = cpuJiffies();
-  usleep(100 * 1000);
-  const auto after = cpuJiffies();
-  std::vector<std::pair<double, int>> load;  // busy share, cpu
+  std::vector<std::pair<double, int>> speed;  // probe microseconds, cpu
   for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
     if (!CPU_ISSET(cpu, &set)) continue;
-    double busy = 0;
-    if (size_t(cpu) < before.size() && size_t(cpu) < after.size()) {
-      const double total = after[size_t(cpu)].second - before[size_t(cpu)].second;
-      busy = total > 0 ? (after[size_t(cpu)].first - before[size_t(cpu)].first) / total : 0;
-    }
-    load.emplace_back(busy, cpu);
+    std::vector<double> probes = {probeMicros(cpu), probeMicros(cpu), probeMicros(cpu)};
+    speed.emplace_back(median(probes), cpu);
   }
-  std::sort(load.begin(), load.end());
+  sched_setaffinity(0, sizeof set, &set);
+  std::sort(speed.begin(), speed.end());
   std::vector<int> cpus;
-  for (size_t i = 0; i < load.size() && i < 2; ++i)
-    cpus.push_back(load[i].second);
+  for (size_t i = 0; i < speed.size() && i < 2; ++i)
+    cpus.push_back(speed[i].second);
   return cpus;
 }
 
@@ -194,5 +190,12 @@ class Pinned {
   cpu_set_t m_before{};
   bool m_pinned = false;
 };
+
+// Runs `job` on the cores a round asks for, picked for this job alone.
+template <typename Job>
+auto onCores(const Cores& cores, Job&& job) {
+  Pinned pinned(cores);
+  return job();
+}
 
 }  // namespace kvbench

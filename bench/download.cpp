@@ -3,9 +3,10 @@
 // marker written, progress posted to the main-thread queue) against `curl -o FILE` followed by
 // `bsdtar -x -b 8` of that file, both spawned directly (no shell). Every run gets fresh folders
 // (made and removed outside the timing); each round runs ours and the peer on every core and then
-// both pinned to two cores (the content server's threads, started before, stay unpinned: it
-// stands for the network). Figures are medians of the rounds: wall time, and CPU time (user +
-// system of this process, the server's share included for both sides, and of its children).
+// both pinned to two cores, each to the two fastest just before it starts (the content server's
+// threads, started before, stay unpinned: it stands for the network). Figures are medians of the
+// rounds: wall time, and CPU time (user + system of this process, the server's share included for
+// both sides, and of its children).
 // --rounds=N sets their number.
 #include <unistd.h>
 
@@ -153,9 +154,8 @@ int main(int argc, char** argv) {
   int posts = 0;
   for (int round = 0; round < rounds; ++round) {
     for (size_t c = 0; c < cores.size(); ++c) {
-      kvbench::Pinned pinned(cores[c]);
-      const kvbench::Cost a = runOurs(setup, posts);
-      const kvbench::Cost b = runPeer(setup);
+      const kvbench::Cost a = kvbench::onCores(cores[c], [&] { return runOurs(setup, posts); });
+      const kvbench::Cost b = kvbench::onCores(cores[c], [&] { return runPeer(setup); });
       if (a.wallMs < 0) std::printf("  ours failed\n");
       if (b.wallMs < 0) std::printf("  curl + bsdtar failed\n");
       if (a.wallMs >= 0) ours[c].add(a);

@@ -1,8 +1,9 @@
 // Saving a picture: the editor's save path (read back a render target, encode, write the file)
 // beside libpng's default encode of the same read-back pixels written the same way, for a photo
 // and for a mostly white picture. Each round saves both pictures both ways on every core and
-// then pinned to two cores; times are medians of the rounds, wall time and CPU time (user +
-// system of every thread of this process). Sizes: ours against libpng's default and against
+// then pinned to two cores (each save to the two fastest just before it starts); times are
+// medians of the rounds, wall time and CPU time (user + system of every thread of this
+// process). Sizes: ours against libpng's default and against
 // `optipng -o2` run on libpng's file (the smallest of its eight trials). --rounds=N sets the
 // number of rounds; BM_SaveParts shows where the save's time goes.
 #include <GLES2/gl2.h>
@@ -168,12 +169,15 @@ void compare(World& world, const char* name, bool photo, int rounds) {
   std::vector<kvbench::CostRuns> oursRuns(cores.size()), peerRuns(cores.size());
   for (int round = 0; round < rounds; ++round) {
     for (size_t c = 0; c < cores.size(); ++c) {
-      kvbench::Pinned pinned(cores[c]);
-      const kvbench::Cost a = kvbench::measure([&] { return target->saveToFile(ours, false); });
+      const kvbench::Cost a = kvbench::onCores(cores[c], [&] {
+        return kvbench::measure([&] { return target->saveToFile(ours, false); });
+      });
       // The peer starts from the same read-back pixels (its read-back is not counted).
       const kv::Image pixels = target->readImage();
-      const kvbench::Cost b =
-          kvbench::measure([&] { return kv::Image::writePng(peer, libpngDefaultEncode(pixels)); });
+      const kvbench::Cost b = kvbench::onCores(cores[c], [&] {
+        return kvbench::measure(
+            [&] { return kv::Image::writePng(peer, libpngDefaultEncode(pixels)); });
+      });
       if (a.wallMs < 0 || b.wallMs < 0) {
         std::printf("%s: a save failed\n", name);
         return;

@@ -3,9 +3,10 @@
 // pack, and a bare minizip loop that inflates in 4096-byte reads without writing anything. Every
 // unpack gets a fresh target folder (made and removed outside the timing); peers are spawned
 // directly, no shell in between. Each round runs every contender once on every core and once
-// pinned to two cores (ours and the spawned peers alike); figures are medians of the rounds, wall
-// time and CPU time (user + system of this process and its children) per unpack. The speed ratios
-// are the peer's time over ours (higher is better), the CPU ratios ours over bsdtar's.
+// pinned to two cores (ours and the spawned peers alike, each on the two fastest cores just before
+// it starts); speed figures are medians of the rounds, wall time and CPU time (user + system of
+// this process and its children) per unpack. The speed ratios are the peer's time over ours
+// (higher is better); the CPU ratios ours over bsdtar's, each the least CPU time of its rounds.
 // --rounds=N sets the number of rounds; --only=NAME runs only the contenders whose names start
 // with NAME (for a profile of one of them, e.g. `perf record ... --only=ours`).
 #include <benchmark/benchmark.h>
@@ -121,7 +122,7 @@ const Contender kContenders[] = {{"ours", extractor},
                                  {"unzip", unzip, true}};
 
 // Rounds in which every contender runs once, one after the other: the machine's load drifts over
-// seconds, so ours and the peers see the same load; each figure is the median of its rounds.
+// seconds, so ours and the peers see the same load.
 constexpr int kRounds = 9;
 
 }  // namespace
@@ -137,6 +138,7 @@ int main(int argc, char** argv) {
   const std::vector<kvbench::Cores> cores = kvbench::coreRounds();
   // pack + cores -> contender -> median wall and CPU milliseconds
   std::map<std::string, std::map<std::string, kvbench::Cost>> costs;
+  std::map<std::string, std::map<std::string, double>> leastCpu;  // the same keys
   for (PackKind kind : kinds) {
     Pack& p = pack(kind);
     const std::string packName = kvzip::packName(kind);
@@ -145,12 +147,13 @@ int main(int argc, char** argv) {
     std::map<std::string, std::map<std::string, kvbench::CostRuns>> runs;  // cores -> contender
     for (int round = 0; round < rounds; ++round) {
       for (const kvbench::Cores& c : cores) {
-        kvbench::Pinned pinned(c);
         for (const Contender& contender : kContenders) {
           if (contender.picturesOnly && kind != PackKind::Pictures) continue;
           if (std::strncmp(contender.name, only.c_str(), only.size()) != 0) continue;
-          const kvbench::Cost cost =
-              unpackCost(p, [&](const fs::path& target) { return contender.unpack(p, target); });
+          const kvbench::Cost cost = kvbench::onCores(c, [&] {
+            return unpackCost(p,
+                              [&](const fs::path& target) { return contender.unpack(p, target); });
+          });
           if (cost.wallMs < 0) {
             std::printf("  %s failed\n", contender.name);
             continue;
@@ -163,9 +166,10 @@ int main(int argc, char** argv) {
       for (const auto& [name, r] : runs[c.name]) {
         const kvbench::Cost m = r.median();
         costs[packName + c.name][name] = m;
-        std::printf("  %-40s %8.2f ms %8.2f ms CPU, median of %zu, %7.1f MB/s\n",
+        leastCpu[packName + c.name][name] = r.leastCpu();
+        std::printf("  %-40s %8.2f ms %8.2f ms CPU, median of %zu, %7.1f MB/s; least %.2f ms CPU\n",
                     (name + c.name).c_str(), m.wallMs, m.cpuMs, r.wall.size(),
-                    p.bytes / 1e3 / m.wallMs);
+                    p.bytes / 1e3 / m.wallMs, r.leastCpu());
       }
     }
   }
@@ -187,14 +191,18 @@ int main(int argc, char** argv) {
                      kvbench::costText(a.wallMs, a.cpuMs), kvbench::costText(b.wallMs, b.cpuMs),
                      b.wallMs / a.wallMs, kvbench::Goal::AtLeast, goal});
   };
-  // CPU ratio: ours over the peer's, so that lower is better.
+  // CPU ratio: ours over the peer's, each the least of its rounds, so that lower is better.
   auto cpuRow = [&](PackKind kind, const kvbench::Cores& c) {
     kvbench::Cost a, b;
     if (!find(kind, c.name, "bsdtar 4 KB blocks", a, b)) return;
-    kvbench::addRow({std::string("CPU-seconds per unpack vs bsdtar") + c.name + ", " +
-                         kvzip::packName(kind) + " pack",
-                     kvbench::format(a.cpuMs, "ms CPU"), kvbench::format(b.cpuMs, "ms CPU"),
-                     a.cpuMs / b.cpuMs, kvbench::Goal::AtMost, 1.0});
+    const auto& least = leastCpu[std::string(kvzip::packName(kind)) + c.name];
+    const double ours = least.at("ours"), peer = least.at("bsdtar 4 KB blocks");
+    kvbench::addRow(
+        {std::string("CPU-seconds per unpack vs bsdtar") + c.name + ", " + kvzip::packName(kind) +
+             " pack",
+         kvbench::format(ours, "ms CPU") + " (median " + kvbench::format(a.cpuMs, "ms") + ")",
+         kvbench::format(peer, "ms CPU") + " (median " + kvbench::format(b.cpuMs, "ms") + ")",
+         ours / peer, kvbench::Goal::AtMost, 1.0});
   };
   const kvbench::Cores& all = cores[0];
   const kvbench::Cores& two = cores[1];
