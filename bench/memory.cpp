@@ -4,7 +4,8 @@
 // 10,000 frames, which must stay flat; editing as a user would (30 stickers, the shop, three
 // downloads, two saves); the shop opened and closed ten times, its resident size read by the
 // script after each close. Window: a first start in an SDL window, on the display of the session
-// or on a private Xvfb, ended after a few seconds as a user closing it would.
+// or on a private Xvfb, ended after a few seconds as a user closing it would; and the same editing
+// script run in the window.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -108,6 +109,19 @@ std::optional<double> scriptPeak(const fs::path& work, const std::string& url,
   return peakMb(pid);
 }
 
+// The same script in an SDL window: the window runner runs a script on the same virtual clock.
+std::optional<double> windowScriptPeak(const fs::path& work, const std::string& url,
+                                       const fs::path& script, const std::string& name) {
+  Display display;
+  if (!display.open()) return std::nullopt;
+  fs::path data = work / ("data-window-" + name);
+  fs::create_directories(data);
+  pid_t pid = spawn(
+      {kBuild + "/kelvoria", "--data", data.string(), "--server", url, "--script", script.string()},
+      -1, {"DISPLAY=" + display.name});
+  return peakMb(pid);
+}
+
 // MiB resident after the first and the last shop cycle.
 std::optional<std::pair<double, double>> shopCycles(const fs::path& work, const std::string& url) {
   const fs::path sizes = work / "shop-sizes.txt";
@@ -172,6 +186,8 @@ int main() {
              kWindowLimitMb);
     limitRow("peak memory, headless, after editing (30 stickers, shop, 3 downloads, 2 saves)",
              scriptPeak(work, server.url, editingScript(work), "editing"), kHeadlessLimitMb);
+    limitRow("peak memory, window runner, after the same editing",
+             windowScriptPeak(work, server.url, editingScript(work), "editing"), kWindowLimitMb);
     if (auto cycles = shopCycles(work, server.url)) {
       const double growth = cycles->second - cycles->first;
       kvbench::addRow({"memory, headless, 10 shop open/close cycles: last minus first",

@@ -19,6 +19,7 @@
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
 #include "engine/ui/Widget.h"
+#include "hosts/desktop/ScriptRunner.h"
 
 namespace kvdesk {
 
@@ -73,10 +74,6 @@ std::string residentLine() {
     if (std::fscanf(statm.get(), "%ld %ld", &pages, &resident) != 2) resident = -1;
   const long kib = resident < 0 ? -1 : resident * (sysconf(_SC_PAGESIZE) / 1024);
   return "rss " + std::to_string(kib) + "\n";
-}
-
-void oneFrame() {
-  kv::Director::getInstance()->mainLoop();
 }
 
 double median(std::vector<double> values) {
@@ -166,9 +163,9 @@ void registerSceneCommands(ScriptRunner& runner) {
     const kv::Vec2 world = w->convertToWorldSpace(kv::Vec2(s.width / 2, s.height / 2));
     const kv::Vec2 at = d->worldToFrame(world);
     d->handleTouchDown(0, at.x, at.y);
-    oneFrame();
+    ScriptRunner::step();
     d->handleTouchUp(0, at.x, at.y);
-    oneFrame();
+    ScriptRunner::step();
     return true;
   });
   runner.registerCommand("frames", [](const std::vector<std::string>& a, std::string& e) {

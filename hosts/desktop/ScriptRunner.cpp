@@ -8,6 +8,7 @@
 #include <sstream>
 #include <thread>
 
+#include "engine/platform/GLView.h"
 #include "engine/scene/Director.h"
 #include "hosts/desktop/Screenshot.h"
 
@@ -82,18 +83,25 @@ std::vector<std::string> splitWords(const std::string& line) {
   return words;
 }
 
-// One frame after each input event, as a phone delivers events between frames.
-void oneFrame() {
-  kv::Director::getInstance()->mainLoop();
+}  // namespace
+
+void ScriptRunner::step() {
+  kv::Director* d = kv::Director::getInstance();
+  if (kv::GLView* view = d->getOpenGLView()) view->pollEvents();
+  d->mainLoop();
 }
 
-}  // namespace
+bool ScriptRunner::stopped() {
+  kv::Director* d = kv::Director::getInstance();
+  kv::GLView* view = d->getOpenGLView();
+  return d->isEnded() || (view && view->shouldClose());
+}
 
 void ScriptRunner::runFrames(double seconds) {
   kv::Director* d = kv::Director::getInstance();
   int frames = static_cast<int>(std::ceil(seconds / d->getAnimationInterval() - 1e-9));
-  for (int i = 0; i < frames && !d->isEnded(); ++i)
-    d->mainLoop();
+  for (int i = 0; i < frames && !stopped(); ++i)
+    step();
 }
 
 void ScriptRunner::idle(double bound) {
@@ -107,7 +115,7 @@ void ScriptRunner::idle(double bound) {
   bool ranFrame = false;
   const auto waitStart = std::chrono::steady_clock::now();
   const auto waitLimit = std::chrono::duration<double>(bound * realTimeScale());
-  while (!d->isEnded()) {
+  while (!stopped()) {
     if (hasPendingWork()) {
       if (!d->isPaused()) d->getTaskQueue().drain();
       if (!hasPendingWork()) continue;
@@ -116,9 +124,10 @@ void ScriptRunner::idle(double bound) {
                 bound * realTimeScale());
         return;
       }
+      if (kv::GLView* view = d->getOpenGLView()) view->pollEvents();
       std::this_thread::sleep_for(kIdlePoll);
     } else if (!ranFrame || (d->getTaskQueue().pending() > 0 && frameSeconds < bound)) {
-      d->mainLoop();
+      step();
       frameSeconds += d->getAnimationInterval();
       ranFrame = true;
     } else {
@@ -134,7 +143,7 @@ ScriptRunner::ScriptRunner() {
     double x, y;
     if (!parseTouch(a, id, x, y, e)) return false;
     d->handleTouchDown(id, static_cast<float>(x), static_cast<float>(y));
-    oneFrame();
+    step();
     return true;
   });
   registerCommand("move", [d](const std::vector<std::string>& a, std::string& e) {
@@ -142,7 +151,7 @@ ScriptRunner::ScriptRunner() {
     double x, y;
     if (!parseTouch(a, id, x, y, e)) return false;
     d->handleTouchesMove({id}, {kv::Vec2(static_cast<float>(x), static_cast<float>(y))});
-    oneFrame();
+    step();
     return true;
   });
   registerCommand("up", [d](const std::vector<std::string>& a, std::string& e) {
@@ -150,7 +159,7 @@ ScriptRunner::ScriptRunner() {
     double x, y;
     if (!parseTouch(a, id, x, y, e)) return false;
     d->handleTouchUp(id, static_cast<float>(x), static_cast<float>(y));
-    oneFrame();
+    step();
     return true;
   });
   registerCommand("cancel", [d](const std::vector<std::string>& a, std::string& e) {
@@ -158,7 +167,7 @@ ScriptRunner::ScriptRunner() {
     double x, y;
     if (!parseTouch(a, id, x, y, e)) return false;
     d->handleTouchCancel(id, static_cast<float>(x), static_cast<float>(y));
-    oneFrame();
+    step();
     return true;
   });
   registerCommand("back", [d](const std::vector<std::string>& a, std::string& e) {
@@ -167,7 +176,7 @@ ScriptRunner::ScriptRunner() {
       return false;
     }
     d->handleBackKey();
-    oneFrame();
+    step();
     return true;
   });
   registerCommand("key", [d](const std::vector<std::string>& a, std::string& e) {
@@ -177,7 +186,7 @@ ScriptRunner::ScriptRunner() {
       return false;
     }
     d->handleKeyDown(key);
-    oneFrame();
+    step();
     return true;
   });
   registerCommand("wait", [](const std::vector<std::string>& a, std::string& e) {
@@ -240,7 +249,7 @@ bool ScriptRunner::runText(const std::string& text, const std::string& name, std
   int number = 0;
   while (std::getline(in, line)) {
     ++number;
-    if (kv::Director::getInstance()->isEnded()) break;
+    if (stopped()) break;
     size_t hash = line.find('#');
     if (hash != std::string::npos) line.erase(hash);
     std::vector<std::string> words = splitWords(line);

@@ -1,6 +1,7 @@
-// The headless script: one command per line, "#" starts a comment (docs/runner.md). The runner
-// knows the engine commands (touches, back, wait, idle, shot); other parts of the desktop host
-// add their own with registerCommand.
+// The runner's script: one command per line, "#" starts a comment (docs/runner.md). It runs
+// headless or in the window, on the virtual clock either way. The runner knows the engine
+// commands (touches, back, wait, idle, shot); other parts of the desktop host add their own with
+// registerCommand.
 #pragma once
 
 #include <functional>
@@ -32,6 +33,10 @@ class ScriptRunner {
 
   // Advances the virtual clock frame by frame for `seconds`.
   static void runFrames(double seconds);
+  // One step of the loop: the window's events first (none headless), then the frame.
+  static void step();
+  // The app ended or its window was asked to close: no further command runs.
+  static bool stopped();
   // The `idle` command: runs frames while posted work is pending (at most `bound` seconds of
   // virtual time) and waits in real time, without frames, while only outside work is pending (at
   // most `bound` real seconds).

@@ -193,7 +193,9 @@ int main(int argc, char** argv) {
 
   int status = 0;
   std::string ending;
-  if (opts.headless) {
+  // A script runs the same way in the window: its frames on the virtual clock, drawn into the
+  // window as they run, so that it ends the same as headless.
+  if (opts.headless || !opts.scriptFile.empty()) {
     kvdesk::ScriptRunner script;
     script.setShotReport([](const std::string& path) { report("screenshot: " + path); });
     host.registerScriptCommands(script);
@@ -209,7 +211,8 @@ int main(int argc, char** argv) {
         fprintf(stderr, "kelvoria: %s\n", error.c_str());
         status = kExitUsage;
       }
-      ending = "the script ran to its end";
+      ending =
+          d->getOpenGLView()->shouldClose() ? "the window was closed" : "the script ran to its end";
     } else {
       kvdesk::ScriptRunner::runFrames(kHeadlessDemoSeconds);
       ending = "one second of frames ran (no --script)";
