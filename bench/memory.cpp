@@ -100,26 +100,31 @@ fs::path shopCyclesScript(const fs::path& dir, const fs::path& sizes) {
   return script;
 }
 
-std::optional<double> scriptPeak(const fs::path& work, const std::string& url,
-                                 const fs::path& script, const std::string& name) {
-  fs::path data = work / ("data-" + name);
+enum class View { Headless, Window };
+
+// Peak of the runner on a fresh data folder "data-NAME", with `args` (a script, for one): headless
+// or in an SDL window (the session's display or a private Xvfb); ended after `seconds` when more
+// than 0, else run to its end.
+std::optional<double> runnerPeak(const fs::path& work, const std::string& url, View view,
+                                 const std::string& name, const std::vector<std::string>& args,
+                                 int seconds = 0) {
+  Display display;
+  if (view == View::Window && !display.open()) return std::nullopt;
+  const fs::path data = work / ("data-" + name);
   fs::create_directories(data);
-  pid_t pid = spawn({kBuild + "/kelvoria", "--headless", "--data", data.string(), "--server", url,
-                     "--script", script.string()});
-  return peakMb(pid);
+  std::vector<std::string> argv = {kBuild + "/kelvoria", "--data", data.string(), "--server", url};
+  if (view == View::Headless) argv.push_back("--headless");
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::vector<std::string> env;
+  if (view == View::Window) env.push_back("DISPLAY=" + display.name);
+  return peakMb(spawn(argv, -1, env), seconds);
 }
 
-// The same script in an SDL window: the window runner runs a script on the same virtual clock.
-std::optional<double> windowScriptPeak(const fs::path& work, const std::string& url,
-                                       const fs::path& script, const std::string& name) {
-  Display display;
-  if (!display.open()) return std::nullopt;
-  fs::path data = work / ("data-window-" + name);
-  fs::create_directories(data);
-  pid_t pid = spawn(
-      {kBuild + "/kelvoria", "--data", data.string(), "--server", url, "--script", script.string()},
-      -1, {"DISPLAY=" + display.name});
-  return peakMb(pid);
+// A script's peak, headless or in the window (whose runner runs a script on the same clock).
+std::optional<double> scriptPeak(const fs::path& work, const std::string& url,
+                                 const fs::path& script, const std::string& name,
+                                 View view = View::Headless) {
+  return runnerPeak(work, url, view, name, {"--script", script.string()});
 }
 
 // MiB resident after the first and the last shop cycle.
@@ -137,21 +142,11 @@ std::optional<std::pair<double, double>> shopCycles(const fs::path& work, const 
 }
 
 std::optional<double> headlessPeak(const fs::path& work, const std::string& url, int frames) {
-  fs::path data = work / ("data-" + std::to_string(frames));
-  fs::create_directories(data);
-  pid_t pid = spawn({kBuild + "/kelvoria", "--headless", "--data", data.string(), "--server", url,
-                     "--script", firstStartScript(work, frames).string()});
-  return peakMb(pid);
+  return scriptPeak(work, url, firstStartScript(work, frames), std::to_string(frames));
 }
 
 std::optional<double> windowPeak(const fs::path& work, const std::string& url) {
-  Display display;
-  if (!display.open()) return std::nullopt;
-  fs::path data = work / "data-window";
-  fs::create_directories(data);
-  pid_t pid = spawn({kBuild + "/kelvoria", "--data", data.string(), "--server", url}, -1,
-                    {"DISPLAY=" + display.name});
-  return peakMb(pid, kWindowSeconds);
+  return runnerPeak(work, url, View::Window, "window", {}, kWindowSeconds);
 }
 
 void limitRow(const char* what, std::optional<double> mb, double limit) {
@@ -187,7 +182,8 @@ int main() {
     limitRow("peak memory, headless, after editing (30 stickers, shop, 3 downloads, 2 saves)",
              scriptPeak(work, server.url, editingScript(work), "editing"), kHeadlessLimitMb);
     limitRow("peak memory, window runner, after the same editing",
-             windowScriptPeak(work, server.url, editingScript(work), "editing"), kWindowLimitMb);
+             scriptPeak(work, server.url, editingScript(work), "window-editing", View::Window),
+             kWindowLimitMb);
     if (auto cycles = shopCycles(work, server.url)) {
       const double growth = cycles->second - cycles->first;
       kvbench::addRow({"memory, headless, 10 shop open/close cycles: last minus first",

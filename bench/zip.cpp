@@ -136,15 +136,13 @@ int main(int argc, char** argv) {
   kv::setLogToStderr(false);
   const PackKind kinds[] = {PackKind::Pictures, PackKind::Text, PackKind::Stored};
   const std::vector<kvbench::Cores> cores = kvbench::coreRounds();
-  // pack + cores -> contender -> median wall and CPU milliseconds
-  std::map<std::string, std::map<std::string, kvbench::Cost>> costs;
-  std::map<std::string, std::map<std::string, double>> leastCpu;  // the same keys
+  // pack + cores -> contender -> its costs over the rounds
+  std::map<std::string, std::map<std::string, kvbench::CostRuns>> costs;
   for (PackKind kind : kinds) {
     Pack& p = pack(kind);
     const std::string packName = kvzip::packName(kind);
     std::printf("%s pack: %d entries, %.1f MB unpacked, %.1f MB archive\n", packName.c_str(),
                 kEntries, p.bytes / 1e6, static_cast<double>(fs::file_size(p.archive)) / 1e6);
-    std::map<std::string, std::map<std::string, kvbench::CostRuns>> runs;  // cores -> contender
     for (int round = 0; round < rounds; ++round) {
       for (const kvbench::Cores& c : cores) {
         for (const Contender& contender : kContenders) {
@@ -158,45 +156,45 @@ int main(int argc, char** argv) {
             std::printf("  %s failed\n", contender.name);
             continue;
           }
-          runs[c.name][contender.name].add(cost);
+          costs[packName + c.name][contender.name].add(cost);
         }
       }
     }
     for (const kvbench::Cores& c : cores) {
-      for (const auto& [name, r] : runs[c.name]) {
+      for (const auto& [name, r] : costs[packName + c.name]) {
         const kvbench::Cost m = r.median();
-        costs[packName + c.name][name] = m;
-        leastCpu[packName + c.name][name] = r.leastCpu();
         std::printf("  %-40s %8.2f ms %8.2f ms CPU, median of %zu, %7.1f MB/s; least %.2f ms CPU\n",
                     (name + c.name).c_str(), m.wallMs, m.cpuMs, r.wall.size(),
                     p.bytes / 1e3 / m.wallMs, r.leastCpu());
       }
     }
   }
-  auto find = [&](PackKind kind, const char* coreName, const std::string& peer, kvbench::Cost& a,
-                  kvbench::Cost& b) {
+  // Ours and the peer's costs in one pack and core round; false when either did not run.
+  auto find = [&](PackKind kind, const char* coreName, const std::string& peer,
+                  const kvbench::CostRuns*& a, const kvbench::CostRuns*& b) {
     const auto& t = costs[std::string(kvzip::packName(kind)) + coreName];
     auto x = t.find("ours");
     auto y = t.find(peer);
-    if (x == t.end() || y == t.end() || x->second.wallMs <= 0 || y->second.cpuMs <= 0) return false;
-    a = x->second;
-    b = y->second;
-    return true;
+    if (x == t.end() || y == t.end()) return false;
+    a = &x->second;
+    b = &y->second;
+    return a->median().wallMs > 0 && b->median().cpuMs > 0;
   };
   // Throughput ratio: the peer's time over ours, so that higher is better.
   auto row = [&](const std::string& peer, PackKind kind, const kvbench::Cores& c, double goal) {
-    kvbench::Cost a, b;
-    if (!find(kind, c.name, peer, a, b)) return;
+    const kvbench::CostRuns *oursRuns = nullptr, *peerRuns = nullptr;
+    if (!find(kind, c.name, peer, oursRuns, peerRuns)) return;
+    const kvbench::Cost a = oursRuns->median(), b = peerRuns->median();
     kvbench::addRow({"extraction vs " + peer + c.name + ", " + kvzip::packName(kind) + " pack",
                      kvbench::costText(a.wallMs, a.cpuMs), kvbench::costText(b.wallMs, b.cpuMs),
                      b.wallMs / a.wallMs, kvbench::Goal::AtLeast, goal});
   };
   // CPU ratio: ours over the peer's, each the least of its rounds, so that lower is better.
   auto cpuRow = [&](PackKind kind, const kvbench::Cores& c) {
-    kvbench::Cost a, b;
-    if (!find(kind, c.name, "bsdtar 4 KB blocks", a, b)) return;
-    const auto& least = leastCpu[std::string(kvzip::packName(kind)) + c.name];
-    const double ours = least.at("ours"), peer = least.at("bsdtar 4 KB blocks");
+    const kvbench::CostRuns *oursRuns = nullptr, *peerRuns = nullptr;
+    if (!find(kind, c.name, "bsdtar 4 KB blocks", oursRuns, peerRuns)) return;
+    const kvbench::Cost a = oursRuns->median(), b = peerRuns->median();
+    const double ours = oursRuns->leastCpu(), peer = peerRuns->leastCpu();
     kvbench::addRow(
         {std::string("CPU-seconds per unpack vs bsdtar") + c.name + ", " + kvzip::packName(kind) +
              " pack",

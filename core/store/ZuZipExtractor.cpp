@@ -446,7 +446,8 @@ ZuZipExtractor::Outcome ZuZipExtractor::extractCurrent(void* handle) {
 
   const bool isFolder = entry.back() == '/';
   if (!isFolder) {
-    if (info.compression_method != Zip::kMethodStored && info.compression_method != Z_DEFLATED) {
+    if (info.compression_method != Zip::kMethodStored &&
+        info.compression_method != Zip::kMethodDeflated) {
       kv::log("zip entry method %lu not supported: %s", info.compression_method, name);
       return Outcome::Failed;
     }

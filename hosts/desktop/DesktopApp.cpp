@@ -69,7 +69,7 @@ bool DesktopApp::boot(std::string& error) {
 
   m_director = kv::Director::getInstance();
   std::unique_ptr<kv::Clock> clock = std::move(m_setup.clock);
-  if (!clock && (o.headless || !o.scriptFile.empty())) {
+  if (!clock && o.runsScript()) {
     // Exact frames of 1/60 s, but saved pictures and request tags carry today's date.
     clock = std::make_unique<kv::VirtualClock>(kv::RealClock().wallMillis());
   }

@@ -20,6 +20,10 @@ struct RunnerOptions {
   bool help = false;     // --help / -h: print the usage and run nothing
   // --frame-counts FILE: "steps N drawn M" of the frame loop, rewritten after each drawn frame
   std::string frameCountsFile;
+  // The run goes the script's way, on the virtual clock (frames of exactly 1/60 s): always
+  // headless (one second of frames without a script), and in the window with a script, so that
+  // it ends there as it does headless.
+  bool runsScript() const { return headless || !scriptFile.empty(); }
 
   // Simulated Android host.
   // KO | EN | ZH | JA; empty: the language the app picked last (kept in the data folder), else EN

@@ -193,9 +193,8 @@ int main(int argc, char** argv) {
 
   int status = 0;
   std::string ending;
-  // A script runs the same way in the window: its frames on the virtual clock, drawn into the
-  // window as they run, so that it ends the same as headless.
-  if (opts.headless || !opts.scriptFile.empty()) {
+  // In the window a script's frames are drawn into the window as they run.
+  if (opts.runsScript()) {
     kvdesk::ScriptRunner script;
     script.setShotReport([](const std::string& path) { report("screenshot: " + path); });
     host.registerScriptCommands(script);
